@@ -1,0 +1,58 @@
+#include "engine/core/math.h"
+
+#include <cmath>
+
+namespace engine {
+
+float wrapDegrees(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0.0f) d += 360.0f;
+    // fmod of a value just below 0 can round up to exactly 360.
+    if (d >= 360.0f) d = 0.0f;
+    return d;
+}
+
+Quat angleAxis(float degrees, const Vec3& axis) {
+    const float len = glm::length(axis);
+    if (len <= 0.0f) return Quat{1.0f, 0.0f, 0.0f, 0.0f};
+    return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+
+Quat eulerToQuat(const Vec3& degrees) {
+    return angleAxis(degrees.y, kUp) * angleAxis(degrees.x, kRight) * angleAxis(degrees.z, kForward);
+}
+
+Vec3 quatToEuler(const Quat& q) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    // glm is column-major: r(row, col) = m[col][row]. R = Ry * Rx * Rz gives
+    // r(1,2) = -sin x, r(1,0) = cos x sin z, r(1,1) = cos x cos z, r(0,2) = sin y cos x, r(2,2) = cos y cos x.
+    auto r = [&](int row, int col) { return m[col][row]; };
+    const float sx = glm::clamp(-r(1, 2), -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y = 0.0f;
+    float z = 0.0f;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(r(0, 2), r(2, 2));
+        z = std::atan2(r(1, 0), r(1, 1));
+    } else {
+        // Gimbal lock: yaw and roll share one axis; put it all in the yaw.
+        y = std::atan2(-r(2, 0), r(0, 0));
+    }
+    return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};
+}
+
+Quat lookRotation(const Vec3& direction, const Vec3& up) {
+    const float len = glm::length(direction);
+    if (len <= 1e-6f) return Quat{1.0f, 0.0f, 0.0f, 0.0f};
+    const Vec3 f = direction / len;
+    Vec3 r = glm::cross(up, f);
+    if (glm::length(r) <= 1e-6f) {
+        // Looking straight along `up`: any right vector will do; pick one that is stable.
+        r = glm::cross(std::abs(f.y) < 0.9f ? kUp : kForward, f);
+    }
+    r = glm::normalize(r);
+    const Vec3 u = glm::cross(f, r);
+    return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+} // namespace engine

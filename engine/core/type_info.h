@@ -1,0 +1,248 @@
+#pragma once
+// Type descriptors: what the engine and the content loader know about a component type.
+//
+// Each component type describes itself once in a static `describe` function:
+//
+//   class Timer : public engine::Component {
+//       ENGINE_COMPONENT(Timer)
+//   public:
+//       float timeLeft = 300.0f;
+//       engine::Label* text = nullptr;
+//       void startTimer(float from);
+//       static void describe(engine::TypeBuilder<Timer>& t) {
+//           t.field("timeLeft", &Timer::timeLeft).field("text", &Timer::text);
+//           t.op("startTimer", &Timer::startTimer);
+//       }
+//   };
+//
+// Fields are what scene files may set; operations are what delayed calls, routines by name and
+// button bindings may invoke.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/value.h"
+
+namespace engine {
+
+class Component;
+class Object;
+struct TypeInfo;
+
+/// The kinds of value a field may hold. Arrays hold elements of one kind.
+enum class FieldKind { Bool, Int, Float, String, Vec3, Color, ObjectRef, ComponentRef, Array };
+
+std::string_view fieldKindName(FieldKind kind);
+
+/// A field value as the loader hands it over. References are already resolved.
+struct FieldValue;
+using FieldArray = std::vector<FieldValue>;
+struct FieldValue {
+    std::variant<bool, int, float, std::string, Vec3, Vec4, Object*, Component*, FieldArray> v;
+};
+
+struct FieldInfo {
+    std::string name;
+    FieldKind kind = FieldKind::Int;
+    FieldKind elementKind = FieldKind::Int;  ///< for arrays
+    const TypeInfo* refType = nullptr;       ///< for component references (element or scalar)
+    bool required = false;                   ///< content must fill it in (checked by the validator)
+    std::function<void(Component&, const FieldValue&)> set;
+};
+
+struct OpInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(Component&, const Value&)> call;
+};
+
+/// Bit flags of the per-frame hooks a type overrides, so the engine only calls those.
+enum HookFlags : std::uint32_t {
+    kHookUpdate = 1u << 0,
+    kHookLateUpdate = 1u << 1,
+    kHookFixedUpdate = 1u << 2,
+};
+
+struct TypeInfo {
+    std::string name;
+    std::uint32_t hooks = 0;
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+    /// Makes a fresh component with its start values. Null for abstract types.
+    std::function<std::unique_ptr<Component>()> create;
+    /// Checks a component is of this type (or derived from it).
+    std::function<bool(const Component&)> isInstance;
+
+    const FieldInfo* findField(std::string_view n) const;
+    const OpInfo* findOp(std::string_view n) const;
+};
+
+/// Every component type the content may name, by type name.
+class TypeRegistry {
+public:
+    void add(const TypeInfo& type);
+    template <class T>
+    void add() {
+        add(T::staticType());
+    }
+    const TypeInfo* find(std::string_view name) const;
+    std::vector<const TypeInfo*> all() const;
+
+private:
+    std::unordered_map<std::string, const TypeInfo*> byName_;
+};
+
+namespace detail {
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class M>
+constexpr FieldKind scalarKind();
+
+template <class M>
+const TypeInfo* refTypeOf() {
+    if constexpr (std::is_pointer_v<M>) {
+        using P = std::remove_cv_t<std::remove_pointer_t<M>>;
+        if constexpr (std::is_base_of_v<Component, P>) return &P::staticType();
+    }
+    return nullptr;
+}
+
+template <class M>
+M fromFieldValue(const FieldValue& fv);
+} // namespace detail
+
+/// Colour in linear RGBA, 0 to 1 each. A distinct type so scene files can write "#rrggbb".
+struct Color {
+    Vec4 rgba{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    /// A field set from content. Supported member types: bool, int, float, std::string, Vec3,
+    /// Color, Object*, any Component-derived pointer, and std::vector of those.
+    template <class M>
+    TypeBuilder& field(std::string name, M T::* member, bool required = false) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.required = required;
+        if constexpr (detail::IsVector<M>::value) {
+            using E = typename detail::IsVector<M>::Element;
+            f.kind = FieldKind::Array;
+            f.elementKind = detail::scalarKind<E>();
+            f.refType = detail::refTypeOf<E>();
+            f.set = [member](Component& c, const FieldValue& v) {
+                M out;
+                for (const FieldValue& e : std::get<FieldArray>(v.v)) out.push_back(detail::fromFieldValue<E>(e));
+                static_cast<T&>(c).*member = std::move(out);
+            };
+        } else {
+            f.kind = detail::scalarKind<M>();
+            f.refType = detail::refTypeOf<M>();
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = detail::fromFieldValue<M>(v);
+            };
+        }
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    /// A field that content must fill in.
+    template <class M>
+    TypeBuilder& required(std::string name, M T::* member) {
+        return field(std::move(name), member, true);
+    }
+
+    /// A named operation: a member taking nothing, or one bool, int, float or string.
+    TypeBuilder& op(std::string name, void (T::*fn)()) {
+        return addOp(std::move(name), ArgKind::None, [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); });
+    }
+    TypeBuilder& op(std::string name, void (T::*fn)(bool)) {
+        return addOp(std::move(name), ArgKind::Bool,
+                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<bool>(v)); });
+    }
+    TypeBuilder& op(std::string name, void (T::*fn)(int)) {
+        return addOp(std::move(name), ArgKind::Int,
+                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<int>(v)); });
+    }
+    TypeBuilder& op(std::string name, void (T::*fn)(float)) {
+        return addOp(std::move(name), ArgKind::Float,
+                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<float>(v)); });
+    }
+    TypeBuilder& op(std::string name, void (T::*fn)(const std::string&)) {
+        return addOp(std::move(name), ArgKind::String,
+                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<std::string>(v)); });
+    }
+    TypeBuilder& op(std::string name, void (T::*fn)(std::string)) {
+        return addOp(std::move(name), ArgKind::String,
+                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<std::string>(v)); });
+    }
+
+    /// Inherits the fields and operations of a described base type.
+    TypeBuilder& base(const TypeInfo& b) {
+        info_.fields.insert(info_.fields.end(), b.fields.begin(), b.fields.end());
+        info_.ops.insert(info_.ops.end(), b.ops.begin(), b.ops.end());
+        info_.hooks |= b.hooks;
+        return *this;
+    }
+
+private:
+    TypeBuilder& addOp(std::string name, ArgKind kind, std::function<void(Component&, const Value&)> call) {
+        info_.ops.push_back(OpInfo{std::move(name), kind, std::move(call)});
+        return *this;
+    }
+    TypeInfo& info_;
+};
+
+namespace detail {
+template <class M>
+constexpr FieldKind scalarKind() {
+    if constexpr (std::is_same_v<M, bool>) return FieldKind::Bool;
+    else if constexpr (std::is_same_v<M, int>) return FieldKind::Int;
+    else if constexpr (std::is_same_v<M, float>) return FieldKind::Float;
+    else if constexpr (std::is_same_v<M, std::string>) return FieldKind::String;
+    else if constexpr (std::is_same_v<M, Vec3>) return FieldKind::Vec3;
+    else if constexpr (std::is_same_v<M, Color>) return FieldKind::Color;
+    else if constexpr (std::is_same_v<M, Object*>) return FieldKind::ObjectRef;
+    else {
+        static_assert(std::is_pointer_v<M> && std::is_base_of_v<Component, std::remove_pointer_t<M>>,
+                      "unsupported field type");
+        return FieldKind::ComponentRef;
+    }
+}
+
+template <class M>
+M fromFieldValue(const FieldValue& fv) {
+    if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, std::string> || std::is_same_v<M, Vec3> ||
+                  std::is_same_v<M, Object*>) {
+        return std::get<M>(fv.v);
+    } else if constexpr (std::is_same_v<M, int>) {
+        return std::get<int>(fv.v);
+    } else if constexpr (std::is_same_v<M, float>) {
+        if (const int* i = std::get_if<int>(&fv.v)) return static_cast<float>(*i);
+        return std::get<float>(fv.v);
+    } else if constexpr (std::is_same_v<M, Color>) {
+        return Color{std::get<Vec4>(fv.v)};
+    } else {
+        // The loader has checked the referenced component's type against refType.
+        return static_cast<M>(std::get<Component*>(fv.v));
+    }
+}
+} // namespace detail
+
+} // namespace engine

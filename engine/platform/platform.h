@@ -1,0 +1,49 @@
+#pragma once
+// Platform services the game asks of the device: opening links, reachability, app lifetime,
+// screen settings.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Log;
+
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+
+class Platform {
+public:
+    explicit Platform(Log& log);
+
+    /// Opens an http or https address in the user's browser. Anything else (another scheme, spaces,
+    /// control characters) is refused with an error line. Always traced as "url open ADDRESS";
+    /// in headless runs nothing is launched. The browser is started without a shell.
+    bool openUrl(std::string_view url);
+    /// True when `url` is an address openUrl accepts.
+    static bool isSafeUrl(std::string_view url);
+    void setHeadless(bool headless) { headless_ = headless; }
+    bool headless() const { return headless_; }
+    /// Addresses opened so far (for tests and the bot).
+    const std::vector<std::string>& openedUrls() const { return opened_; }
+
+    bool internetReachable() const { return reachable_; }
+    void setInternetReachable(bool reachable) { reachable_ = reachable; }
+
+    void setOrientation(ScreenOrientation o) { orientation_ = o; }
+    ScreenOrientation orientation() const { return orientation_; }
+    /// Seconds until the screen sleeps; negative means never.
+    void setSleepTimeout(int seconds) { sleepTimeout_ = seconds; }
+    int sleepTimeout() const { return sleepTimeout_; }
+
+private:
+    Log& log_;
+    bool headless_ = true;
+    bool reachable_ = true;
+    ScreenOrientation orientation_ = ScreenOrientation::AutoRotation;
+    int sleepTimeout_ = -2;
+    std::vector<std::string> opened_;
+};
+
+} // namespace engine
