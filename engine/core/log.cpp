@@ -1,10 +1,10 @@
 #include "engine/core/log.h"
 
+#include "engine/core/time.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-
-#include "engine/core/time.h"
 
 namespace engine {
 
@@ -27,12 +27,15 @@ void Log::write(std::string_view channel, std::string_view text) {
     }
     r.channel = channel;
     r.text = text;
-    for (const Entry& e : sinks_) e.sink(r);
+    for (const Entry& e : sinks_)
+        e.sink(r);
 }
 
 void Log::setChannelEnabled(std::string_view channel, bool enabled) {
-    if (enabled) disabled_.erase(std::string(channel));
-    else disabled_.insert(std::string(channel));
+    if (enabled)
+        disabled_.erase(std::string(channel));
+    else
+        disabled_.insert(std::string(channel));
 }
 
 bool Log::channelEnabled(std::string_view channel) const {
@@ -41,7 +44,8 @@ bool Log::channelEnabled(std::string_view channel) const {
 
 std::string Log::formatLine(const LogRecord& r) {
     char head[64];
-    std::snprintf(head, sizeof head, "F%llu T%.3f ", static_cast<unsigned long long>(r.frame), r.time);
+    std::snprintf(head, sizeof head, "F%llu T%.3f ", static_cast<unsigned long long>(r.frame),
+                  r.time);
     std::string line(head);
     line.append(r.channel);
     line.push_back(' ');
@@ -55,7 +59,9 @@ MemorySink::MemorySink(Log& log) : log_(log) {
     });
 }
 
-MemorySink::~MemorySink() { log_.removeSink(id_); }
+MemorySink::~MemorySink() {
+    log_.removeSink(id_);
+}
 
 std::vector<std::string> MemorySink::texts(std::string_view channel) const {
     std::vector<std::string> out;
@@ -64,7 +70,9 @@ std::vector<std::string> MemorySink::texts(std::string_view channel) const {
     return out;
 }
 
-bool MemorySink::has(std::string_view channel, std::string_view text) const { return indexOf(channel, text) >= 0; }
+bool MemorySink::has(std::string_view channel, std::string_view text) const {
+    return indexOf(channel, text) >= 0;
+}
 
 int MemorySink::indexOf(std::string_view channel, std::string_view text, int from) const {
     for (int i = std::max(from, 0); i < static_cast<int>(lines_.size()); ++i)
@@ -76,6 +84,8 @@ StreamSink::StreamSink(Log& log, std::ostream& out) : log_(log) {
     id_ = log_.addSink([&out](const LogRecord& r) { out << Log::formatLine(r) << '\n'; });
 }
 
-StreamSink::~StreamSink() { log_.removeSink(id_); }
+StreamSink::~StreamSink() {
+    log_.removeSink(id_);
+}
 
 } // namespace engine

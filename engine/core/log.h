@@ -3,8 +3,8 @@
 //
 // Everything observable goes through `Log::write(channel, text)`. A trace sink prints each record
 // as one line:  F<frame> T<unscaled seconds, 3 decimals> <channel> <text>
-// Channels in use: log (the game's diagnostic lines, verbatim), warn, error, scene, prefs, url, app,
-// ui, analytics, ad.
+// Channels in use: log (the game's diagnostic lines, verbatim), warn, error, scene, prefs, url,
+// app, ui, analytics, ad.
 
 #include <cstdint>
 #include <functional>

@@ -19,13 +19,15 @@ Quat angleAxis(float degrees, const Vec3& axis) {
 }
 
 Quat eulerToQuat(const Vec3& degrees) {
-    return angleAxis(degrees.y, kUp) * angleAxis(degrees.x, kRight) * angleAxis(degrees.z, kForward);
+    return angleAxis(degrees.y, kUp) * angleAxis(degrees.x, kRight) *
+           angleAxis(degrees.z, kForward);
 }
 
 Vec3 quatToEuler(const Quat& q) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     // glm is column-major: r(row, col) = m[col][row]. R = Ry * Rx * Rz gives
-    // r(1,2) = -sin x, r(1,0) = cos x sin z, r(1,1) = cos x cos z, r(0,2) = sin y cos x, r(2,2) = cos y cos x.
+    // r(1,2) = -sin x, r(1,0) = cos x sin z, r(1,1) = cos x cos z, r(0,2) = sin y cos x, r(2,2) =
+    // cos y cos x.
     auto r = [&](int row, int col) { return m[col][row]; };
     const float sx = glm::clamp(-r(1, 2), -1.0f, 1.0f);
     float x = std::asin(sx);
@@ -38,7 +40,8 @@ Vec3 quatToEuler(const Quat& q) {
         // Gimbal lock: yaw and roll share one axis; put it all in the yaw.
         y = std::atan2(-r(2, 0), r(0, 0));
     }
-    return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};
+    return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)),
+            wrapDegrees(glm::degrees(z))};
 }
 
 Quat lookRotation(const Vec3& direction, const Vec3& up) {

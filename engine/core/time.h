@@ -9,15 +9,15 @@ namespace engine {
 /// `time` stands still, no fixed steps run, delayed calls and routine waits hold.
 struct Time {
     float timeScale = 1.0f;
-    float deltaTime = 0.0f;          ///< this frame, in game seconds (scaled, clamped)
-    float unscaledDeltaTime = 0.0f;  ///< this frame, in real seconds (clamped)
-    float fixedDeltaTime = 0.02f;    ///< one physics step, in game seconds
-    float maximumDeltaTime = 1.0f / 3.0f;  ///< longer frames are clamped to this
-    double time = 0.0;               ///< game seconds since start
-    double unscaledTime = 0.0;       ///< real seconds since start, as the engine's clock counts them
-    double fixedTime = 0.0;          ///< game time of the last fixed step
-    std::uint64_t frameCount = 0;    ///< frames begun since start; the first frame is 1
-    bool inFixedStep = false;        ///< true while fixed updates and physics events run
+    float deltaTime = 0.0f;               ///< this frame, in game seconds (scaled, clamped)
+    float unscaledDeltaTime = 0.0f;       ///< this frame, in real seconds (clamped)
+    float fixedDeltaTime = 0.02f;         ///< one physics step, in game seconds
+    float maximumDeltaTime = 1.0f / 3.0f; ///< longer frames are clamped to this
+    double time = 0.0;                    ///< game seconds since start
+    double unscaledTime = 0.0;    ///< real seconds since start, as the engine's clock counts them
+    double fixedTime = 0.0;       ///< game time of the last fixed step
+    std::uint64_t frameCount = 0; ///< frames begun since start; the first frame is 1
+    bool inFixedStep = false;     ///< true while fixed updates and physics events run
 };
 
 } // namespace engine

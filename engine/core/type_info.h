@@ -18,6 +18,9 @@
 // Fields are what scene files may set; operations are what delayed calls, routines by name and
 // button bindings may invoke.
 
+#include "engine/core/math.h"
+#include "engine/core/value.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,9 +30,6 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
-
-#include "engine/core/math.h"
-#include "engine/core/value.h"
 
 namespace engine {
 
@@ -52,9 +52,9 @@ struct FieldValue {
 struct FieldInfo {
     std::string name;
     FieldKind kind = FieldKind::Int;
-    FieldKind elementKind = FieldKind::Int;  ///< for arrays
-    const TypeInfo* refType = nullptr;       ///< for component references (element or scalar)
-    bool required = false;                   ///< content must fill it in (checked by the validator)
+    FieldKind elementKind = FieldKind::Int; ///< for arrays
+    const TypeInfo* refType = nullptr;      ///< for component references (element or scalar)
+    bool required = false;                  ///< content must fill it in (checked by the validator)
     std::function<void(Component&, const FieldValue&)> set;
 };
 
@@ -137,7 +137,7 @@ public:
     /// A field set from content. Supported member types: bool, int, float, std::string, Vec3,
     /// Color, Object*, any Component-derived pointer, and std::vector of those.
     template <class M>
-    TypeBuilder& field(std::string name, M T::* member, bool required = false) {
+    TypeBuilder& field(std::string name, M T::*member, bool required = false) {
         FieldInfo f;
         f.name = std::move(name);
         f.required = required;
@@ -148,7 +148,8 @@ public:
             f.refType = detail::refTypeOf<E>();
             f.set = [member](Component& c, const FieldValue& v) {
                 M out;
-                for (const FieldValue& e : std::get<FieldArray>(v.v)) out.push_back(detail::fromFieldValue<E>(e));
+                for (const FieldValue& e : std::get<FieldArray>(v.v))
+                    out.push_back(detail::fromFieldValue<E>(e));
                 static_cast<T&>(c).*member = std::move(out);
             };
         } else {
@@ -164,33 +165,39 @@ public:
 
     /// A field that content must fill in.
     template <class M>
-    TypeBuilder& required(std::string name, M T::* member) {
+    TypeBuilder& required(std::string name, M T::*member) {
         return field(std::move(name), member, true);
     }
 
     /// A named operation: a member taking nothing, or one bool, int, float or string.
     TypeBuilder& op(std::string name, void (T::*fn)()) {
-        return addOp(std::move(name), ArgKind::None, [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); });
+        return addOp(std::move(name), ArgKind::None,
+                     [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); });
     }
     TypeBuilder& op(std::string name, void (T::*fn)(bool)) {
-        return addOp(std::move(name), ArgKind::Bool,
-                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<bool>(v)); });
+        return addOp(std::move(name), ArgKind::Bool, [fn](Component& c, const Value& v) {
+            (static_cast<T&>(c).*fn)(std::get<bool>(v));
+        });
     }
     TypeBuilder& op(std::string name, void (T::*fn)(int)) {
-        return addOp(std::move(name), ArgKind::Int,
-                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<int>(v)); });
+        return addOp(std::move(name), ArgKind::Int, [fn](Component& c, const Value& v) {
+            (static_cast<T&>(c).*fn)(std::get<int>(v));
+        });
     }
     TypeBuilder& op(std::string name, void (T::*fn)(float)) {
-        return addOp(std::move(name), ArgKind::Float,
-                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<float>(v)); });
+        return addOp(std::move(name), ArgKind::Float, [fn](Component& c, const Value& v) {
+            (static_cast<T&>(c).*fn)(std::get<float>(v));
+        });
     }
     TypeBuilder& op(std::string name, void (T::*fn)(const std::string&)) {
-        return addOp(std::move(name), ArgKind::String,
-                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<std::string>(v)); });
+        return addOp(std::move(name), ArgKind::String, [fn](Component& c, const Value& v) {
+            (static_cast<T&>(c).*fn)(std::get<std::string>(v));
+        });
     }
     TypeBuilder& op(std::string name, void (T::*fn)(std::string)) {
-        return addOp(std::move(name), ArgKind::String,
-                     [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<std::string>(v)); });
+        return addOp(std::move(name), ArgKind::String, [fn](Component& c, const Value& v) {
+            (static_cast<T&>(c).*fn)(std::get<std::string>(v));
+        });
     }
 
     /// Inherits the fields and operations of a described base type.
@@ -202,7 +209,8 @@ public:
     }
 
 private:
-    TypeBuilder& addOp(std::string name, ArgKind kind, std::function<void(Component&, const Value&)> call) {
+    TypeBuilder& addOp(std::string name, ArgKind kind,
+                       std::function<void(Component&, const Value&)> call) {
         info_.ops.push_back(OpInfo{std::move(name), kind, std::move(call)});
         return *this;
     }
@@ -212,15 +220,23 @@ private:
 namespace detail {
 template <class M>
 constexpr FieldKind scalarKind() {
-    if constexpr (std::is_same_v<M, bool>) return FieldKind::Bool;
-    else if constexpr (std::is_same_v<M, int>) return FieldKind::Int;
-    else if constexpr (std::is_same_v<M, float>) return FieldKind::Float;
-    else if constexpr (std::is_same_v<M, std::string>) return FieldKind::String;
-    else if constexpr (std::is_same_v<M, Vec3>) return FieldKind::Vec3;
-    else if constexpr (std::is_same_v<M, Color>) return FieldKind::Color;
-    else if constexpr (std::is_same_v<M, Object*>) return FieldKind::ObjectRef;
+    if constexpr (std::is_same_v<M, bool>)
+        return FieldKind::Bool;
+    else if constexpr (std::is_same_v<M, int>)
+        return FieldKind::Int;
+    else if constexpr (std::is_same_v<M, float>)
+        return FieldKind::Float;
+    else if constexpr (std::is_same_v<M, std::string>)
+        return FieldKind::String;
+    else if constexpr (std::is_same_v<M, Vec3>)
+        return FieldKind::Vec3;
+    else if constexpr (std::is_same_v<M, Color>)
+        return FieldKind::Color;
+    else if constexpr (std::is_same_v<M, Object*>)
+        return FieldKind::ObjectRef;
     else {
-        static_assert(std::is_pointer_v<M> && std::is_base_of_v<Component, std::remove_pointer_t<M>>,
+        static_assert(std::is_pointer_v<M> &&
+                          std::is_base_of_v<Component, std::remove_pointer_t<M>>,
                       "unsupported field type");
         return FieldKind::ComponentRef;
     }
@@ -228,8 +244,8 @@ constexpr FieldKind scalarKind() {
 
 template <class M>
 M fromFieldValue(const FieldValue& fv) {
-    if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, std::string> || std::is_same_v<M, Vec3> ||
-                  std::is_same_v<M, Object*>) {
+    if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, std::string> ||
+                  std::is_same_v<M, Vec3> || std::is_same_v<M, Object*>) {
         return std::get<M>(fv.v);
     } else if constexpr (std::is_same_v<M, int>) {
         return std::get<int>(fv.v);

@@ -11,7 +11,9 @@ enum class ArgKind { None, Bool, Int, Float, String };
 
 using Value = std::variant<std::monostate, bool, int, float, std::string>;
 
-inline ArgKind argKindOf(const Value& v) { return static_cast<ArgKind>(v.index()); }
+inline ArgKind argKindOf(const Value& v) {
+    return static_cast<ArgKind>(v.index());
+}
 
 std::string_view argKindName(ArgKind kind);
 

@@ -1,0 +1,509 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+constexpr std::uint32_t kListHook[3] = {kHookUpdate, kHookLateUpdate, kHookFixedUpdate};
+} // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(config), prefs_(log_), platform_(log_), random_(config.seed) {
+    time_.fixedDeltaTime = config.fixedDeltaTime;
+    time_.maximumDeltaTime = config.maximumDeltaTime;
+    log_.setClock(&time_);
+    persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad");
+    persistent_->loaded_ = true;
+}
+
+Engine::~Engine() {
+    auto unload = [this](std::unique_ptr<Scene>& s) {
+        if (!s) return;
+        for (const auto& r : s->roots_)
+            destroyObjectTree(*r);
+        s.reset();
+    };
+    unload(active_);
+    unload(persistent_);
+    requested_.reset();
+    asyncLoad_.reset();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    log_.setClock(nullptr);
+}
+
+const std::string& Engine::activeSceneName() const {
+    static const std::string none;
+    return active_ ? active_->name() : none;
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::tick(float realDelta) {
+    inFrame_ = true;
+    const float unscaled = std::clamp(realDelta, 0.0f, time_.maximumDeltaTime);
+    time_.unscaledDeltaTime = unscaled;
+    time_.deltaTime = unscaled * time_.timeScale;
+    time_.frameCount += 1;
+    time_.unscaledTime += unscaled;
+    time_.time += time_.deltaTime;
+
+    for (const auto& s : subsystems_)
+        s->frameBegin(*this);
+    runFixedSteps();
+    runStarts();
+    runList(kUpdate);
+    runDueCalls();
+    runRoutines();
+    runList(kLate);
+    for (const auto& s : subsystems_)
+        s->frameEnd(*this);
+    input_.endFrame();
+    processDestroyQueue();
+
+    if (asyncLoad_ && !asyncLoad_->done_) {
+        const float step = 0.9f / static_cast<float>(std::max(config_.asyncLoadFrames, 1));
+        asyncLoad_->progress_ = std::min(0.9f, asyncLoad_->progress_ + step);
+        if (asyncLoad_->progress_ >= 0.9f && asyncLoad_->allowSceneActivation) {
+            std::shared_ptr<AsyncLoad> load = std::move(asyncLoad_);
+            switchScene(std::move(load->staged_));
+            load->progress_ = 1.0f;
+            load->done_ = true;
+        }
+    }
+    if (requested_) switchScene(std::move(requested_));
+    inFrame_ = false;
+}
+
+void Engine::runFixedSteps() {
+    fixedAccumulator_ += time_.deltaTime;
+    const double step = time_.fixedDeltaTime;
+    if (step <= 0.0) return;
+    const float frameDelta = time_.deltaTime;
+    while (fixedAccumulator_ + 1e-7 >= step) {
+        fixedAccumulator_ -= step;
+        time_.inFixedStep = true;
+        time_.deltaTime = time_.fixedDeltaTime;
+        time_.fixedTime += step;
+        runList(kFixed);
+        for (const auto& s : subsystems_)
+            s->fixedStep(*this, time_.fixedDeltaTime);
+        time_.inFixedStep = false;
+        time_.deltaTime = frameDelta;
+    }
+}
+
+void Engine::runStarts() {
+    if (startQueue_.empty()) return;
+    std::vector<Component*> queue;
+    queue.swap(startQueue_);
+    for (Component* c : queue) {
+        // The queue holds only components that have not been destroyed (destroyComponent removes
+        // them).
+        c->startQueued_ = false;
+        if (!c->live_ || c->started_) continue;
+        c->started_ = true;
+        c->start();
+        if (c->live_ && !c->destroyed_) {
+            for (int k = 0; k < 3; ++k)
+                if ((c->type().hooks & kListHook[k]) && c->listIndex_[k] < 0) {
+                    c->listIndex_[k] = static_cast<std::int32_t>(lists_[k].size());
+                    lists_[k].push_back(c);
+                }
+        }
+    }
+}
+
+void Engine::runList(List which) {
+    auto& list = lists_[which];
+    const std::size_t n = list.size();
+    switch (which) {
+    case kUpdate:
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = list[i]) c->update();
+        break;
+    case kLate:
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = list[i]) c->lateUpdate();
+        break;
+    case kFixed:
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = list[i]) c->fixedUpdate();
+        break;
+    }
+    if (listDirty_[which]) compactList(which);
+}
+
+void Engine::compactList(List which) {
+    auto& list = lists_[which];
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (Component* c = list[i]) {
+            c->listIndex_[which] = static_cast<std::int32_t>(out);
+            list[out++] = c;
+        }
+    }
+    list.resize(out);
+    listDirty_[which] = false;
+}
+
+// ---------------------------------------------------------------- components
+
+void Engine::registerComponent(Component& c) {
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[index] = &c;
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back(&c);
+        generations_.push_back(1);
+    }
+    c.handle_ = (static_cast<std::uint64_t>(generations_[index]) << 32) | (index + 1u);
+}
+
+Component* Engine::resolve(std::uint64_t handle) const {
+    const std::uint32_t low = static_cast<std::uint32_t>(handle & 0xffffffffu);
+    if (low == 0) return nullptr;
+    const std::uint32_t index = low - 1;
+    if (index >= slots_.size() || generations_[index] != static_cast<std::uint32_t>(handle >> 32))
+        return nullptr;
+    return slots_[index];
+}
+
+void Engine::componentLive(Component& c, bool live) {
+    if (c.live_ == live) return;
+    c.live_ = live;
+    if (live) {
+        c.onEnable();
+        if (!c.live_ || c.destroyed_) return; // onEnable turned it off again
+        if (!c.started_) {
+            if (!c.startQueued_) {
+                c.startQueued_ = true;
+                startQueue_.push_back(&c);
+            }
+            return;
+        }
+        for (int k = 0; k < 3; ++k)
+            if ((c.type().hooks & kListHook[k]) && c.listIndex_[k] < 0) {
+                c.listIndex_[k] = static_cast<std::int32_t>(lists_[k].size());
+                lists_[k].push_back(&c);
+            }
+    } else {
+        for (int k = 0; k < 3; ++k)
+            if (c.listIndex_[k] >= 0) {
+                lists_[k][c.listIndex_[k]] = nullptr;
+                c.listIndex_[k] = -1;
+                listDirty_[k] = true;
+            }
+        c.onDisable();
+    }
+}
+
+void Engine::destroyComponent(Component& c) {
+    if (c.destroyed_) return;
+    if (c.live_) componentLive(c, false);
+    c.destroyed_ = true;
+    if (c.startQueued_) {
+        std::erase(startQueue_, &c);
+        c.startQueued_ = false;
+    }
+    if (c.awoken_) c.onDestroy();
+    stopRoutines(c);
+    const std::uint32_t index = static_cast<std::uint32_t>(c.handle_ & 0xffffffffu) - 1;
+    slots_[index] = nullptr;
+    generations_[index] += 1; // pending calls to the old handle are dropped when they fall due
+    freeSlots_.push_back(index);
+    c.handle_ = 0;
+}
+
+void Engine::destroyObjectTree(Object& o) {
+    for (const auto& child : o.children_)
+        destroyObjectTree(*child);
+    for (const auto& c : o.components_)
+        destroyComponent(*c);
+    o.activeInHierarchy_ = false;
+}
+
+void Engine::destroyImmediate(Object& o) {
+    destroyObjectTree(o);
+    std::erase_if(destroyQueue_, [&](Object* q) { return q == &o || q->isDescendantOf(o); });
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        std::erase_if(sib, [&](const auto& p) { return p.get() == &o; });
+    } else {
+        o.scene_->detachRoot(o); // the returned owner deletes it here
+    }
+}
+
+void Engine::processDestroyQueue() {
+    while (!destroyQueue_.empty()) {
+        // Destroy only the top-most marked objects; their marked descendants go with them.
+        std::vector<Object*> top;
+        for (Object* o : destroyQueue_) {
+            bool covered = false;
+            for (const Object* p = o->parent_; p && !covered; p = p->parent_)
+                covered = p->pendingDestroy_;
+            if (!covered) top.push_back(o);
+        }
+        destroyQueue_.clear();
+        for (Object* o : top)
+            destroyImmediate(*o);
+    }
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+bool Engine::schedule(Component& c, std::string_view method, float delay, Value arg) {
+    const OpInfo* op = c.type().findOp(method);
+    if (!op) {
+        log_.error("Invoke: " + c.type().name + " has no method \"" + std::string(method) + "\"");
+        return false;
+    }
+    if (op->arg != argKindOf(arg)) {
+        log_.error("Invoke: " + c.type().name + "." + op->name + " takes " +
+                   std::string(argKindName(op->arg)) + ", not " +
+                   std::string(argKindName(argKindOf(arg))));
+        return false;
+    }
+    if (c.handle_ == 0) return false;
+    calls_.push(PendingCall{time_.time + std::max(0.0, static_cast<double>(delay)), nextSeq_++,
+                            c.handle_, op, std::move(arg)});
+    return true;
+}
+
+void Engine::cancelScheduled(const Component& c) {
+    std::vector<PendingCall> keep;
+    keep.reserve(calls_.size());
+    while (!calls_.empty()) {
+        PendingCall p = std::move(const_cast<PendingCall&>(calls_.top()));
+        calls_.pop();
+        if (p.target != c.handle_) keep.push_back(std::move(p));
+    }
+    for (auto& p : keep)
+        calls_.push(std::move(p));
+}
+
+void Engine::runDueCalls() {
+    const std::uint64_t seqLimit = nextSeq_;
+    while (!calls_.empty()) {
+        const PendingCall& top = calls_.top();
+        // Calls scheduled during this step have due >= now and the highest sequence numbers, so
+        // once one is on top every remaining due call is new: leave them for a later frame.
+        if (top.due > time_.time || top.seq >= seqLimit) break;
+        PendingCall p = std::move(const_cast<PendingCall&>(top));
+        calls_.pop();
+        if (Component* c = resolve(p.target)) p.op->call(*c, p.arg);
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+void Engine::startRoutine(Component& c, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h || c.handle_ == 0) {
+        if (h) h.destroy();
+        return;
+    }
+    h.promise().engine = this;
+    h.resume();
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
+    routines_.push_back(RunningRoutine{c.handle_, h});
+}
+
+void Engine::stopRoutines(const Component& c) {
+    // Marked here, freed in the routine step: a routine may stop itself while it runs.
+    for (auto& r : routines_)
+        if (r.owner == c.handle_) r.owner = 0;
+}
+
+void Engine::runRoutines() {
+    using Wait = Routine::promise_type::Wait;
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Routine::Handle h = routines_[i].handle;
+        if (!h) continue;
+        if (!resolve(routines_[i].owner)) {
+            h.destroy();
+            routines_[i].handle = {};
+            continue;
+        }
+        auto& p = h.promise();
+        bool ready = true;
+        switch (p.wait) {
+        case Wait::None:
+            break;
+        case Wait::Seconds:
+            ready = time_.time >= p.until;
+            break;
+        case Wait::Frame:
+            ready = time_.frameCount > p.frame;
+            break;
+        case Wait::Load:
+            ready = !p.load || p.load->isDone();
+            break;
+        }
+        if (!ready) continue;
+        p.wait = Wait::None;
+        p.load.reset();
+        h.resume();
+        if (h.done()) {
+            h.destroy();
+            routines_[i].handle = {};
+        }
+    }
+    std::erase_if(routines_, [this](RunningRoutine& r) {
+        if (r.handle && !resolve(r.owner)) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+        return !r.handle;
+    });
+}
+
+// ---------------------------------------------------------------- scenes
+
+std::unique_ptr<Scene> Engine::buildScene(std::string_view name) {
+    const SceneBuilder* builder = scenes_.find(name);
+    if (!builder) {
+        log_.error("scene \"" + std::string(name) + "\" is not in the build");
+        return nullptr;
+    }
+    auto scene = std::make_unique<Scene>(*this, std::string(name));
+    std::vector<std::string> errors;
+    if (!(*builder)(*scene, errors)) {
+        for (const std::string& e : errors)
+            log_.error(e);
+        log_.error("scene \"" + std::string(name) + "\" has errors and was not loaded");
+        // Components the builder created are registered: release them before the scene goes.
+        for (const auto& r : scene->roots_)
+            destroyObjectTree(*r);
+        return nullptr;
+    }
+    return scene;
+}
+
+bool Engine::loadScene(std::string_view name) {
+    std::unique_ptr<Scene> next = buildScene(name);
+    if (!next) return false;
+    if (!inFrame_) {
+        switchScene(std::move(next));
+        return true;
+    }
+    if (requested_)
+        for (const auto& r : requested_->roots_)
+            destroyObjectTree(*r);
+    requested_ = std::move(next);
+    return true;
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    std::unique_ptr<Scene> next = buildScene(name);
+    if (!next) return false;
+    switchScene(std::move(next));
+    return true;
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
+    std::unique_ptr<Scene> next = buildScene(name);
+    if (!next) return nullptr;
+    auto load = std::make_shared<AsyncLoad>(std::string(name));
+    load->staged_ = std::move(next);
+    if (asyncLoad_ && asyncLoad_->staged_)
+        for (const auto& r : asyncLoad_->staged_->roots_)
+            destroyObjectTree(*r);
+    asyncLoad_ = load;
+    return load;
+}
+
+void Engine::switchScene(std::unique_ptr<Scene> next) {
+    if (active_) {
+        for (const auto& s : subsystems_)
+            s->sceneUnloading(*this, *active_);
+        for (const auto& r : active_->roots_)
+            destroyObjectTree(*r);
+        std::erase_if(destroyQueue_, [&](Object* o) { return &o->scene() == active_.get(); });
+        active_.reset();
+    }
+    active_ = std::move(next);
+    log_.write("scene", "load " + active_->name());
+    bringLive(*active_);
+}
+
+void Engine::bringLive(Scene& s) {
+    s.loaded_ = true;
+    // Snapshot: a component may move its root object to the surviving scene while it wakes.
+    std::vector<Object*> roots;
+    for (const auto& r : s.roots_)
+        roots.push_back(r.get());
+    for (Object* r : roots)
+        r->refreshActive(true);
+}
+
+// ---------------------------------------------------------------- lookup
+
+Object* Engine::findWithTag(std::string_view tag) const {
+    Object* found = nullptr;
+    auto visit = [&](Object& o) {
+        if (!found && o.activeInHierarchy() && o.tag() == tag) found = &o;
+    };
+    if (active_) active_->forEachObject(visit);
+    if (!found) persistent_->forEachObject(visit);
+    return found;
+}
+
+std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<Object*> out;
+    auto visit = [&](Object& o) {
+        if (o.activeInHierarchy() && o.tag() == tag) out.push_back(&o);
+    };
+    if (active_) active_->forEachObject(visit);
+    persistent_->forEachObject(visit);
+    return out;
+}
+
+Object* Engine::findObject(std::string_view path) const {
+    if (active_)
+        if (Object* o = active_->find(path)) return o;
+    return persistent_->find(path);
+}
+
+// ---------------------------------------------------------------- app lifetime
+
+namespace {
+template <class F>
+void forEachLive(Scene* s, F&& f) {
+    if (!s) return;
+    std::vector<Component*> live;
+    s->forEachObject([&](Object& o) {
+        for (const auto& c : o.components())
+            if (c->isLive()) live.push_back(c.get());
+    });
+    for (Component* c : live)
+        f(*c);
+}
+} // namespace
+
+void Engine::quit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    log_.write("app", "quit");
+    forEachLive(active_.get(), [](Component& c) { c.onApplicationQuit(); });
+    forEachLive(persistent_.get(), [](Component& c) { c.onApplicationQuit(); });
+    if (prefs_.dirty()) prefs_.save();
+}
+
+void Engine::setPaused(bool paused) {
+    log_.write("app", paused ? "pause" : "resume");
+    forEachLive(active_.get(), [&](Component& c) { c.onApplicationPause(paused); });
+    forEachLive(persistent_.get(), [&](Component& c) { c.onApplicationPause(paused); });
+    if (paused && prefs_.dirty()) prefs_.save();
+}
+
+} // namespace engine

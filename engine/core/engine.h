@@ -1,0 +1,237 @@
+#pragma once
+// The engine: runs scenes of objects and components, frame by frame.
+//
+// Frame order (one call of `tick(realDelta)`):
+//   1. Time: the real frame duration is clamped to `maximumDeltaTime`; the game duration is that
+//      times `timeScale`; frame count, game time and real time advance.
+//   2. Subsystems' frameBegin (SDK callbacks queued for the main thread, input edges).
+//   3. Fixed steps: the frame's game time is added to an accumulator; for each whole
+//      `fixedDeltaTime` in it: components' fixedUpdate, then subsystems' fixedStep (physics steps
+//      and dispatches its contact, trigger and joint events). None while the game is frozen.
+//   4. Start: components that became live and have not started run start(), in the order they
+//      became live. The frame's durations are already set.
+//   5. Update: every live, started component's update(), in the order they became live.
+//      Components that become live during this step start and update from the next frame.
+//   6. Delayed calls that are due, in due-time order, then in scheduling order. Calls scheduled
+//      while this step runs wait for a later frame.
+//   7. Routines whose wait is over resume, in the order they were started.
+//   8. Late update: every live, started component's lateUpdate().
+//   9. Subsystems' frameEnd.
+//  10. Deferred destruction of objects marked with destroy(), then a requested scene switch.
+//
+// Component lifecycle: awake() when created (for objects active at scene load: all components of
+// the scene, in tree order, before any start(); for others at their first activation);
+// onEnable()/onDisable() each time the component becomes live or stops being live; start() once
+// (step 4); onDestroy() when its object is destroyed or its scene unloads. Destroying a component
+// drops its pending delayed calls and ends its routines.
+//
+// Scene switch: the next scene is built, then the old one is unloaded (onDisable and onDestroy of
+// each component, pending calls and routines dropped), objects marked to survive loads move on,
+// and the new scene's components are created (awake, onEnable). They start in the next frame.
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/core/subsystem.h"
+#include "engine/core/time.h"
+#include "engine/core/type_info.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
+
+#include <cstdint>
+#include <memory>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// An asynchronous scene load. Progress rises to 0.9 over a few frames and stops there until
+/// `allowSceneActivation` is true; the scene then replaces the current one and progress is 1.
+class AsyncLoad {
+public:
+    explicit AsyncLoad(std::string scene) : scene_(std::move(scene)) {}
+    const std::string& sceneName() const { return scene_; }
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    bool allowSceneActivation = true;
+
+private:
+    friend class Engine;
+    std::string scene_;
+    float progress_ = 0.0f;
+    bool done_ = false;
+    std::unique_ptr<Scene> staged_;
+};
+
+struct EngineConfig {
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    std::uint64_t seed = 1;
+    /// Frames an asynchronous load takes to reach 0.9.
+    int asyncLoadFrames = 6;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Log& log() { return log_; }
+    Prefs& prefs() { return prefs_; }
+    Platform& platform() { return platform_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    TypeRegistry& types() { return types_; }
+    SceneRegistry& scenes() { return scenes_; }
+
+    /// Runs one frame of `realDelta` real seconds (see the frame order above).
+    void tick(float realDelta);
+
+    // ---- Scenes ----
+    /// Asks for a switch to the named scene at the end of this frame. An unknown name writes an
+    /// error line and the current scene stays. The scene is built at once, so a scene with errors
+    /// is reported here and not switched to.
+    bool loadScene(std::string_view name);
+    /// Starts an asynchronous load; null (and an error line) for an unknown or broken scene.
+    std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view name);
+    /// Loads the named scene at once, outside any frame (start-up and tests). Returns false and
+    /// keeps the current scene when it cannot be built.
+    bool loadSceneNow(std::string_view name);
+    Scene* activeScene() const { return active_.get(); }
+    const std::string& activeSceneName() const;
+    /// Holds the objects that survive scene loads.
+    Scene& persistentScene() { return *persistent_; }
+
+    // ---- Lookup (active objects of the running scene, then of the surviving ones) ----
+    Object* findWithTag(std::string_view tag) const;
+    std::vector<Object*> findAllWithTag(std::string_view tag) const;
+    /// An object by path from the running scene's root (or a surviving object's).
+    Object* findObject(std::string_view path) const;
+    template <class T>
+    T* findObjectOfType() const {
+        T* found = nullptr;
+        auto visit = [&](Object& o) {
+            if (!found && o.activeInHierarchy())
+                if (T* t = o.getComponent<T>()) found = t;
+        };
+        if (active_) active_->forEachObject(visit);
+        if (!found) persistent_->forEachObject(visit);
+        return found;
+    }
+
+    // ---- Destruction ----
+    void destroy(Object& o) { o.destroy(); }
+    /// Destroys at once; use only outside iteration over the object's own scene.
+    void destroyImmediate(Object& o);
+
+    // ---- Subsystems ----
+    template <class T>
+    T& addSubsystem(std::unique_ptr<T> s) {
+        T& ref = *s;
+        subsystems_.push_back(std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* subsystem() const {
+        for (const auto& s : subsystems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // ---- App lifetime ----
+    /// The app is quitting: onApplicationQuit on live components, then the store saves.
+    void quit();
+    bool quitRequested() const { return quitRequested_; }
+    /// The app goes to the background or comes back: onApplicationPause, and the store saves on
+    /// pause.
+    void setPaused(bool paused);
+
+    // ---- Used by components and objects ----
+    bool schedule(Component& c, std::string_view method, float delay, Value arg);
+    void cancelScheduled(const Component& c);
+    void startRoutine(Component& c, Routine routine);
+    void stopRoutines(const Component& c);
+    std::size_t pendingCallCount() const { return calls_.size(); }
+    std::size_t routineCount() const { return routines_.size(); }
+
+private:
+    friend class Object;
+    friend class Component;
+    enum List { kUpdate = 0, kLate = 1, kFixed = 2 };
+
+    void registerComponent(Component& c);
+    void componentLive(Component& c, bool live);
+    void destroyComponent(Component& c);
+    void destroyObjectTree(Object& o);
+    void runList(List which);
+    void compactList(List which);
+    void runStarts();
+    void runDueCalls();
+    void runRoutines();
+    void runFixedSteps();
+    void processDestroyQueue();
+    void switchScene(std::unique_ptr<Scene> next);
+    std::unique_ptr<Scene> buildScene(std::string_view name);
+    void bringLive(Scene& s);
+    Component* resolve(std::uint64_t handle) const;
+
+    struct PendingCall {
+        double due;
+        std::uint64_t seq;
+        std::uint64_t target;
+        const OpInfo* op;
+        Value arg;
+    };
+    struct Later {
+        bool operator()(const PendingCall& a, const PendingCall& b) const {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
+    };
+    struct RunningRoutine {
+        std::uint64_t owner;
+        Routine::Handle handle;
+    };
+
+    EngineConfig config_;
+    Time time_;
+    Log log_;
+    Prefs prefs_;
+    Platform platform_;
+    Input input_;
+    Random random_;
+    TypeRegistry types_;
+    SceneRegistry scenes_;
+    std::vector<std::unique_ptr<Subsystem>> subsystems_;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> requested_;
+    std::shared_ptr<AsyncLoad> asyncLoad_;
+
+    std::vector<Component*> lists_[3];
+    bool listDirty_[3] = {false, false, false};
+    std::vector<Component*> startQueue_;
+    std::priority_queue<PendingCall, std::vector<PendingCall>, Later> calls_;
+    std::uint64_t nextSeq_ = 1;
+    std::vector<RunningRoutine> routines_;
+    std::vector<Object*> destroyQueue_;
+
+    // Live components by handle, for pending calls and routines to find their target.
+    std::vector<Component*> slots_;
+    std::vector<std::uint32_t> generations_;
+    std::vector<std::uint32_t> freeSlots_;
+
+    double fixedAccumulator_ = 0.0;
+    bool quitRequested_ = false;
+    bool inFrame_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,210 @@
+#include "engine/core/object.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+Engine& Object::engine() const {
+    return scene_->engine();
+}
+
+void Object::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (scene_->loaded())
+        engine().log().write("ui", "active " + path() + (active ? " true" : " false"));
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : scene_->loaded());
+}
+
+void Object::refreshActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_ && scene_->loaded();
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    notifyActivation(now);
+    // Index loop: handlers may add children.
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        children_[i]->refreshActive(activeInHierarchy_);
+}
+
+void Object::notifyActivation(bool active) {
+    Engine& e = engine();
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component& c = *components_[i];
+        if (c.destroyed_) continue;
+        if (active) {
+            if (!c.awoken_) {
+                c.awoken_ = true;
+                c.awake();
+            }
+            // awake() may have deactivated the object again.
+            if (c.enabled_ && activeInHierarchy_ && !c.live_) e.componentLive(c, true);
+        } else if (c.live_) {
+            e.componentLive(c, false);
+        }
+    }
+}
+
+void Object::setParent(Object* newParent, bool keepWorldPose) {
+    if (newParent == parent_) return;
+    if (newParent && (newParent == this || newParent->isDescendantOf(*this))) return;
+    const Vec3 worldPos = position();
+    const Quat worldRot = rotation();
+    std::unique_ptr<Object> self;
+    if (parent_) {
+        auto& sib = parent_->children_;
+        auto it =
+            std::find_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == this; });
+        self = std::move(*it);
+        sib.erase(it);
+    } else {
+        self = scene_->detachRoot(*this);
+    }
+    parent_ = newParent;
+    if (newParent)
+        newParent->children_.push_back(std::move(self));
+    else
+        scene_->roots_.push_back(std::move(self));
+    if (keepWorldPose) {
+        setPosition(worldPos);
+        setRotation(worldRot);
+    }
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : scene_->loaded());
+}
+
+Object& Object::createChild(std::string name) {
+    children_.push_back(std::make_unique<Object>(*scene_, std::move(name)));
+    Object& c = *children_.back();
+    c.parent_ = this;
+    c.refreshActive(activeInHierarchy_);
+    return c;
+}
+
+Object* Object::find(std::string_view path) const {
+    const std::size_t slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (const auto& c : children_) {
+        if (c->name_ != head) continue;
+        if (slash == std::string_view::npos) return c.get();
+        if (Object* o = c->find(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+std::string Object::path() const {
+    if (!parent_) return name_;
+    return parent_->path() + "/" + name_;
+}
+
+bool Object::isDescendantOf(const Object& ancestor) const {
+    for (const Object* p = parent_; p; p = p->parent_)
+        if (p == &ancestor) return true;
+    return false;
+}
+
+Quat Object::parentRotation() const {
+    return parent_ ? parent_->rotation() : Quat{1.0f, 0.0f, 0.0f, 0.0f};
+}
+
+Vec3 Object::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+Quat Object::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+Vec3 Object::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+void Object::setPosition(const Vec3& world) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+void Object::setRotation(const Quat& world) {
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+Vec3 Object::transformPoint(const Vec3& local) const {
+    return position() + rotation() * (lossyScale() * local);
+}
+
+Vec3 Object::inverseTransformPoint(const Vec3& world) const {
+    const Vec3 s = lossyScale();
+    const Vec3 d = glm::inverse(rotation()) * (world - position());
+    auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+    return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+}
+
+void Object::translate(const Vec3& delta, Space space) {
+    setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void Object::rotate(const Vec3& eulerDegrees, Space space) {
+    const Quat r = eulerToQuat(eulerDegrees);
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * r);
+    else
+        setRotation(r * rotation());
+}
+
+void Object::rotate(const Vec3& axis, float degrees, Space space) {
+    const Quat r = angleAxis(degrees, axis);
+    if (space == Space::Self)
+        setLocalRotation(localRotation_ * r);
+    else
+        setRotation(r * rotation());
+}
+
+void Object::rotateAround(const Vec3& point, const Vec3& axis, float degrees) {
+    const Quat r = angleAxis(degrees, axis);
+    setPosition(point + r * (position() - point));
+    setRotation(r * rotation());
+}
+
+void Object::lookAt(const Vec3& target, const Vec3& worldUp) {
+    const Vec3 dir = target - position();
+    if (glm::length(dir) <= 1e-6f) return;
+    setRotation(lookRotation(dir, worldUp));
+}
+
+Component& Object::addComponent(const TypeInfo& type) {
+    return attach(type.create());
+}
+
+Component& Object::attach(std::unique_ptr<Component> c) {
+    c->object_ = this;
+    components_.push_back(std::move(c));
+    Component& ref = *components_.back();
+    engine().registerComponent(ref);
+    if (activeInHierarchy_) {
+        ref.awoken_ = true;
+        ref.awake();
+        if (ref.enabled_ && activeInHierarchy_ && !ref.live_) engine().componentLive(ref, true);
+    }
+    return ref;
+}
+
+void Object::dontDestroyOnLoad() {
+    Engine& e = engine();
+    if (scene_ == &e.persistentScene()) return;
+    if (parent_) setParent(nullptr);
+    std::unique_ptr<Object> self = scene_->detachRoot(*this);
+    if (!self) return;
+    e.persistentScene().adoptRoot(std::move(self));
+}
+
+void Object::destroy() {
+    if (pendingDestroy_) return;
+    pendingDestroy_ = true;
+    engine().destroyQueue_.push_back(this);
+}
+
+} // namespace engine

@@ -1,0 +1,167 @@
+#pragma once
+// Scene objects: named, tagged, active or inactive, with a transform, children and components.
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class Scene;
+
+enum class Space { Self, World };
+
+class Object {
+public:
+    Object(Scene& scene, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    // ---- Activation ----
+    bool activeSelf() const { return activeSelf_; }
+    /// Active itself and all its ancestors, in a loaded scene.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Components become live or stop being live at once; first activation creates them (awake).
+    void setActive(bool active);
+
+    // ---- Hierarchy ----
+    Object* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
+    std::size_t childCount() const { return children_.size(); }
+    Object& child(std::size_t i) const { return *children_[i]; }
+    /// Moves under `newParent` (null: to the scene root), keeping the world pose by default.
+    void setParent(Object* newParent, bool keepWorldPose = true);
+    Object& createChild(std::string name);
+    /// A descendant by relative path "A/B/C", or null.
+    Object* find(std::string_view path) const;
+    /// "Root/Child/Leaf" from the scene root.
+    std::string path() const;
+    bool isDescendantOf(const Object& ancestor) const;
+
+    Scene& scene() const { return *scene_; }
+    Engine& engine() const;
+
+    // ---- Transform ----
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
+    void setLocalEulerAngles(const Vec3& degrees) { localRotation_ = eulerToQuat(degrees); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void setPosition(const Vec3& world);
+    void setRotation(const Quat& world);
+    Vec3 eulerAngles() const { return quatToEuler(rotation()); }
+    void setEulerAngles(const Vec3& degrees) { setRotation(eulerToQuat(degrees)); }
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 inverseTransformDirection(const Vec3& world) const {
+        return glm::inverse(rotation()) * world;
+    }
+
+    void translate(const Vec3& delta, Space space = Space::Self);
+    /// Rotates by Euler angles in degrees, about the object's own axes or the world's.
+    void rotate(const Vec3& eulerDegrees, Space space = Space::Self);
+    void rotate(const Vec3& axis, float degrees, Space space = Space::Self);
+    /// Rotates position and rotation about a world point and world axis.
+    void rotateAround(const Vec3& point, const Vec3& axis, float degrees);
+    /// Turns forward towards a world point, up as close to `worldUp` as it can be.
+    void lookAt(const Vec3& target, const Vec3& worldUp = kUp);
+
+    // ---- Components ----
+    template <class T>
+    T& addComponent() {
+        return static_cast<T&>(attach(std::make_unique<T>()));
+    }
+    /// Adds a component made from a type descriptor (the content loader's path).
+    Component& addComponent(const TypeInfo& type);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    /// On this object first, then on its ancestors.
+    template <class T>
+    T* getComponentInParent() const {
+        for (const Object* o = this; o; o = o->parent_)
+            if (T* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+    /// On this object first, then depth-first on its descendants (inactive ones too when asked).
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (T* t = getComponent<T>()) return t;
+        for (const auto& ch : children_) {
+            if (!includeInactive && !ch->activeSelf_) continue;
+            if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+
+    /// Keeps this (root) object alive across scene loads.
+    void dontDestroyOnLoad();
+    /// Destroys the object at the end of the frame.
+    void destroy();
+    bool pendingDestroy() const { return pendingDestroy_; }
+
+private:
+    friend class Scene;
+    friend class Engine;
+    Component& attach(std::unique_ptr<Component> c);
+    void refreshActive(bool parentActive);
+    void notifyActivation(bool active);
+    Quat parentRotation() const;
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool pendingDestroy_ = false;
+    Object* parent_ = nullptr;
+    std::vector<std::unique_ptr<Object>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 localScale_{1.0f};
+};
+
+template <class T>
+T* Component::getComponent() const {
+    return object_->getComponent<T>();
+}
+
+} // namespace engine

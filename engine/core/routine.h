@@ -1,0 +1,100 @@
+#pragma once
+// Stepwise routines as C++20 coroutines.
+//
+//   engine::Routine Timer::redraw() {
+//       while (!stop) {
+//           drawText();
+//           co_await engine::WaitSeconds{0.2f};
+//       }
+//   }
+//   ...
+//   startRoutine(redraw());
+//
+// A routine runs at once up to its first wait, then resumes in the routine step of a later frame.
+// Waits on game time hold while the game is frozen; frame and scene-load waits do not. A routine
+// ends with its component.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+namespace engine {
+
+class Engine;
+class AsyncLoad;
+
+class Routine {
+public:
+    struct promise_type {
+        enum class Wait { None, Seconds, Frame, Load };
+        Engine* engine = nullptr;
+        Wait wait = Wait::None;
+        double until = 0.0;
+        std::uint64_t frame = 0;
+        std::shared_ptr<const AsyncLoad> load;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            reset();
+            h_ = o.h_;
+            o.h_ = {};
+        }
+        return *this;
+    }
+    ~Routine() { reset(); }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+
+    Handle release() {
+        Handle h = h_;
+        h_ = {};
+        return h;
+    }
+    bool valid() const { return static_cast<bool>(h_); }
+
+private:
+    void reset() {
+        if (h_) h_.destroy();
+        h_ = {};
+    }
+    Handle h_;
+};
+
+/// Waits this many seconds of game time.
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Waits until the next frame.
+struct WaitFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+/// Waits until an asynchronous scene load has finished.
+struct WaitLoad {
+    std::shared_ptr<const AsyncLoad> load;
+    bool await_ready() const noexcept;
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
+} // namespace engine

@@ -1,0 +1,77 @@
+#include "engine/core/type_info.h"
+
+#include <algorithm>
+
+namespace engine {
+
+std::string_view argKindName(ArgKind kind) {
+    switch (kind) {
+    case ArgKind::None:
+        return "none";
+    case ArgKind::Bool:
+        return "bool";
+    case ArgKind::Int:
+        return "int";
+    case ArgKind::Float:
+        return "float";
+    case ArgKind::String:
+        return "string";
+    }
+    return "?";
+}
+
+std::string_view fieldKindName(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Bool:
+        return "bool";
+    case FieldKind::Int:
+        return "int";
+    case FieldKind::Float:
+        return "float";
+    case FieldKind::String:
+        return "string";
+    case FieldKind::Vec3:
+        return "vector";
+    case FieldKind::Color:
+        return "colour";
+    case FieldKind::ObjectRef:
+        return "object reference";
+    case FieldKind::ComponentRef:
+        return "component reference";
+    case FieldKind::Array:
+        return "array";
+    }
+    return "?";
+}
+
+const FieldInfo* TypeInfo::findField(std::string_view n) const {
+    for (const FieldInfo& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const OpInfo* TypeInfo::findOp(std::string_view n) const {
+    for (const OpInfo& o : ops)
+        if (o.name == n) return &o;
+    return nullptr;
+}
+
+void TypeRegistry::add(const TypeInfo& type) {
+    byName_[type.name] = &type;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    auto it = byName_.find(std::string(name));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::all() const {
+    std::vector<const TypeInfo*> out;
+    for (const auto& [name, t] : byName_)
+        out.push_back(t);
+    std::sort(out.begin(), out.end(),
+              [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+    return out;
+}
+
+} // namespace engine

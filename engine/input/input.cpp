@@ -1,0 +1,44 @@
+#include "engine/input/input.h"
+
+namespace engine {
+
+void Input::setKey(std::string_view key, bool down) {
+    const bool wasHeld = held_.contains(key);
+    if (down && !wasHeld) {
+        held_.emplace(key);
+        down_.emplace(key);
+    } else if (!down && wasHeld) {
+        held_.erase(held_.find(key));
+        up_.emplace(key);
+    }
+}
+
+void Input::setAxis(std::string_view name, float value) {
+    auto it = axes_.find(name);
+    if (it == axes_.end())
+        axes_.emplace(std::string(name), value);
+    else
+        it->second = value;
+}
+
+void Input::endFrame() {
+    down_.clear();
+    up_.clear();
+}
+
+bool Input::getKey(std::string_view key) const {
+    return held_.contains(key);
+}
+bool Input::getKeyDown(std::string_view key) const {
+    return down_.contains(key);
+}
+bool Input::getKeyUp(std::string_view key) const {
+    return up_.contains(key);
+}
+
+float Input::getAxis(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
+} // namespace engine

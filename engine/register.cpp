@@ -1,0 +1,20 @@
+#include "engine/register.h"
+
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/core/type_info.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+void registerEngineTypes(TypeRegistry& types) {
+    types.add<Label>();
+    types.add<Image>();
+    types.add<Button>();
+    types.add<AudioSource>();
+    types.add<AudioListener>();
+    types.add<Animator>();
+    types.add<ClipPlayer>();
+}
+
+} // namespace engine
