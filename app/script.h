@@ -1,0 +1,39 @@
+#pragma once
+// Play scripts: scripted input for headless runs, one command a line.
+//
+//   # a comment; blank lines are ignored
+//   wait 2.5                 let 2.5 s of real time pass (in frames of the run's frame length)
+//   press PATH               press the bound button at this object path ("Canvas/Pause/Resume")
+//   hits 2                   set the objective count (drives the level before objectives exist)
+//   axis Vertical 1          set an on-screen axis
+//   hold Gas / release Gas   hold or release an on-screen button
+//   quit                     end the run
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pondrage {
+
+struct ScriptCommand {
+    enum class Kind { Wait, Press, Hits, Axis, Hold, Release, Quit };
+    Kind kind = Kind::Wait;
+    int line = 0;
+    std::string name;    ///< object path, axis or button name
+    double number = 0.0; ///< seconds, count or axis value
+};
+
+struct Script {
+    std::vector<ScriptCommand> commands;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string reason;
+};
+
+/// Parses a whole script; the first bad line stops it with its line number and the reason.
+std::optional<Script> parseScript(std::istream& in, ScriptError& error);
+
+} // namespace pondrage

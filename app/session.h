@@ -1,0 +1,52 @@
+#pragma once
+// A running game: the engine with the game's types, content, stored preferences and the
+// platform stand-ins, driven one frame at a time. The headless runner, the bot and the tests
+// all play through this.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+
+namespace pondrage {
+
+struct SessionOptions {
+    std::filesystem::path contentDir = PONDRAGE_CONTENT_DIR;
+    /// The preference file; empty means the user's data directory.
+    std::optional<std::filesystem::path> prefsFile;
+    /// Where analytics events are appended as JSON lines; empty means the user's data directory.
+    std::optional<std::filesystem::path> analyticsFile;
+    bool offline = false;
+    std::uint64_t seed = 1;
+    bool headless = true;
+    /// Real seconds per frame of the headless clock.
+    float frameSeconds = 1.0f / 60.0f;
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /// Registers types and scenes and opens the store. On failure `error` holds every problem,
+    /// one a line.
+    bool init(std::string& error);
+    /// Opens a scene directly (the gameplay scene for --level runs).
+    bool open(const std::string& scene);
+    /// Runs one frame of the headless clock.
+    void frame();
+
+    engine::Engine& engine() { return *engine_; }
+    const SessionOptions& options() const { return options_; }
+
+private:
+    SessionOptions options_;
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+} // namespace pondrage
