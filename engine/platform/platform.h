@@ -2,6 +2,7 @@
 // Platform services the game asks of the device: opening links, reachability, app lifetime,
 // screen settings.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,13 @@ namespace engine {
 
 class Log;
 
-enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
+enum class ScreenOrientation {
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    AutoRotation
+};
 
 class Platform {
 public:
@@ -21,8 +28,16 @@ public:
     /// control characters) is refused with an error line. Always traced as "url open ADDRESS";
     /// in headless runs nothing is launched. The browser is started without a shell.
     bool openUrl(std::string_view url);
-    /// True when `url` is an address openUrl accepts.
-    static bool isSafeUrl(std::string_view url);
+    /// True when `url` is an address openUrl accepts: http or https, a host name, printable
+    /// ASCII only (no spaces or control characters), at most kMaxUrlLength bytes.
+    static bool isSafeUrl(std::string_view url) { return urlProblem(url).empty(); }
+    /// Why openUrl refuses `url`; empty when it is accepted.
+    static std::string urlProblem(std::string_view url);
+    static constexpr std::size_t kMaxUrlLength = 4096;
+    /// The program that opens addresses (searched on PATH); it gets the address as its one
+    /// argument. "xdg-open" unless a test or a port sets another.
+    void setOpener(std::string program) { opener_ = std::move(program); }
+    const std::string& opener() const { return opener_; }
     void setHeadless(bool headless) { headless_ = headless; }
     bool headless() const { return headless_; }
     /// Addresses opened so far (for tests and the bot).
@@ -39,6 +54,7 @@ public:
 
 private:
     Log& log_;
+    std::string opener_ = "xdg-open";
     bool headless_ = true;
     bool reachable_ = true;
     ScreenOrientation orientation_ = ScreenOrientation::AutoRotation;

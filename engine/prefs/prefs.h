@@ -4,6 +4,10 @@
 // Reads take a default that applies when the key is absent. A key written as an int and read
 // as a float (or the reverse) also gives the reader's default. Writes stay in memory until
 // `save()`, or until the engine saves by itself on app quit and pause.
+//
+// The file is JSON that keeps each value's kind:
+//   { "version": 1, "ints": { "unlockedLevels": 2 }, "floats": { "currency": 100.0 } }
+// Every write is traced as "prefs set KEY=VALUE" and every save as "prefs save".
 
 #include <filesystem>
 #include <map>
@@ -20,11 +24,12 @@ class Prefs {
 public:
     explicit Prefs(Log& log);
 
-    /// Binds the store to a file and loads it. A missing file is an empty store. A file that
-    /// cannot be read or parsed is moved aside (a warning names both paths) and the store starts
-    /// empty. Returns false when the content could not be loaded.
+    /// Binds the store to a file and loads it, replacing what the store held. A missing file is an
+    /// empty store. A file that cannot be read or parsed is moved aside (a warning names both
+    /// paths) and the store starts empty. Returns false when the content could not be loaded.
     bool open(const std::filesystem::path& file);
-    /// The file under the user's data directory ($XDG_DATA_HOME or ~/.local/share)/pondrage/prefs.json.
+    /// The file under the user's data directory ($XDG_DATA_HOME or
+    /// ~/.local/share)/pondrage/prefs.json.
     static std::filesystem::path defaultPath();
     const std::optional<std::filesystem::path>& path() const { return path_; }
 
@@ -32,9 +37,12 @@ public:
     float getFloat(std::string_view key, float defaultValue = 0.0f) const;
     bool hasKey(std::string_view key) const;
     void setInt(std::string_view key, int value);
+    /// A value that is not finite cannot be stored (the file could not hold it); it is refused
+    /// with an error line and the key keeps its old value.
     void setFloat(std::string_view key, float value);
     void deleteKey(std::string_view key);
     void deleteAll();
+    std::size_t size() const { return values_.size(); }
 
     /// Writes the store crash-safely (temp file, flush, rename, directory sync). Without a file, or
     /// when the location is not writable, it logs an error and the values stay in memory.
@@ -43,10 +51,21 @@ public:
     /// True when there are writes that have not been saved.
     bool dirty() const { return dirty_; }
 
+    /// The JSON text `save()` writes for the current values.
+    std::string serialize() const;
+    /// The shortest text that reads back as exactly `value` ("100", "0.1", "-2.5").
+    static std::string formatFloat(float value);
+
 private:
     using Entry = std::variant<int, float>;
+    using Values = std::map<std::string, Entry, std::less<>>;
+
+    /// Parses file text; on failure returns nullopt and sets `problem`.
+    static std::optional<Values> parse(const std::string& text, std::string& problem);
+    void moveAside(const std::filesystem::path& file, const std::string& problem);
+
     Log& log_;
-    std::map<std::string, Entry, std::less<>> values_;
+    Values values_;
     std::optional<std::filesystem::path> path_;
     bool dirty_ = false;
 };

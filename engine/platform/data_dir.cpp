@@ -1,0 +1,34 @@
+#include "engine/platform/data_dir.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace engine {
+
+namespace {
+std::filesystem::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+} // namespace
+
+std::filesystem::path userDataDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        std::filesystem::path dir(xdg);
+        if (dir.is_absolute()) return dir / "pondrage";
+    }
+    const std::filesystem::path home = homeDirectory();
+    if (home.empty()) return std::filesystem::path("pondrage");
+    return home / ".local" / "share" / "pondrage";
+}
+
+} // namespace engine

@@ -1,0 +1,390 @@
+#include "engine/core/log.h"
+#include "engine/prefs/prefs.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using engine::Log;
+using engine::MemorySink;
+using engine::Prefs;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "pondrage-prefs-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr);
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::vector<std::string> fileNames(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PrefsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path file = dir.path() / "prefs.json";
+    Log log;
+    MemorySink sink{log};
+};
+
+} // namespace
+
+TEST_F(PrefsTest, ValuesSurviveARestartWithTheirKinds) {
+    {
+        Prefs first(log);
+        ASSERT_TRUE(first.open(file));
+        first.setInt("unlockedLevels", 2);
+        first.setInt("lowest", INT_MIN);
+        first.setInt("highest", INT_MAX);
+        first.setFloat("currency", 100.0f);
+        first.setFloat("ratio", 0.1f);
+        first.setFloat("tiny", -1.17549435e-38f);
+        ASSERT_TRUE(first.save());
+        EXPECT_FALSE(first.dirty());
+    }
+    Prefs second(log);
+    ASSERT_TRUE(second.open(file));
+    EXPECT_EQ(second.getInt("unlockedLevels"), 2);
+    EXPECT_EQ(second.getInt("lowest"), INT_MIN);
+    EXPECT_EQ(second.getInt("highest"), INT_MAX);
+    EXPECT_EQ(second.getFloat("currency"), 100.0f);
+    EXPECT_EQ(second.getFloat("ratio"), 0.1f);
+    EXPECT_EQ(second.getFloat("tiny"), -1.17549435e-38f);
+    // Kinds survive too: the int is not readable as a float after the restart.
+    EXPECT_EQ(second.getFloat("unlockedLevels", -7.0f), -7.0f);
+    EXPECT_EQ(second.getInt("currency", -7), -7);
+    EXPECT_FALSE(second.dirty());
+}
+
+TEST_F(PrefsTest, ReadingTheOtherKindGivesTheReadersDefault) {
+    Prefs prefs(log);
+    prefs.setInt("rateUs", 1);
+    prefs.setFloat("currency", 42.5f);
+    EXPECT_TRUE(prefs.hasKey("rateUs"));
+    EXPECT_TRUE(prefs.hasKey("currency"));
+    EXPECT_FALSE(prefs.hasKey("removeAds"));
+    EXPECT_EQ(prefs.getFloat("rateUs", 3.5f), 3.5f);
+    EXPECT_EQ(prefs.getInt("currency", 9), 9);
+    EXPECT_EQ(prefs.getInt("removeAds", 4), 4);
+    // Rewriting a key with the other kind replaces it.
+    prefs.setFloat("rateUs", 2.0f);
+    EXPECT_EQ(prefs.getInt("rateUs", 5), 5);
+    EXPECT_EQ(prefs.getFloat("rateUs"), 2.0f);
+}
+
+TEST_F(PrefsTest, WritesAndSavesAreTraced) {
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    prefs.setInt("unlockedLevels", 2);
+    prefs.setFloat("currency", 100.0f);
+    prefs.setFloat("currency", 72.25f);
+    prefs.setFloat("ratio", 0.1f);
+    prefs.save();
+    prefs.deleteKey("ratio");
+    EXPECT_EQ(
+        sink.texts("prefs"),
+        (std::vector<std::string>{"set unlockedLevels=2", "set currency=100", "set currency=72.25",
+                                  "set ratio=0.1", "save", "delete ratio"}));
+    EXPECT_TRUE(sink.texts("error").empty());
+}
+
+TEST_F(PrefsTest, SavedFileIsTidyJsonKeepingKinds) {
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    prefs.setInt("unlockedLevels", 3);
+    prefs.setFloat("ratio", 0.1f);
+    ASSERT_TRUE(prefs.save());
+    const std::string text = readFile(file);
+    const auto doc = nlohmann::json::parse(text);
+    EXPECT_EQ(doc["ints"]["unlockedLevels"], 3);
+    EXPECT_TRUE(doc["floats"]["ratio"].is_number_float());
+    EXPECT_NE(text.find("0.1"), std::string::npos);
+    EXPECT_EQ(text.find("0.100000"), std::string::npos) << text;
+}
+
+TEST_F(PrefsTest, HandWrittenFilesLoad) {
+    struct Case {
+        const char* text;
+        const char* key;
+        bool isInt;
+        double expected;
+    };
+    const Case cases[] = {
+        {R"({"ints":{"unlockedLevels":4}})", "unlockedLevels", true, 4},
+        {R"({"version":1,"floats":{"currency":100}})", "currency", false, 100},
+        {R"({"floats":{"currency":-0.5},"extra":"ignored"})", "currency", false, -0.5},
+        {R"({"ints":{"big":2147483647}})", "big", true, 2147483647.0},
+        {R"({"ints":{"low":-2147483648}})", "low", true, -2147483648.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(file, c.text);
+        Prefs prefs(log);
+        ASSERT_TRUE(prefs.open(file));
+        EXPECT_EQ(prefs.size(), 1u);
+        if (c.isInt)
+            EXPECT_EQ(prefs.getInt(c.key, -1), static_cast<int>(c.expected));
+        else
+            EXPECT_EQ(prefs.getFloat(c.key, -1.0f), static_cast<float>(c.expected));
+    }
+    EXPECT_TRUE(sink.texts("warn").empty());
+}
+
+TEST_F(PrefsTest, BrokenFileIsMovedAsideAndStoreStartsEmpty) {
+    const char* broken[] = {
+        "",
+        "{\"ints\":{\"unlockedLevels\":3}", // torn write
+        "not json at all",
+        "[1, 2, 3]",
+        R"({"ints":[1]})",
+        R"({"ints":{"a":"3"}})",
+        R"({"ints":{"a":1.5}})",
+        R"({"ints":{"a":3000000000}})",
+        R"({"ints":{"a":-3000000000}})",
+        R"({"floats":{"a":"x"}})",
+        R"({"floats":{"a":1e60}})",
+        R"({"ints":{"a":1},"floats":{"a":2.0}})",
+        R"({"version":2,"ints":{"a":1}})",
+        "\x89PNG\r\n\x1a\n",
+    };
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        sink.clear();
+        writeFile(file, text);
+
+        Prefs prefs(log);
+        EXPECT_FALSE(prefs.open(file));
+        EXPECT_EQ(prefs.size(), 0u);
+        EXPECT_EQ(prefs.getInt("a", 11), 11);
+
+        const fs::path aside = dir.path() / "prefs.json.corrupt-1";
+        EXPECT_FALSE(fs::exists(file));
+        ASSERT_TRUE(fs::exists(aside));
+        EXPECT_EQ(readFile(aside), text);
+        const auto warnings = sink.texts("warn");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(aside.string()), std::string::npos) << warnings[0];
+
+        // The store still works and a save writes a fresh, loadable file.
+        prefs.setInt("a", 5);
+        ASSERT_TRUE(prefs.save());
+        Prefs again(log);
+        EXPECT_TRUE(again.open(file));
+        EXPECT_EQ(again.getInt("a"), 5);
+    }
+}
+
+TEST_F(PrefsTest, EarlierCorruptCopiesAreKept) {
+    writeFile(dir.path() / "prefs.json.corrupt-1", "first");
+    writeFile(file, "second");
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-1"), "first");
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-2"), "second");
+}
+
+TEST_F(PrefsTest, UnwritableLocationKeepsValuesInMemory) {
+    // A folder that cannot exist: its parent is a regular file.
+    writeFile(dir.path() / "blocker", "x");
+    const fs::path inside = dir.path() / "blocker" / "pondrage" / "prefs.json";
+    Prefs prefs(log);
+    EXPECT_TRUE(prefs.open(inside));
+    prefs.setInt("unlockedLevels", 4);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_TRUE(prefs.dirty());
+    EXPECT_EQ(prefs.getInt("unlockedLevels"), 4);
+    const auto errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(inside.string()), std::string::npos) << errors[0];
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"blocker"});
+}
+
+TEST_F(PrefsTest, SaveWithoutFileIsAnError) {
+    Prefs prefs(log);
+    prefs.setInt("a", 1);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(sink.texts("error").size(), 1u);
+    EXPECT_EQ(prefs.getInt("a"), 1);
+}
+
+TEST_F(PrefsTest, SavesLeaveOnlyThePrefsFile) {
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(dir.path() / "new" / "deeper" / "prefs.json"));
+    for (int i = 0; i < 5; ++i) {
+        prefs.setInt("n", i);
+        ASSERT_TRUE(prefs.save());
+    }
+    EXPECT_EQ(fileNames(dir.path() / "new" / "deeper"), std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(PrefsTest, NonFiniteFloatIsRefusedAndOldValueKept) {
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    prefs.setFloat("currency", 100.0f);
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        prefs.setFloat("currency", bad);
+        EXPECT_EQ(prefs.getFloat("currency"), 100.0f);
+    }
+    EXPECT_EQ(sink.texts("error").size(), 3u);
+    EXPECT_EQ(sink.texts("prefs"), std::vector<std::string>{"set currency=100"});
+    ASSERT_TRUE(prefs.save());
+    Prefs again(log);
+    EXPECT_TRUE(again.open(file));
+    EXPECT_EQ(again.getFloat("currency"), 100.0f);
+}
+
+TEST_F(PrefsTest, DeletionsPersist) {
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    prefs.setInt("a", 1);
+    prefs.setInt("b", 2);
+    prefs.deleteKey("a");
+    ASSERT_TRUE(prefs.save());
+    {
+        Prefs again(log);
+        ASSERT_TRUE(again.open(file));
+        EXPECT_FALSE(again.hasKey("a"));
+        EXPECT_EQ(again.getInt("b"), 2);
+        again.deleteAll();
+        ASSERT_TRUE(again.save());
+    }
+    Prefs last(log);
+    ASSERT_TRUE(last.open(file));
+    EXPECT_EQ(last.size(), 0u);
+}
+
+TEST_F(PrefsTest, OpeningReplacesUnsavedValues) {
+    Prefs saved(log);
+    ASSERT_TRUE(saved.open(file));
+    saved.setInt("stored", 1);
+    ASSERT_TRUE(saved.save());
+
+    Prefs prefs(log);
+    prefs.setInt("unsaved", 2);
+    ASSERT_TRUE(prefs.open(file));
+    EXPECT_FALSE(prefs.hasKey("unsaved"));
+    EXPECT_EQ(prefs.getInt("stored"), 1);
+}
+
+// A process killed at any moment of a save leaves the old or the new content, never a torn file.
+TEST_F(PrefsTest, KilledDuringSavesLeavesOldOrNewContent) {
+    {
+        Prefs seed(log);
+        ASSERT_TRUE(seed.open(file));
+        seed.setInt("generation", 0);
+        ASSERT_TRUE(seed.save());
+    }
+    int newest = 0;
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Log quiet;
+            Prefs prefs(quiet);
+            prefs.open(file);
+            for (int g = 1;; ++g) {
+                prefs.setInt("generation", g);
+                for (int k = 0; k < 50; ++k)
+                    prefs.setInt("filler" + std::to_string(k), g);
+                prefs.save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        sink.clear();
+        Prefs after(log);
+        EXPECT_TRUE(after.open(file)) << "round " << round;
+        EXPECT_TRUE(sink.texts("warn").empty());
+        const int g = after.getInt("generation", -1);
+        EXPECT_GE(g, 0);
+        newest = std::max(newest, g);
+        if (g > 0) {
+            EXPECT_EQ(after.getInt("filler49", -1), g);
+        }
+    }
+    EXPECT_GT(newest, 0) << "the writer never completed a save";
+}
+
+TEST(PrefsPath, DefaultPathFollowsTheUsersDataDirectory) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = oldHome ? oldHome : "";
+
+    ::setenv("HOME", "/home/goose", 1);
+    ::setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    EXPECT_EQ(Prefs::defaultPath(), fs::path("/data/xdg/pondrage/prefs.json"));
+    ::setenv("XDG_DATA_HOME", "relative/dir", 1);
+    EXPECT_EQ(Prefs::defaultPath(), fs::path("/home/goose/.local/share/pondrage/prefs.json"));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Prefs::defaultPath(), fs::path("/home/goose/.local/share/pondrage/prefs.json"));
+
+    if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
+TEST(PrefsFormat, FloatsPrintInTheirShortestForm) {
+    const std::pair<float, const char*> cases[] = {
+        {100.0f, "100"},
+        {0.1f, "0.1"},
+        {-2.5f, "-2.5"},
+        {0.0f, "0"},
+        {1e-7f, "1e-07"},
+        {16777216.0f, "16777216"},
+        {3.4028235e38f, "3.4028235e+38"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(Prefs::formatFloat(value), text);
+}
