@@ -11,7 +11,8 @@ namespace {
 std::vector<std::string> splitWords(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     return words;
 }
 
@@ -56,7 +57,8 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
                 return fail("hits takes one whole number");
             c.kind = ScriptCommand::Kind::Hits;
         } else if (verb == "axis") {
-            if (w.size() != 3 || !parseNumber(w[2], c.number)) return fail("axis takes a name and a number");
+            if (w.size() != 3 || !parseNumber(w[2], c.number))
+                return fail("axis takes a name and a number");
             c.name = w[1];
             c.kind = ScriptCommand::Kind::Axis;
         } else if (verb == "hold" || verb == "release") {

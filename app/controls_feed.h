@@ -1,0 +1,47 @@
+#pragma once
+// The one way scripts, the bot and replays reach the game: on-screen axes, on-screen buttons and
+// presses of bound buttons, as a player's fingers would. Every input can be recorded by frame.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+namespace pondrage {
+
+struct InputEvent {
+    enum class Kind { Axis, Hold, Release, Press };
+    std::uint64_t frame = 0; ///< the frame the input is applied before
+    Kind kind = Kind::Axis;
+    std::string name; ///< axis or button name, or the pressed object's path
+    float value = 0.0f;
+
+    bool operator==(const InputEvent&) const = default;
+};
+
+class ControlsFeed {
+public:
+    explicit ControlsFeed(engine::Engine& engine) : engine_(engine) {}
+
+    void setAxis(const std::string& name, float value);
+    void hold(const std::string& button);
+    void release(const std::string& button);
+    /// Presses the bound button at `path`; false (with an error line) when there is none to press.
+    bool press(const std::string& path);
+    void apply(const InputEvent& event);
+
+    void setRecording(bool on) { recording_ = on; }
+    const std::vector<InputEvent>& recorded() const { return recorded_; }
+
+private:
+    void record(InputEvent::Kind kind, const std::string& name, float value);
+
+    engine::Engine& engine_;
+    bool recording_ = false;
+    std::vector<InputEvent> recorded_;
+};
+
+} // namespace pondrage
