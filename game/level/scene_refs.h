@@ -1,0 +1,13 @@
+#pragma once
+// Small helpers for the scene references the level components hold. A reference the scene left
+// empty is skipped rather than crashing the level; the scene validator reports the required ones.
+
+#include "engine/core/object.h"
+
+namespace game {
+
+inline void setActive(engine::Object* object, bool active) {
+    if (object) object->setActive(active);
+}
+
+} // namespace game

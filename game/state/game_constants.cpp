@@ -1,0 +1,60 @@
+#include "game/state/game_constants.h"
+
+namespace game {
+
+std::string makeRateUsLink(const StoreSettings& settings, std::string_view packageName) {
+    return settings.webHost + "/store/apps/details?id=" + std::string(packageName);
+}
+
+std::string makeMoreAppsLink(const StoreSettings& settings) {
+    return settings.webHost + "/store/apps/developer?id=" + settings.developerName;
+}
+
+int GameConstants::targetForLevel(int level) {
+    if (level < 1 || level > kLevelTableSize) return 0;
+    return riderCount[static_cast<std::size_t>(level - 1)];
+}
+
+void GameConstants::applyStoreSettings(const StoreSettings& settings) {
+    moreAppsLink = makeMoreAppsLink(settings);
+    rateUsLink = makeRateUsLink(settings, packageName);
+}
+
+void GameConstants::resetForNewProcess(const StoreSettings& settings) {
+    activeLevel = 1;
+    parkingCount = 0;
+    bombCount = 0;
+    rateUsCount = 0;
+    toggleAdCheck = 1;
+    hitCount = 0;
+    privacyCount = 0;
+    activeControlType = 0;
+    activeMode = 1;
+    activeCharacter = 1;
+    riderCount = {2, 2, 3, 3, 4, 6, 3, 2, 3, 2, 3, 1, 4, 5, 5};
+    position.clear();
+    packageName = std::string(kPackageName);
+    applyStoreSettings(settings);
+    isLevelComplete = false;
+    isLevelFail = false;
+    enemyDeadCount = 0;
+    bulletCount = 0;
+    isAlert = false;
+    isRoboActive = false;
+    firstObjectiveCleared = false;
+    firstTimeCheck = false;
+    secondObjectiveCleared = false;
+    thirdObjectiveCleared = false;
+    fourthObjectiveCleared = false;
+    pauseCheck = false;
+    lastEnemyCheck = false;
+    entryCheck = false;
+    throttle = 0.0f;
+    drillerCheck = false;
+    snowCheck = false;
+    basketCheck = false;
+    policyPanelOn = false;
+    firstTimeAdCheck = false;
+}
+
+} // namespace game
