@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <signal.h>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -73,6 +74,27 @@ double tidyFloat(float value) {
     return static_cast<double>(value);
 }
 
+// Temp files of saves that a crash cut short: "<name>.tmp-<pid>" whose process is gone. A live
+// process may be mid-save, so its file is left alone.
+void removeStaleTempFiles(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        long pid = 0;
+        const char* first = name.data() + prefix.size();
+        const char* last = name.data() + name.size();
+        const auto [end, parsed] = std::from_chars(first, last, pid);
+        if (parsed != std::errc() || end != last || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 } // namespace
 
 Prefs::Prefs(Log& log) : log_(log) {}
@@ -94,6 +116,7 @@ bool Prefs::open(const std::filesystem::path& file) {
     dirty_ = false;
 
     std::error_code ec;
+    removeStaleTempFiles(file);
     const auto status = std::filesystem::status(file, ec);
     if (!std::filesystem::exists(status)) return true; // first run: nothing stored yet
     if (!std::filesystem::is_regular_file(status)) {

@@ -352,6 +352,32 @@ TEST_F(PrefsTest, KilledDuringSavesLeavesOldOrNewContent) {
         }
     }
     EXPECT_GT(newest, 0) << "the writer never completed a save";
+    // Opening cleans up the temp files the killed writers left.
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"prefs.json"});
+}
+
+TEST_F(PrefsTest, TempFileOfALiveProcessIsLeftAlone) {
+    const fs::path mine = dir.path() / ("prefs.json.tmp-" + std::to_string(::getpid()));
+    const fs::path other = dir.path() / "prefs.json.tmp-notapid";
+    writeFile(mine, "half");
+    writeFile(other, "x");
+    Prefs prefs(log);
+    EXPECT_TRUE(prefs.open(file));
+    EXPECT_TRUE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(PrefsTest, FolderInPlaceOfTheFileIsNotTouched) {
+    fs::create_directories(file / "inside");
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    EXPECT_EQ(sink.texts("warn").size(), 1u);
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    prefs.setInt("a", 1);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(sink.texts("error").size(), 1u);
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"prefs.json"});
 }
 
 TEST(PrefsPath, DefaultPathFollowsTheUsersDataDirectory) {
