@@ -25,8 +25,10 @@ public:
     explicit Platform(Log& log);
 
     /// Opens an http or https address in the user's browser. Anything else (another scheme, spaces,
-    /// control characters) is refused with an error line. Always traced as "url open ADDRESS";
-    /// in headless runs nothing is launched. The browser is started without a shell.
+    /// control characters) is refused with an error line, where the address is shown escaped so it
+    /// cannot break the log. Every accepted address is traced as "url open ADDRESS", headless or
+    /// not; in headless runs nothing is launched. The opener gets the address as its one argument,
+    /// without a shell, and is reaped off the main thread.
     bool openUrl(std::string_view url);
     /// True when `url` is an address openUrl accepts: http or https, a host name, printable
     /// ASCII only (no spaces or control characters), at most kMaxUrlLength bytes.

@@ -5,6 +5,7 @@
 #include "engine/core/time.h"
 #include "engine/platform/data_dir.h"
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -50,8 +51,9 @@ void AnalyticsSdk::openFile() {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     if (!ec) {
+        errno = 0;
         out_.open(file, std::ios::out | std::ios::app | std::ios::binary);
-        if (!out_) ec = std::error_code(errno, std::generic_category());
+        if (!out_) ec = std::error_code(errno ? errno : EIO, std::generic_category());
     }
     if (ec || !out_.is_open()) {
         fileFailed_ = true;
