@@ -34,6 +34,12 @@ Engine::~Engine() {
     log_.setClock(nullptr);
 }
 
+Random Engine::randomStream(std::string_view name) const {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+    return Random(config_.seed ^ h);
+}
+
 const std::string& Engine::activeSceneName() const {
     static const std::string none;
     return active_ ? active_->name() : none;

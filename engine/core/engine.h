@@ -89,6 +89,9 @@ public:
     Platform& platform() { return platform_; }
     Input& input() { return input_; }
     Random& random() { return random_; }
+    /// An independent generator derived from the run's seed and a stream name (the bot's, say),
+    /// so one user's draws never shift another's and a replay without the bot stays the same run.
+    Random randomStream(std::string_view name) const;
     TypeRegistry& types() { return types_; }
     SceneRegistry& scenes() { return scenes_; }
 
