@@ -20,7 +20,7 @@ namespace game {
 struct StoreSettings {
     /// The app store's web host, scheme included, no trailing slash.
     std::string webHost = "https://play.google.com";
-    /// The maker's developer name as the store knows it.
+    /// The maker's developer name as the store knows it (escaped in the link).
     std::string developerName = "Trovik Games";
 };
 

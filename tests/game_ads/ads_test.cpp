@@ -1,0 +1,208 @@
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/sdk/ad_mediation.h"
+#include "engine/sdk/analytics.h"
+#include "game/ads/ad_manager.h"
+#include "game/ads/analytics.h"
+#include "game/ads/olvo_ad_handler.h"
+#include "game/state/game_constants.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using game::AdManager;
+using game::Analytics;
+using game::OlvoAdHandler;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A first scene holding the ad manager, on an engine with both SDK stand-ins.
+class AdsTest : public ::testing::Test {
+protected:
+    AdsTest() {
+        game::GameConstants::resetForNewProcess();
+        sdk = &engine.addSubsystem(
+            std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
+        engine.addSubsystem(std::make_unique<engine::AnalyticsSdk>(engine.log()));
+        engine.scenes().add("Loading", [](engine::Scene& s, std::vector<std::string>&) {
+            s.createObject("AdManager").addComponent<AdManager>();
+            return true;
+        });
+        engine.loadSceneNow("Loading");
+        engine.tick(kFrame);
+    }
+
+    void loadInterstitial() {
+        sdk->loadInterstitial();
+        for (int i = 0; i < 120 && !sdk->isInterstitialReady(); ++i)
+            engine.tick(kFrame);
+        ASSERT_TRUE(sdk->isInterstitialReady());
+        trace.clear();
+    }
+
+    int count(const std::string& channel, const std::string& text) const {
+        int n = 0;
+        for (const auto& l : trace.lines())
+            if (l.channel == channel && l.text == text) ++n;
+        return n;
+    }
+
+    engine::Engine engine;
+    engine::MemorySink trace{engine.log()};
+    engine::AdMediationSdk* sdk = nullptr;
+};
+
+struct Placement {
+    void (*show)();
+    const char* name;
+};
+
+const std::vector<Placement> kPlacements = {
+    {&OlvoAdHandler::showPauseInterstitial, "Game_Pause"},
+    {&OlvoAdHandler::showPauseMenuInterstitial, "GamePlay_To_MainMenu"},
+    {&OlvoAdHandler::showFailureInterstitial, "Level_Fail"},
+    {&OlvoAdHandler::showSuccessInterstitial, "Level_Complete"},
+    {&OlvoAdHandler::showExitInterstitial, "Before_Gameplay"},
+    {&OlvoAdHandler::showPlayButtonInterstitial, "Play_Btn"},
+};
+
+TEST_F(AdsTest, EachPlacementShowsUnderItsName) {
+    for (const Placement& p : kPlacements) {
+        loadInterstitial();
+        p.show();
+        EXPECT_EQ(count("ad", std::string("show ") + p.name), 1) << p.name;
+    }
+}
+
+TEST_F(AdsTest, RemoveAdsGateReadAtEveryCall) {
+    struct Case {
+        int stored; // -1: key absent
+        bool shown;
+    };
+    for (const Case c :
+         {Case{-1, true}, Case{0, true}, Case{1, false}, Case{2, true}, Case{-1, true}}) {
+        if (c.stored < 0)
+            engine.prefs().deleteKey("removeAds");
+        else
+            engine.prefs().setInt("removeAds", c.stored);
+        for (const Placement& p : kPlacements) {
+            trace.clear();
+            p.show();
+            EXPECT_EQ(trace.has("log", "ShowInterstitialButtonClicked"), c.shown)
+                << p.name << " with removeAds " << c.stored;
+        }
+    }
+}
+
+TEST_F(AdsTest, BannerIgnoresRemoveAds) {
+    engine.prefs().setInt("removeAds", 1);
+    OlvoAdHandler::showBanner();
+    OlvoAdHandler::hideBanner();
+    EXPECT_TRUE(trace.has("ad", "banner show"));
+    EXPECT_TRUE(trace.has("ad", "banner hide"));
+}
+
+TEST_F(AdsTest, ShowWithoutReadyAdLoadsExactlyOnce) {
+    trace.clear();
+    OlvoAdHandler::showSuccessInterstitial();
+    const std::vector<std::string> lines = trace.texts("log");
+    EXPECT_EQ(lines, (std::vector<std::string>{"ShowInterstitialButtonClicked",
+                                               AdManager::kInterstitialNotReadyLine,
+                                               "LoadInterstitialButtonClicked"}));
+    EXPECT_EQ(count("ad", "load interstitial"), 1);
+    EXPECT_FALSE(trace.has("ad", "show Level_Complete"));
+    // No retry of the show follows once the ad has loaded.
+    for (int i = 0; i < 120; ++i)
+        engine.tick(kFrame);
+    EXPECT_TRUE(sdk->isInterstitialReady());
+    EXPECT_FALSE(trace.has("ad", "show Level_Complete"));
+    EXPECT_EQ(count("ad", "load interstitial"), 1);
+}
+
+TEST_F(AdsTest, ReadyAdIsShownWithoutALoad) {
+    loadInterstitial();
+    OlvoAdHandler::showFailureInterstitial();
+    EXPECT_EQ(trace.texts("log"), (std::vector<std::string>{"ShowInterstitialButtonClicked"}));
+    EXPECT_EQ(count("ad", "show Level_Fail"), 1);
+    EXPECT_EQ(count("ad", "load interstitial"), 0);
+}
+
+TEST_F(AdsTest, RewardedVideoWithoutReadyAdLoadsOnce) {
+    AdManager::instance->ShowRewardedVideo();
+    EXPECT_EQ(trace.texts("log"),
+              (std::vector<std::string>{"ShowRewardedVideoButtonClicked",
+                                        AdManager::kRewardedNotReadyLine, "Load Rewarded Video"}));
+    EXPECT_EQ(count("ad", "load rewarded"), 1);
+    for (int i = 0; i < 120; ++i)
+        engine.tick(kFrame);
+    trace.clear();
+    AdManager::instance->ShowRewardedVideo();
+    EXPECT_EQ(count("ad", "show rewarded"), 1);
+    EXPECT_EQ(count("ad", "load rewarded"), 0);
+}
+
+TEST_F(AdsTest, ManagerSurvivesLoadsAndLaterCopyRemovesItself) {
+    AdManager* first = AdManager::instance;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&first->object().scene(), &engine.persistentScene());
+    engine.loadScene("Loading");
+    engine.tick(kFrame);
+    engine.tick(kFrame);
+    EXPECT_EQ(AdManager::instance, first);
+    int managers = 0;
+    engine.persistentScene().forEachObject([&](engine::Object& o) {
+        if (o.getComponent<AdManager>()) ++managers;
+    });
+    engine.activeScene()->forEachObject([&](engine::Object& o) {
+        if (o.getComponent<AdManager>()) ++managers;
+    });
+    EXPECT_EQ(managers, 1);
+}
+
+TEST_F(AdsTest, InitializeSdkOnlyNotesTheAnswer) {
+    for (bool consent : {true, false}) {
+        game::GameConstants::firstTimeCheck = false;
+        trace.clear();
+        OlvoAdHandler::initializeSDK(consent);
+        EXPECT_TRUE(game::GameConstants::firstTimeCheck);
+        EXPECT_TRUE(trace.lines().empty());
+    }
+}
+
+TEST_F(AdsTest, LevelEventsAreSentByName) {
+    Analytics::LogLevelStart(3);
+    Analytics::LogLevelComplete(1);
+    Analytics::LogLevelFail(12);
+    Analytics::LogEvent("GameExitted", "MainMenu", 1.0f);
+    Analytics::rewardGivenToUser("GamePlay", 2);
+    EXPECT_EQ(trace.texts("analytics"),
+              (std::vector<std::string>{"LevelStart_levelNumber_3", "LevelComplete_levelNumber_1",
+                                        "LevelFail_levelNumber_12", "GameExitted_MainMenu_1",
+                                        "RewardGivenToUser_GamePlay_2"}));
+}
+
+TEST(AnalyticsNames, ValueInDefaultNumberText) {
+    const std::vector<std::pair<float, const char*>> cases = {
+        {1.0f, "1"},   {12.0f, "12"}, {2.5f, "2.5"},         {0.0f, "0"},     {-0.0f, "0"},
+        {-3.0f, "-3"}, {0.1f, "0.1"}, {100000.0f, "100000"}, {1e20f, "1E+20"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(Analytics::eventName("LevelStart", "levelNumber", value),
+                  std::string("LevelStart_levelNumber_") + text);
+}
+
+TEST(NoManager, FacadesDoNothingWithoutOne) {
+    ASSERT_EQ(AdManager::instance, nullptr);
+    engine::Engine engine;
+    engine::MemorySink trace(engine.log());
+    engine.addSubsystem(std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
+    OlvoAdHandler::showSuccessInterstitial();
+    OlvoAdHandler::showBanner();
+    Analytics::LogLevelStart(1);
+    EXPECT_TRUE(trace.lines().empty());
+}
+
+} // namespace
