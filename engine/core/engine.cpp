@@ -36,7 +36,8 @@ Engine::~Engine() {
 
 Random Engine::randomStream(std::string_view name) const {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
+    for (unsigned char c : name)
+        h = (h ^ c) * 0x100000001b3ull;
     return Random(config_.seed ^ h);
 }
 
@@ -448,8 +449,13 @@ void Engine::bringLive(Scene& s) {
     std::vector<Object*> roots;
     for (const auto& r : s.roots_)
         roots.push_back(r.get());
-    for (Object* r : roots)
+    for (Object* r : roots) {
+        if (r->surviveLoads_ && &r->scene() == &s) {
+            r->surviveLoads_ = false;
+            persistent_->adoptRoot(s.detachRoot(*r));
+        }
         r->refreshActive(true);
+    }
 }
 
 // ---------------------------------------------------------------- lookup

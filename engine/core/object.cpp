@@ -196,6 +196,12 @@ void Object::dontDestroyOnLoad() {
     Engine& e = engine();
     if (scene_ == &e.persistentScene()) return;
     if (parent_) setParent(nullptr);
+    if (!scene_->loaded()) {
+        // Marked while its scene is being built: it moves when that scene loads, so it is
+        // created together with the scene's other objects.
+        surviveLoads_ = true;
+        return;
+    }
     std::unique_ptr<Object> self = scene_->detachRoot(*this);
     if (!self) return;
     e.persistentScene().adoptRoot(std::move(self));

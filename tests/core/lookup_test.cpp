@@ -1,0 +1,147 @@
+// Finding objects and components: by tag, by type, through the hierarchy and by path.
+#include "core_fixture.h"
+
+using coretest::CoreTest;
+using coretest::Probe;
+using coretest::Quiet;
+
+namespace {
+
+// A small town:
+//   Town
+//     Street
+//       Car1 (car, inactive)
+//       Car2 (car)
+//     Park (inactive)
+//       Goose (Player)
+//   Music (Music)
+class Lookup : public CoreTest {
+protected:
+    engine::Object* town = nullptr;
+    engine::Object* street = nullptr;
+    engine::Object* car1 = nullptr;
+    engine::Object* car2 = nullptr;
+    engine::Object* park = nullptr;
+    engine::Object* goose = nullptr;
+    engine::Object* music = nullptr;
+
+    void SetUp() override {
+        addScene("Town", [this](engine::Scene& s) {
+            town = &s.createObject("Town");
+            town->addComponent<Quiet>();
+            street = &s.createObject("Street", town);
+            car1 = &s.createObject("Car1", street);
+            car1->setTag("car");
+            car1->addComponent<Probe>();
+            car1->setActive(false);
+            car2 = &s.createObject("Car2", street);
+            car2->setTag("car");
+            car2->addComponent<Probe>();
+            park = &s.createObject("Park", town);
+            park->setActive(false);
+            goose = &s.createObject("Goose", park);
+            goose->setTag("Player");
+            goose->addComponent<Probe>();
+            music = &s.createObject("Music");
+            music->setTag("Music");
+        });
+        engine.loadSceneNow("Town");
+    }
+};
+
+} // namespace
+
+TEST_F(Lookup, ByTagFindsActiveObjectsOnly) {
+    EXPECT_EQ(engine.findWithTag("car"), car2);
+    EXPECT_EQ(engine.findAllWithTag("car"), (std::vector<engine::Object*>{car2}));
+    // Active itself but under an inactive parent: not found.
+    EXPECT_EQ(engine.findWithTag("Player"), nullptr);
+    park->setActive(true);
+    EXPECT_EQ(engine.findWithTag("Player"), goose);
+    car1->setActive(true);
+    EXPECT_EQ(engine.findAllWithTag("car"), (std::vector<engine::Object*>{car1, car2}));
+    EXPECT_EQ(engine.findWithTag("enemy"), nullptr);
+}
+
+TEST_F(Lookup, TagsAreCaseSensitive) {
+    car2->setTag("Enemy");
+    EXPECT_EQ(engine.findWithTag("enemy"), nullptr);
+    EXPECT_EQ(engine.findWithTag("Enemy"), car2);
+    EXPECT_TRUE(car2->compareTag("Enemy"));
+    EXPECT_FALSE(car2->compareTag("enemy"));
+    EXPECT_EQ(street->tag(), "Untagged");
+}
+
+TEST_F(Lookup, ByTagAlsoSearchesSurvivingObjects) {
+    music->dontDestroyOnLoad();
+    addScene("Empty", [](engine::Scene&) {});
+    engine.loadSceneNow("Empty");
+    EXPECT_EQ(engine.findWithTag("Music"), music);
+    music->setActive(false);
+    EXPECT_EQ(engine.findWithTag("Music"), nullptr);
+}
+
+TEST_F(Lookup, ByTypeFindsAComponentOnAnActiveObject) {
+    EXPECT_EQ(engine.findObjectOfType<Probe>(), car2->getComponent<Probe>());
+    car2->setActive(false);
+    EXPECT_EQ(engine.findObjectOfType<Probe>(), nullptr);
+    EXPECT_EQ(engine.findObjectOfType<Quiet>(), town->getComponent<Quiet>());
+}
+
+TEST_F(Lookup, InParentSearchesThisObjectThenItsAncestors) {
+    EXPECT_EQ(car2->getComponentInParent<Quiet>(), town->getComponent<Quiet>());
+    EXPECT_EQ(car2->getComponentInParent<Probe>(), car2->getComponent<Probe>());
+    EXPECT_EQ(street->getComponentInParent<Probe>(), nullptr);
+    EXPECT_EQ(music->getComponentInParent<Quiet>(), nullptr);
+}
+
+TEST_F(Lookup, InChildrenSearchesDepthFirstAndSkipsInactiveUnlessAsked) {
+    EXPECT_EQ(town->getComponentInChildren<Probe>(), car2->getComponent<Probe>());
+    EXPECT_EQ(town->getComponentInChildren<Probe>(true), car1->getComponent<Probe>());
+    EXPECT_EQ(park->getComponentInChildren<Probe>(), goose->getComponent<Probe>());
+    EXPECT_EQ(town->getComponentInChildren<Quiet>(), town->getComponent<Quiet>());
+    EXPECT_EQ(street->getComponentInChildren<Quiet>(), nullptr);
+    car2->setActive(false);
+    EXPECT_EQ(town->getComponentInChildren<Probe>(), nullptr);
+}
+
+struct PathCase {
+    const char* path;
+    const char* expect; ///< the found object's path, or "" for none
+};
+
+class LookupPaths : public Lookup, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(LookupPaths, ByPathFromTheSceneRoot) {
+    const PathCase& c = GetParam();
+    engine::Object* found = engine.findObject(c.path);
+    if (*c.expect) {
+        ASSERT_NE(found, nullptr) << c.path;
+        EXPECT_EQ(found->path(), c.expect);
+        EXPECT_EQ(engine.activeScene()->find(c.path), found);
+    } else {
+        EXPECT_EQ(found, nullptr) << c.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, LookupPaths,
+    ::testing::Values(PathCase{"Town", "Town"}, PathCase{"Town/Street/Car2", "Town/Street/Car2"},
+                      PathCase{"Town/Park/Goose", "Town/Park/Goose"}, PathCase{"Music", "Music"},
+                      PathCase{"Street", ""}, PathCase{"Town/Car2", ""},
+                      PathCase{"Town/Street/Car3", ""}, PathCase{"", ""}, PathCase{"Town/", ""}));
+
+TEST_F(Lookup, RelativePathFromAnObject) {
+    EXPECT_EQ(town->find("Street/Car1"), car1);
+    EXPECT_EQ(street->find("Car2"), car2);
+    EXPECT_EQ(street->find("Street"), nullptr);
+    EXPECT_TRUE(goose->isDescendantOf(*town));
+    EXPECT_FALSE(town->isDescendantOf(*goose));
+}
+
+TEST_F(Lookup, SameNamedSiblingsAreSearchedInTurn) {
+    engine::Object& twin = engine.activeScene()->createObject("Street", town);
+    twin.createChild("Bus");
+    EXPECT_EQ(engine.findObject("Town/Street"), street);
+    EXPECT_EQ(engine.findObject("Town/Street/Bus"), &twin.child(0));
+}
