@@ -3,6 +3,7 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/physics/colliders.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/analytics.h"
 #include "game/ads/olvo_ad_handler.h"
@@ -324,16 +325,21 @@ void GamePlayManager::endTutorial() {
 }
 
 void GamePlayManager::DuckAttacking() {
-    if (player)
-        if (auto* animator = player->getComponent<engine::Animator>())
-            animator->setBool("duckAttack", true);
+    setDuckAttack(true);
     invoke("NonDuckAttacking", 1.0f);
 }
 
 void GamePlayManager::NonDuckAttacking() {
+    setDuckAttack(false);
+}
+
+void GamePlayManager::setDuckAttack(bool on) {
     if (player)
         if (auto* animator = player->getComponent<engine::Animator>())
-            animator->setBool("duckAttack", false);
+            animator->setBool("duckAttack", on);
+    // The dummy's box is what the attack hits with; it is solid only during the attack.
+    if (duckDummy)
+        if (auto* box = duckDummy->getComponent<engine::BoxCollider>()) box->setEnabled(on);
 }
 
 void GamePlayManager::changeControls() {

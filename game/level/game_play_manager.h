@@ -119,6 +119,7 @@ private:
     void setListener(bool enabled);
     void setTimeScale(float scale);
     void leaveWithLoadingPanel(const char* method);
+    void setDuckAttack(bool on);
 };
 
 } // namespace game

@@ -407,16 +407,21 @@ TEST(Panels, ConfirmAndCompletePanelToggles) {
     EXPECT_FALSE(scene.active("UnlockPanel"));
 }
 
-TEST(DuckAttack, RaisesAttackForOneSecond) {
+TEST(DuckAttack, AttackAndDummyBoxForOneSecond) {
     LevelScene scene(testName());
     scene.open(1);
     auto* animator = scene.obj("Goat/Model").getComponent<engine::Animator>();
+    auto* box = scene.obj("Goat/DuckDummy").getComponent<engine::BoxCollider>();
+    ASSERT_FALSE(box->enabled());
     scene.gpm().DuckAttacking();
     EXPECT_TRUE(animator->getBool("duckAttack"));
+    EXPECT_TRUE(box->enabled());
     scene.run(0.9f);
     EXPECT_TRUE(animator->getBool("duckAttack"));
+    EXPECT_TRUE(box->enabled());
     scene.run(0.2f);
     EXPECT_FALSE(animator->getBool("duckAttack"));
+    EXPECT_FALSE(box->enabled());
 }
 
 // The trace a player sees when the second barrel of level 1 goes down.

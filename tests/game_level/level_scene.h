@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/colliders.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/analytics.h"
 #include "engine/ui/widgets.h"
@@ -147,6 +148,7 @@ private:
         auto& animator = gpm.player->addComponent<engine::Animator>();
         animator.parameters = {"duckAttack"};
         gpm.duckDummy = make("DuckDummy", goat);
+        gpm.duckDummy->addComponent<engine::BoxCollider>().setEnabled(false);
         gpm.mainCam = make("MainCamera", nullptr, false);
         gpm.goatControls = make("GoatControls", nullptr, false);
 
