@@ -3,6 +3,9 @@
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/type_info.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/joints.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -15,6 +18,13 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<AudioListener>();
     types.add<Animator>();
     types.add<ClipPlayer>();
+    types.add<RigidBody>();
+    types.add<BoxCollider>();
+    types.add<SphereCollider>();
+    types.add<CapsuleCollider>();
+    types.add<PlaneCollider>();
+    types.add<FixedJoint>();
+    types.add<HingeJoint>();
 }
 
 } // namespace engine

@@ -1,0 +1,411 @@
+#include "engine/physics/physics_world.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/physics/bullet_util.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/joints.h"
+#include "engine/physics/rigid_body.h"
+
+#include <algorithm>
+
+namespace engine {
+
+using namespace physics_detail;
+
+struct PhysicsWorld::Bullet {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+};
+
+namespace {
+
+enum EventKind { kContactBegin, kTriggerExit, kTriggerEnter, kTriggerStay };
+
+/// Calls `f` on every live component of `o`; handlers may add components meanwhile.
+template <class F>
+void deliver(Object& o, F&& f) {
+    const auto& comps = o.components();
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        Component& c = *comps[i];
+        if (c.isLive()) f(c);
+    }
+}
+
+Collider* colliderOf(const btCollisionObject* o, int childIndex) {
+    if (o->getUserIndex() == kOwnerCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() == kOwnerBody)
+        return static_cast<RigidBody*>(o->getUserPointer())->colliderAtChild(childIndex);
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+PhysicsWorld::PhysicsWorld(const Vec3& gravity)
+    : bullet_(std::make_unique<Bullet>()), world_(&bullet_->world), gravity_(gravity) {
+    world_->setGravity(toBt(gravity));
+    // Pairs are processed in a fixed order whatever the allocator does.
+    world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components normally leave before the engine drops its subsystems; let go of any left.
+    for (Joint* j : joints_)
+        j->release(), j->world_ = nullptr;
+    for (Collider* c : colliders_)
+        c->leave(), c->world_ = nullptr;
+    for (Collider* c : pending_)
+        c->world_ = nullptr;
+    for (RigidBody* b : bodies_)
+        b->leave(), b->world_ = nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+    if (PhysicsWorld* w = engine.subsystem<PhysicsWorld>()) return *w;
+    return engine.addSubsystem(std::make_unique<PhysicsWorld>());
+}
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+    gravity_ = g;
+    world_->setGravity(toBt(g));
+    for (RigidBody* b : bodies_)
+        b->applyMass();
+}
+
+// ---------------------------------------------------------------- membership
+
+void PhysicsWorld::addBody(RigidBody& body) {
+    body.join(*this);
+    bodies_.push_back(&body);
+    // Colliders below that joined as static, or as part of a body further up, now belong here.
+    std::vector<Collider*> moving;
+    for (Collider* c : colliders_) {
+        Object& o = c->object();
+        if (&o != &body.object() && !o.isDescendantOf(body.object())) continue;
+        if (c->body_ == &body) continue;
+        moving.push_back(c);
+    }
+    for (Collider* c : moving)
+        reattach(*c);
+}
+
+void PhysicsWorld::removeBody(RigidBody& body) {
+    std::vector<Collider*> riders = body.solids_;
+    riders.insert(riders.end(), body.carried_.begin(), body.carried_.end());
+    std::sort(riders.begin(), riders.end(),
+              [](const Collider* a, const Collider* b) { return a->serial_ < b->serial_; });
+    for (Collider* c : riders)
+        reattach(*c);
+    for (Joint* j : joints_)
+        if (j->formedOn_ == &body || j->formedWith_ == &body) j->release();
+    std::erase(bodies_, &body);
+    body.leave();
+}
+
+void PhysicsWorld::addCollider(Collider& collider) {
+    if (std::find(pending_.begin(), pending_.end(), &collider) == pending_.end())
+        pending_.push_back(&collider);
+}
+
+void PhysicsWorld::removeCollider(Collider& collider) {
+    std::erase(pending_, &collider);
+    if (collider.serial_ == 0) return;
+    endPairsOf(collider);
+    collider.leave();
+    std::erase(colliders_, &collider);
+}
+
+void PhysicsWorld::reattach(Collider& collider) {
+    removeCollider(collider);
+    if (collider.wantsWorld_) addCollider(collider);
+}
+
+void PhysicsWorld::addJoint(Joint& joint) {
+    if (std::find(joints_.begin(), joints_.end(), &joint) == joints_.end())
+        joints_.push_back(&joint);
+}
+
+void PhysicsWorld::removeJoint(Joint& joint) {
+    joint.release();
+    std::erase(joints_, &joint);
+}
+
+Collider* PhysicsWorld::findCollider(std::uint64_t serial) const {
+    auto it = std::lower_bound(colliders_.begin(), colliders_.end(), serial,
+                               [](const Collider* c, std::uint64_t s) { return c->serial_ < s; });
+    return it != colliders_.end() && (*it)->serial_ == serial ? *it : nullptr;
+}
+
+// ---------------------------------------------------------------- stepping
+
+void PhysicsWorld::fixedStep(Engine&, float dt) {
+    step(dt);
+}
+
+void PhysicsWorld::joinPending() {
+    // Joining may queue nothing new, but take the list first all the same.
+    std::vector<Collider*> queue;
+    queue.swap(pending_);
+    for (Collider* c : queue) {
+        if (!c->wantsWorld_ || c->serial_ != 0) continue;
+        c->serial_ = nextSerial_++;
+        c->join(*this);
+        colliders_.push_back(c);
+    }
+    for (Joint* j : joints_)
+        if (!j->constraint_ && !j->broken_) j->form();
+}
+
+void PhysicsWorld::syncBeforeStep() {
+    for (RigidBody* b : bodies_)
+        b->syncFromObject();
+    for (Collider* c : colliders_)
+        c->syncFromObject();
+}
+
+void PhysicsWorld::writeBack() {
+    for (RigidBody* b : bodies_)
+        b->writeToObject();
+}
+
+void PhysicsWorld::step(float dt) {
+    if (dt <= 0.0f) return;
+    stepDuration_ = dt;
+    joinPending();
+    syncBeforeStep();
+    inStep_ = true;
+    // No sub-steps: exactly one Bullet step of dt.
+    world_->stepSimulation(dt, 0, dt);
+    inStep_ = false;
+    ++stepCount_;
+    writeBack();
+    std::vector<Pair> now = collectPairs();
+    std::vector<Joint*> broken;
+    for (Joint* j : joints_)
+        if (j->checkBreak(dt)) broken.push_back(j);
+    dispatch(now);
+    for (Joint* j : broken) {
+        // An earlier handler may have removed the joint.
+        if (std::find(joints_.begin(), joints_.end(), j) == joints_.end()) continue;
+        const float force = j->lastForce_;
+        deliver(j->object(), [&](Component& c) { c.onJointBreak(force); });
+    }
+}
+
+std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
+    struct Candidate {
+        Pair pair;
+        float minDistance;
+        Vec3 point;
+        Vec3 normal;
+        float impulse;
+        int points;
+    };
+    std::vector<Candidate> found;
+    btDispatcher& d = bullet_->dispatcher;
+    const int manifolds = d.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            Collider* c0 = colliderOf(o0, pt.m_index0);
+            Collider* c1 = colliderOf(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1 || c0->serial_ == 0 || c1->serial_ == 0) continue;
+            // Normal from b towards a; Bullet's points from body 1 towards body 0.
+            Vec3 normal = toVec(pt.m_normalWorldOnB);
+            if (c0->serial_ > c1->serial_) {
+                std::swap(c0, c1);
+                normal = -normal;
+            }
+            Candidate cand;
+            cand.pair.a = c0->serial_;
+            cand.pair.b = c1->serial_;
+            cand.pair.trigger = c0->isTrigger_ || c1->isTrigger_;
+            cand.minDistance = pt.getDistance();
+            cand.point = toVec(pt.getPositionWorldOnB());
+            cand.normal = normal;
+            cand.impulse = pt.getAppliedImpulse();
+            cand.points = 1;
+            found.push_back(cand);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& x, const Candidate& y) { return x.pair < y.pair; });
+    std::vector<Pair> out;
+    for (std::size_t i = 0; i < found.size();) {
+        Candidate merged = found[i];
+        std::size_t j = i + 1;
+        for (; j < found.size() && found[j].pair == merged.pair; ++j) {
+            merged.minDistance = std::min(merged.minDistance, found[j].minDistance);
+            merged.point += found[j].point;
+            merged.normal += found[j].normal;
+            merged.impulse += found[j].impulse;
+            merged.points += 1;
+        }
+        i = j;
+        // A pair begins on real overlap and lasts while Bullet still keeps points for it, so a
+        // resting contact does not flicker.
+        const bool known = std::binary_search(pairs_.begin(), pairs_.end(), merged.pair);
+        if (merged.minDistance > kTouchDistance && !known) continue;
+        Pair p = merged.pair;
+        p.point = merged.point / static_cast<float>(merged.points);
+        const float len = glm::length(merged.normal);
+        p.normal = len > 0.0f ? merged.normal / len : Vec3{0.0f};
+        p.impulse = merged.impulse;
+        out.push_back(p);
+    }
+    return out;
+}
+
+void PhysicsWorld::dispatch(const std::vector<Pair>& now) {
+    inflight_.clear();
+    for (const Pair& p : now) {
+        const bool known = std::binary_search(pairs_.begin(), pairs_.end(), p);
+        if (!p.trigger && !known) inflight_.push_back({p, kContactBegin, false});
+    }
+    for (const Pair& p : pairs_)
+        if (p.trigger && !std::binary_search(now.begin(), now.end(), p))
+            inflight_.push_back({p, kTriggerExit, false});
+    for (const Pair& p : now)
+        if (p.trigger && !std::binary_search(pairs_.begin(), pairs_.end(), p))
+            inflight_.push_back({p, kTriggerEnter, false});
+    for (const Pair& p : now)
+        if (p.trigger && std::binary_search(pairs_.begin(), pairs_.end(), p))
+            inflight_.push_back({p, kTriggerStay, false});
+    pairs_ = now;
+
+    // Handlers may switch colliders off; endPairsOf then settles the events still in flight.
+    for (std::size_t i = 0; i < inflight_.size(); ++i) {
+        if (inflight_[i].done) continue;
+        inflight_[i].done = true;
+        const Pair p = inflight_[i].pair;
+        const int kind = inflight_[i].kind;
+        if (kind != kTriggerExit && !std::binary_search(pairs_.begin(), pairs_.end(), p)) continue;
+        if (kind == kContactBegin)
+            dispatchContact(p);
+        else
+            dispatchTrigger(p, kind);
+    }
+    inflight_.clear();
+}
+
+void PhysicsWorld::dispatchContact(const Pair& p) {
+    Collider* a = findCollider(p.a);
+    Collider* b = findCollider(p.b);
+    if (!a || !b) return;
+    auto velocityOf = [](const Collider& c) {
+        const RigidBody* body = c.body_;
+        return body && !body->isKinematic_ ? body->preStepVelocity_ : Vec3{0.0f};
+    };
+    auto side = [&](Collider& self, Collider& other, const Vec3& normal) {
+        Collision c;
+        c.other = &other.owner();
+        c.otherCollider = &other.object();
+        c.point = p.point;
+        c.normal = normal;
+        c.relativeVelocity = velocityOf(self) - velocityOf(other);
+        c.impulse = p.impulse;
+        return c;
+    };
+    const Collision forA = side(*a, *b, p.normal);
+    const Collision forB = side(*b, *a, -p.normal);
+    Object* aObj = &a->object();
+    Object* aOwner = &a->owner();
+    Object* bObj = &b->object();
+    Object* bOwner = &b->owner();
+    auto send = [](Object* o, const Collision& c) {
+        deliver(*o, [&](Component& comp) { comp.onCollisionEnter(c); });
+    };
+    send(aObj, forA);
+    if (aOwner != aObj) send(aOwner, forA);
+    send(bObj, forB);
+    if (bOwner != bObj) send(bOwner, forB);
+}
+
+void PhysicsWorld::dispatchTrigger(const Pair& p, int kind) {
+    Collider* a = findCollider(p.a);
+    Collider* b = findCollider(p.b);
+    if (!a || !b) return;
+    auto send = [kind](Object& target, Object& other) {
+        deliver(target, [&](Component& c) {
+            if (kind == kTriggerEnter)
+                c.onTriggerEnter(other);
+            else if (kind == kTriggerStay)
+                c.onTriggerStay(other);
+            else
+                c.onTriggerExit(other);
+        });
+    };
+    // Each side hears about the other collider's own object.
+    Object& aObj = a->object();
+    Object& bObj = b->object();
+    Object& aOwner = a->owner();
+    Object& bOwner = b->owner();
+    send(aObj, bObj);
+    if (&aOwner != &aObj) send(aOwner, bObj);
+    send(bObj, aObj);
+    if (&bOwner != &bObj) send(bOwner, aObj);
+}
+
+void PhysicsWorld::endPairsOf(Collider& collider) {
+    const std::uint64_t s = collider.serial_;
+    std::vector<Pair> ending;
+    for (const Pair& p : pairs_)
+        if (p.a == s || p.b == s) ending.push_back(p);
+    std::erase_if(pairs_, [s](const Pair& p) { return p.a == s || p.b == s; });
+    // Events of this step not yet delivered: an exit goes out now, anything else is dropped.
+    // A pair whose enter never went out ends without an exit.
+    std::vector<Pair> exits;
+    for (auto& e : inflight_) {
+        if (e.done || (e.pair.a != s && e.pair.b != s)) continue;
+        e.done = true;
+        if (e.kind == kTriggerExit) exits.push_back(e.pair);
+        if (e.kind == kTriggerEnter) std::erase(ending, e.pair);
+    }
+    for (const Pair& p : ending)
+        if (p.trigger) exits.push_back(p);
+    for (const Pair& p : exits)
+        dispatchTrigger(p, kTriggerExit);
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction,
+                                                float maxDistance) const {
+    const float len = glm::length(direction);
+    if (len <= 0.0f || maxDistance <= 0.0f) return std::nullopt;
+    const btVector3 from = toBt(origin);
+    const btVector3 to = toBt(origin + direction / len * maxDistance);
+
+    struct Nearest : btCollisionWorld::ClosestRayResultCallback {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int child = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            // Compound children report their index as the "triangle" index.
+            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    } cb(from, to);
+    cb.m_collisionFilterGroup = kGroupDynamic;
+    cb.m_collisionFilterMask = kGroupDynamic | kGroupKinematic | kGroupStatic;
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    Collider* c = colliderOf(cb.m_collisionObject, cb.child);
+    if (!c) return std::nullopt;
+    RaycastHit hit;
+    hit.collider = c;
+    hit.object = &c->owner();
+    hit.point = toVec(cb.m_hitPointWorld);
+    hit.normal = toVec(cb.m_hitNormalWorld);
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    return hit;
+}
+
+} // namespace engine

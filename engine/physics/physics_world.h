@@ -1,0 +1,152 @@
+#pragma once
+// The physics world: Bullet stepped once per fixed step of game time, with the scene kept in
+// step with it and its contacts, triggers and joint breaks reported to components.
+//
+// One fixed step (PhysicsWorld::step):
+//   1. Bodies, colliders and joints enabled since the last step join the world.
+//   2. Objects moved by code since the last step (their world pose differs from the pose the
+//      world last wrote or read) teleport their body or collider; triggers carried by a body
+//      follow it.
+//   3. Bullet steps once by exactly `dt` (no sub-steps, no interpolation, one thread).
+//   4. Dynamic bodies write their pose back to their objects.
+//   5. Events, outside Bullet: contact begins (onCollisionEnter), trigger exits, enters and
+//      stays (every step while inside, one call per collider inside), joint breaks
+//      (onJointBreak, once). Each goes to every live component of the objects involved.
+//
+// A contact's `Collision::other` is the object carrying the other party's RigidBody, or the
+// other collider's own object when it has no body. A trigger event's `other` is the other
+// collider's own object. A collider that is disabled, deactivated or destroyed while inside a
+// trigger produces its exit at once, while its object still exists.
+//
+// `Collision::relativeVelocity` is this party's velocity minus the other's, before the step.
+//
+// Same inputs give the same results: everything is kept in the order it joined the world.
+
+#include "engine/core/math.h"
+#include "engine/core/subsystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+
+namespace engine {
+
+class Engine;
+class Object;
+class RigidBody;
+class Collider;
+class Joint;
+
+/// How a force given to RigidBody::addForce / addTorque acts.
+enum class ForceMode {
+    Force,          ///< newtons, over the next step (mass matters)
+    Acceleration,   ///< m/s², over the next step (mass ignored)
+    Impulse,        ///< N·s, an instant change of momentum (mass matters)
+    VelocityChange, ///< m/s, an instant change of velocity (mass ignored)
+};
+
+struct RaycastHit {
+    Object* object = nullptr;     ///< the object carrying the body, else the collider's object
+    Collider* collider = nullptr; ///< the collider that was hit
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    float distance = 0.0f;
+};
+
+class PhysicsWorld : public Subsystem {
+public:
+    explicit PhysicsWorld(const Vec3& gravity = {0.0f, -9.81f, 0.0f});
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The engine's physics world; one is added when there is none yet.
+    static PhysicsWorld& of(Engine& engine);
+
+    /// Contacts and trigger overlaps count from this separation (metres) down.
+    static constexpr float kTouchDistance = 0.01f;
+
+    void fixedStep(Engine& engine, float dt) override;
+    /// One step of `dt` game seconds (what fixedStep runs; tests and benchmarks call it directly).
+    void step(float dt);
+
+    Vec3 gravity() const { return gravity_; }
+    void setGravity(const Vec3& g);
+    /// The duration of the step running now, or of the last one (for stay handlers).
+    float stepDuration() const { return stepDuration_; }
+    std::uint64_t stepCount() const { return stepCount_; }
+    bool inStep() const { return inStep_; }
+
+    /// The nearest non-trigger collider along a ray, within `maxDistance`.
+    std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction,
+                                      float maxDistance) const;
+
+    std::size_t bodyCount() const { return bodies_.size(); }
+    std::size_t colliderCount() const { return colliders_.size(); }
+
+    btDiscreteDynamicsWorld& bullet() { return *world_; }
+
+private:
+    friend class RigidBody;
+    friend class Collider;
+    friend class Joint;
+    struct Bullet;
+    struct Pair {
+        std::uint64_t a = 0, b = 0; ///< collider serials, a < b
+        bool trigger = false;
+        // Contact details, for a contact that begins.
+        Vec3 point{0.0f};
+        Vec3 normal{0.0f}; ///< from b towards a
+        float impulse = 0.0f;
+        bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
+        bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
+    };
+
+    // Membership (called by the components).
+    void addBody(RigidBody& body);
+    void removeBody(RigidBody& body);
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void addJoint(Joint& joint);
+    void removeJoint(Joint& joint);
+    /// A collider's attachment changes at the next step (its body came or went).
+    void reattach(Collider& collider);
+
+    void joinPending();
+    void syncBeforeStep();
+    void writeBack();
+    std::vector<Pair> collectPairs() const;
+    void dispatch(const std::vector<Pair>& now);
+    void checkJoints(float dt);
+    /// Ends every pair of a collider leaving the world: trigger exits are reported now.
+    void endPairsOf(Collider& collider);
+    void dispatchTrigger(const Pair& p, int kind);
+    void dispatchContact(const Pair& p);
+    Collider* findCollider(std::uint64_t serial) const;
+
+    std::unique_ptr<Bullet> bullet_;
+    btDiscreteDynamicsWorld* world_ = nullptr;
+    Vec3 gravity_;
+    float stepDuration_ = 0.02f;
+    std::uint64_t stepCount_ = 0;
+    std::uint64_t nextSerial_ = 1;
+    bool inStep_ = false;
+
+    std::vector<RigidBody*> bodies_;   ///< in joining order
+    std::vector<Collider*> colliders_; ///< joined ones, by serial
+    std::vector<Collider*> pending_;   ///< enabled, waiting to join
+    std::vector<Joint*> joints_;       ///< in joining order
+    std::vector<Pair> pairs_;          ///< touching now, sorted
+    struct Event {
+        Pair pair;
+        int kind = 0;
+        bool done = false;
+    };
+    std::vector<Event> inflight_; ///< this step's events while they are delivered
+};
+
+} // namespace engine

@@ -1,0 +1,170 @@
+#include "physics_fixture.h"
+
+using namespace physicstest;
+using engine::Object;
+using engine::Vec3;
+
+TEST_F(PhysicsTest, APassingBodyEntersStaysEveryStepAndExits) {
+    Listener* zone = nullptr;
+    load([&](engine::Scene& s) {
+        Object& z = trigger(s, "Zone", {0, 0, 0}, {2, 2, 2});
+        z.setTag("checkPoint");
+        zone = &z.addComponent<Listener>();
+        Object& g = sphere(s, "Goose", {-4, 0, 0}, 0.25f, 10.0f);
+        g.setTag("Player");
+    });
+    engine::RigidBody& goose = body(*engine.findObject("Goose"));
+    goose.setUseGravity(false);
+    goose.setVelocity({5, 0, 0});
+    steps(100); // 10 m: through and out
+
+    const auto kinds = zone->kinds();
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds.front(), "enter");
+    EXPECT_EQ(kinds.back(), "exit");
+    for (std::size_t i = 1; i + 1 < kinds.size(); ++i)
+        EXPECT_EQ(kinds[i], "stay") << i;
+    // One stay in every step between the enter and the exit, naming the goose.
+    for (std::size_t i = 1; i < zone->heard.size(); ++i) {
+        EXPECT_EQ(zone->heard[i].step, zone->heard[i - 1].step + 1) << i;
+        EXPECT_EQ(zone->heard[i].other, "Goose");
+    }
+    // 2.5 m of overlap (box plus sphere) at 5 m/s is half a second of 0.02 s steps.
+    const float inside = static_cast<float>(zone->heard.back().step - zone->heard.front().step);
+    EXPECT_NEAR(inside * kStep, 2.5f / 5.0f, 3 * kStep);
+    // The goose was not slowed by the zone.
+    EXPECT_NEAR(goose.velocity().x, 5.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, EachColliderInsideStaysOnItsOwn) {
+    Listener* zone = nullptr;
+    load([&](engine::Scene& s) {
+        zone = &trigger(s, "Zone", {0, 0, 0}, {4, 4, 4}).addComponent<Listener>();
+        sphere(s, "A", {-1, 0, 0}, 0.3f, 1.0f);
+        sphere(s, "B", {1, 0, 0}, 0.3f, 1.0f);
+    });
+    for (const char* n : {"A", "B"})
+        body(*engine.findObject(n)).setUseGravity(false);
+    steps(11);
+    int stayA = 0, stayB = 0;
+    for (const Heard& h : zone->of("stay"))
+        (h.other == "A" ? stayA : stayB) += 1;
+    EXPECT_EQ(zone->of("enter").size(), 2u);
+    EXPECT_EQ(stayA, 10);
+    EXPECT_EQ(stayB, 10);
+}
+
+TEST_F(PhysicsTest, APinnedGooseStandingInAZoneKeepsStaying) {
+    Listener* zone = nullptr;
+    load([&](engine::Scene& s) {
+        zone = &trigger(s, "Zone", {0, 0, 0}, {4, 4, 4}).addComponent<Listener>();
+        sphere(s, "Goose", {0, 0, 0}, 0.3f, 1.0f);
+    });
+    body(*engine.findObject("Goose")).setKinematic(true);
+    steps(21);
+    EXPECT_EQ(zone->of("enter").size(), 1u);
+    EXPECT_EQ(zone->of("stay").size(), 20u);
+}
+
+TEST_F(PhysicsTest, ATriggerOnABodyRidesAlongAndMeetsStaticColliders) {
+    Listener* sensor = nullptr;
+    load([&](engine::Scene& s) {
+        box(s, "Wall", {0, 0, 5}, {4, 4, 0.2f}, 0.0f);
+        Object& car = s.createObject("Car");
+        car.addComponent<engine::RigidBody>().setUseGravity(false);
+        car.addComponent<engine::SphereCollider>().setRadius(0.2f);
+        Object& front = s.createObject("Front", &car);
+        auto& t = front.addComponent<engine::BoxCollider>();
+        t.setTrigger(true);
+        t.setSize({1, 1, 1});
+        t.setCenter({0, 0, 1});
+        sensor = &front.addComponent<Listener>();
+    });
+    steps(1);
+    body(*engine.findObject("Car")).setVelocity({0, 0, 2});
+    steps(60); // 2.4 m: the sensor reaches 1.5 m ahead of the body, the wall is at 5 - 0.1
+    EXPECT_TRUE(sensor->of("enter").empty());
+    steps(60);
+    ASSERT_EQ(sensor->of("enter").size(), 1u);
+    EXPECT_EQ(sensor->of("enter").front().other, "Wall");
+}
+
+enum class Leave { Deactivate, DisableCollider, Destroy };
+
+class LeavingInside : public PhysicsTest, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(LeavingInside, AColliderThatGoesAwayInsideAZoneExits) {
+    Listener* zone = nullptr;
+    load([&](engine::Scene& s) {
+        zone = &trigger(s, "Zone", {0, 0, 0}, {4, 4, 4}).addComponent<Listener>();
+        Object& g = sphere(s, "Goose", {0, 0, 0}, 0.3f, 1.0f);
+        g.setTag("Player");
+        sphere(s, "Duck", {1, 0, 0}, 0.3f, 1.0f);
+    });
+    for (const char* n : {"Goose", "Duck"})
+        body(*engine.findObject(n)).setUseGravity(false);
+    steps(5);
+    ASSERT_EQ(zone->of("enter").size(), 2u);
+    Object& goose = *engine.findObject("Goose");
+    switch (GetParam()) {
+    case Leave::Deactivate:
+        goose.setActive(false);
+        break;
+    case Leave::DisableCollider:
+        goose.getComponent<engine::SphereCollider>()->setEnabled(false);
+        break;
+    case Leave::Destroy:
+        goose.destroy();
+        break;
+    }
+    const std::size_t staysBefore = zone->of("stay").size();
+    steps(5);
+    const auto exits = zone->of("exit");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits.front().other, "Goose");
+    EXPECT_EQ(exits.front().otherTag, "Player");
+    // Afterwards only the duck stays.
+    for (const Heard& h : zone->of("stay"))
+        if (h.step > exits.front().step) {
+            EXPECT_EQ(h.other, "Duck");
+        }
+    EXPECT_GT(zone->of("stay").size(), staysBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingInside,
+                         ::testing::Values(Leave::Deactivate, Leave::DisableCollider,
+                                           Leave::Destroy),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Leave::Deactivate:
+                                 return std::string("Deactivate");
+                             case Leave::DisableCollider:
+                                 return std::string("DisableCollider");
+                             case Leave::Destroy:
+                                 return std::string("Destroy");
+                             }
+                             return std::string();
+                         });
+
+TEST_F(PhysicsTest, ADisabledColliderLetsBodiesThroughAndCollidesAgainWhenEnabled) {
+    Listener* dummy = nullptr;
+    load([&](engine::Scene& s) {
+        Object& d = box(s, "DuckDummy", {0, 0, 3}, {2, 2, 0.5f}, 0.0f);
+        dummy = &d.addComponent<Listener>();
+        d.getComponent<engine::BoxCollider>()->setEnabled(false);
+        sphere(s, "Ball", {0, 0, 0}, 0.3f, 1.0f);
+    });
+    engine::RigidBody& ball = body(*engine.findObject("Ball"));
+    ball.setUseGravity(false);
+    ball.setVelocity({0, 0, 5});
+    steps(50); // through the switched-off box
+    EXPECT_GT(engine.findObject("Ball")->position().z, 4.0f);
+    EXPECT_TRUE(dummy->heard.empty());
+
+    engine.findObject("DuckDummy")->getComponent<engine::BoxCollider>()->setEnabled(true);
+    engine.findObject("Ball")->setPosition({0, 0, 0});
+    ball.setVelocity({0, 0, 5});
+    steps(50);
+    EXPECT_LT(engine.findObject("Ball")->position().z, 3.0f);
+    EXPECT_EQ(dummy->of("contact").size(), 1u);
+}
