@@ -6,6 +6,7 @@
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/timer.h"
+#include "game/objectives/barrel_hit.h"
 
 namespace game {
 
@@ -15,6 +16,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<LevelManager>();
     types.add<Timer>();
     types.add<DialogScript>();
+    types.add<barrelHit>();
 }
 
 } // namespace game
