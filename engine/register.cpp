@@ -7,6 +7,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 
 namespace engine {
 
@@ -25,6 +26,7 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<PlaneCollider>();
     types.add<FixedJoint>();
     types.add<HingeJoint>();
+    types.add<VehicleController>();
 }
 
 } // namespace engine

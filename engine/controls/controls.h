@@ -1,0 +1,44 @@
+#pragma once
+// The on-screen controls as the game reads them: virtual axes and buttons by name, such as the
+// joystick's "Vertical" and "Horizontal" and the driving buttons "Gas" and "Brake".
+//
+// The values live in the engine's Input (one source of truth): the bot, scripts and replays feed
+// them through here or through Input; keyboard, mouse and touch will feed the same names.
+
+#include "engine/core/subsystem.h"
+
+#include <string_view>
+
+namespace engine {
+
+class Engine;
+class Input;
+
+class OnScreenControls : public Subsystem {
+public:
+    explicit OnScreenControls(Input& input) : input_(input) {}
+
+    /// The engine's on-screen controls; added when there are none yet.
+    static OnScreenControls& of(Engine& engine);
+
+    // ---- Axes (unclamped; 0 when nothing set them) ----
+    void setAxis(std::string_view name, float value);
+    float getAxis(std::string_view name) const;
+    float axis(std::string_view name) const { return getAxis(name); }
+
+    // ---- Buttons ----
+    void hold(std::string_view button);
+    void release(std::string_view button);
+    bool isHeld(std::string_view button) const;
+    /// Went down / up in this frame.
+    bool pressedThisFrame(std::string_view button) const;
+    bool releasedThisFrame(std::string_view button) const;
+
+private:
+    Input& input_;
+};
+
+/// The name the game's code uses for the package.
+using Controls = OnScreenControls;
+
+} // namespace engine
