@@ -7,6 +7,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/timer.h"
 #include "game/objectives/barrel_hit.h"
+#include "game/player/animation_loader.h"
 
 namespace game {
 
@@ -17,6 +18,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<Timer>();
     types.add<DialogScript>();
     types.add<barrelHit>();
+    types.add<AnimationLoader>();
 }
 
 } // namespace game
