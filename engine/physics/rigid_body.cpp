@@ -123,6 +123,7 @@ void RigidBody::applyFlags() {
     // standing in a zone must keep reporting it.
     body_->forceActivationState(DISABLE_DEACTIVATION);
     body_->setDamping(dampingFor(drag_), dampingFor(angularDrag_));
+    body_->setFriction(friction_);
     body_->setAngularFactor(
         btVector3(freezeX_ ? 0.0f : 1.0f, freezeY_ ? 0.0f : 1.0f, freezeZ_ ? 0.0f : 1.0f));
     // Continuous collision: a body that moves more than its own half thickness in one step is
@@ -229,6 +230,11 @@ void RigidBody::setDrag(float drag) {
 void RigidBody::setAngularDrag(float drag) {
     angularDrag_ = std::max(0.0f, drag);
     if (inWorld_) body_->setDamping(dampingFor(drag_), dampingFor(angularDrag_));
+}
+
+void RigidBody::setFriction(float friction) {
+    friction_ = std::max(0.0f, friction);
+    if (body_) body_->setFriction(friction_);
 }
 
 void RigidBody::setFreezeRotation(bool x, bool y, bool z) {

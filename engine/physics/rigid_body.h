@@ -45,6 +45,9 @@ public:
     /// Rotation about each world axis can be frozen (a car that never tips over: x and z).
     void setFreezeRotation(bool x, bool y, bool z);
     void setFreezeRotation(bool all) { setFreezeRotation(all, all, all); }
+    /// Sliding friction of the body's shape against others (Bullet multiplies both sides').
+    float friction() const { return friction_; }
+    void setFriction(float friction);
     bool freezeRotationX() const { return freezeX_; }
     bool freezeRotationY() const { return freezeY_; }
     bool freezeRotationZ() const { return freezeZ_; }
@@ -86,7 +89,8 @@ public:
             .field("freezeRotationX", &RigidBody::freezeX_)
             .field("freezeRotationY", &RigidBody::freezeY_)
             .field("freezeRotationZ", &RigidBody::freezeZ_)
-            .field("freezeRotation", &RigidBody::freezeAll_);
+            .field("freezeRotation", &RigidBody::freezeAll_)
+            .field("friction", &RigidBody::friction_);
     }
 
 private:
@@ -117,6 +121,7 @@ private:
     float angularDrag_ = 0.05f;
     bool freezeX_ = false, freezeY_ = false, freezeZ_ = false;
     bool freezeAll_ = false;
+    float friction_ = 0.5f;
 
     PhysicsWorld* world_ = nullptr;
     bool inWorld_ = false;

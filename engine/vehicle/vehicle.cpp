@@ -65,14 +65,16 @@ void VehicleController::awake() {
     // The game reads the shared settings and controls as soon as a vehicle exists.
     VehicleSettings::of(engine());
     OnScreenControls::of(engine());
-}
-
-void VehicleController::start() {
-    if (RigidBody* rb = body())
-        rb->setFreezeRotation(true, rb->freezeRotationY(), true);
-    else
+    RigidBody* rb = body();
+    if (!rb) {
         engine().log().warning("VehicleController on " + object().path() +
                                ": no RigidBody on it or its parents");
+        return;
+    }
+    // Upright from the first step on. The controller does the gripping itself: ground friction
+    // on a body whose speed is set each step would only make it slew.
+    rb->setFreezeRotation(true, false, true);
+    rb->setFriction(0.0f);
 }
 
 void VehicleController::readInput() {

@@ -13,7 +13,8 @@
 // toward throttle x top speed by `acceleration`, or down by `braking` when the throttle opposes
 // the motion; sideways sliding is damped by `grip`; the body yaws at up to `turnRate` degrees a
 // second, scaled down at walking pace and mirrored when reversing. The body's x and z rotations
-// are frozen so it never tips over. A kinematic or missing body is left alone.
+// are frozen so it never tips over, and its friction is zero (grip is the controller's). A
+// kinematic or missing body is left alone.
 
 #include "engine/core/component.h"
 #include "engine/core/subsystem.h"
@@ -52,7 +53,7 @@ public:
     float braking = 16.0f;      ///< m/s² when the throttle opposes the motion
     float coasting = 2.0f;      ///< m/s² lost with no throttle
     float turnRate = 100.0f;    ///< degrees per second at full steering
-    float grip = 10.0f;         ///< 1/s: how fast sideways sliding dies out
+    float grip = 25.0f;         ///< 1/s: how fast sideways sliding dies out
     float boostFactor = 1.5f;   ///< top speed multiplier while Boost is held
     /// 1: on-screen buttons (and wheel or tilt); anything else: joystick axes. The game sets it.
     int controlMode = 0;
@@ -74,7 +75,6 @@ public:
     RigidBody* body() const;
 
     void awake() override;
-    void start() override;
     void fixedUpdate() override;
 
     static void describe(TypeBuilder<VehicleController>& t);
