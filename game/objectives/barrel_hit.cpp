@@ -4,7 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
-#include "game/level/game_play_manager.h"
+#include "game/level/game_play_manager.h" // the field type, for the type descriptor
 #include "game/state/game_constants.h"
 
 #include <string>

@@ -155,7 +155,7 @@ void AnimationLoader::setKinematic(bool kinematic) const {
     if (!goat) return warnOnce(kNoGoat, "goat is not set");
     engine::RigidBody* rb = goat->getComponentInParent<engine::RigidBody>();
     if (!rb) return warnOnce(kNoBody, "no RigidBody on goat or its parents");
-    if (rb->isKinematic() != kinematic) rb->setKinematic(kinematic);
+    rb->setKinematic(kinematic);
 }
 
 void AnimationLoader::setTopSpeed(float speed) const {
