@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/colliders.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 #include "game/ads/analytics.h"
 #include "game/ads/olvo_ad_handler.h"
 #include "game/level/dialog_script.h"
@@ -343,6 +344,7 @@ void GamePlayManager::setDuckAttack(bool on) {
 }
 
 void GamePlayManager::changeControls() {
+    engine::VehicleSettings::of(engine()).useSteeringWheel = steeringCheck;
     steeringCheck = !steeringCheck;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/vehicle/vehicle.h"
 #include "level_scene.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +423,28 @@ TEST(DuckAttack, AttackAndDummyBoxForOneSecond) {
     scene.run(0.2f);
     EXPECT_FALSE(animator->getBool("duckAttack"));
     EXPECT_FALSE(box->enabled());
+}
+
+TEST(Controls, ChangeControlsTogglesTheSteeringWheelStartingWithOff) {
+    LevelScene scene(testName());
+    scene.open(1);
+    auto& settings = engine::VehicleSettings::of(scene.engine);
+    settings.useSteeringWheel = true;
+    std::vector<bool> wheel;
+    for (int press = 0; press < 3; ++press) {
+        scene.gpm().changeControls();
+        wheel.push_back(settings.useSteeringWheel);
+    }
+    EXPECT_EQ(wheel, (std::vector<bool>{false, true, false}));
+}
+
+TEST(Controls, SirenToggleFlips) {
+    LevelScene scene(testName());
+    scene.open(1);
+    scene.gpm().toggleSiren();
+    EXPECT_TRUE(scene.gpm().sirenCheck);
+    scene.gpm().toggleSiren();
+    EXPECT_FALSE(scene.gpm().sirenCheck);
 }
 
 // The trace a player sees when the second barrel of level 1 goes down.
