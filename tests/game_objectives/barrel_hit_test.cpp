@@ -289,6 +289,24 @@ TEST_P(VehicleTargetTest, PausedGameHoldsTheLatch) {
     EXPECT_FALSE(hit->attackCheck);
 }
 
+TEST_P(VehicleTargetTest, PausedGameHoldsTheWreck) {
+    build(GetParam());
+    hit->totalCount = 2; // two counted hits already behind it
+    const double real0 = engine.time().unscaledTime;
+    ram();
+    ASSERT_EQ(target->tag(), "Untagged");
+    frames(60);
+    engine.time().timeScale = 0.0f;
+    frames(120);
+    engine.time().timeScale = 1.0f;
+    while (!carBoom->activeSelf())
+        engine.tick(kFrame);
+    EXPECT_NEAR(engine.time().unscaledTime - real0, 5.0, 2 * kFrame);
+    while (target->activeSelf())
+        engine.tick(kFrame);
+    EXPECT_NEAR(engine.time().unscaledTime - real0, 8.0, 2 * kFrame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, VehicleTargetTest, ::testing::Values("car", "container"));
 
 TEST_F(BarrelHitTest, EnvironmentIsPushedOnEveryContactAndNeverCounted) {
