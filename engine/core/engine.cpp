@@ -277,34 +277,31 @@ bool Engine::schedule(Component& c, std::string_view method, float delay, Value 
         return false;
     }
     if (c.handle_ == 0) return false;
-    calls_.push(PendingCall{time_.time + std::max(0.0, static_cast<double>(delay)), nextSeq_++,
-                            c.handle_, op, std::move(arg)});
+    calls_.push(time_.time + std::max(0.0, static_cast<double>(delay)), c.handle_, op,
+                std::move(arg));
     return true;
 }
 
 void Engine::cancelScheduled(const Component& c) {
-    std::vector<PendingCall> keep;
-    keep.reserve(calls_.size());
-    while (!calls_.empty()) {
-        PendingCall p = std::move(const_cast<PendingCall&>(calls_.top()));
-        calls_.pop();
-        if (p.target != c.handle_) keep.push_back(std::move(p));
-    }
-    for (auto& p : keep)
-        calls_.push(std::move(p));
+    const std::uint64_t target = c.handle_;
+    if (target == 0) return;
+    calls_.removeIf([target](const CallQueue::Call& p) { return p.target == target; });
+    // Calls of this frame that have not run yet are cancelled too.
+    for (CallQueue::Call& p : dueCalls_)
+        if (p.target == target) p.target = 0;
 }
 
 void Engine::runDueCalls() {
-    const std::uint64_t seqLimit = nextSeq_;
-    while (!calls_.empty()) {
-        const PendingCall& top = calls_.top();
-        // Calls scheduled during this step have due >= now and the highest sequence numbers, so
-        // once one is on top every remaining due call is new: leave them for a later frame.
-        if (top.due > time_.time || top.seq >= seqLimit) break;
-        PendingCall p = std::move(const_cast<PendingCall&>(top));
-        calls_.pop();
+    if (calls_.empty()) return;
+    // Taken out first: calls scheduled while these run go to the queue and wait for a later
+    // frame, even with no delay.
+    dueCalls_.clear();
+    calls_.takeDue(time_.time, dueCalls_);
+    for (std::size_t i = 0; i < dueCalls_.size(); ++i) {
+        CallQueue::Call& p = dueCalls_[i];
         if (Component* c = resolve(p.target)) p.op->call(*c, p.arg);
     }
+    dueCalls_.clear();
 }
 
 // ---------------------------------------------------------------- routines
@@ -437,6 +434,8 @@ void Engine::switchScene(std::unique_ptr<Scene> next) {
             destroyObjectTree(*r);
         std::erase_if(destroyQueue_, [&](Object* o) { return &o->scene() == active_.get(); });
         active_.reset();
+        // The unloaded components' calls would be skipped when due; free them now.
+        calls_.removeIf([this](const CallQueue::Call& p) { return resolve(p.target) == nullptr; });
     }
     active_ = std::move(next);
     log_.write("scene", "load " + active_->name());

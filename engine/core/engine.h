@@ -29,6 +29,7 @@
 // each component, pending calls and routines dropped), objects marked to survive loads move on,
 // and the new scene's components are created (awake, onEnable). They start in the next frame.
 
+#include "engine/core/call_queue.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
@@ -42,7 +43,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,18 +186,6 @@ private:
     void bringLive(Scene& s);
     Component* resolve(std::uint64_t handle) const;
 
-    struct PendingCall {
-        double due;
-        std::uint64_t seq;
-        std::uint64_t target;
-        const OpInfo* op;
-        Value arg;
-    };
-    struct Later {
-        bool operator()(const PendingCall& a, const PendingCall& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-        }
-    };
     struct RunningRoutine {
         std::uint64_t owner;
         Routine::Handle handle;
@@ -222,8 +210,8 @@ private:
     std::vector<Component*> lists_[3];
     bool listDirty_[3] = {false, false, false};
     std::vector<Component*> startQueue_;
-    std::priority_queue<PendingCall, std::vector<PendingCall>, Later> calls_;
-    std::uint64_t nextSeq_ = 1;
+    CallQueue calls_;
+    std::vector<CallQueue::Call> dueCalls_; ///< the calls running in this frame's call step
     std::vector<RunningRoutine> routines_;
     std::vector<Object*> destroyQueue_;
 

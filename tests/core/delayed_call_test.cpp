@@ -224,3 +224,32 @@ TEST_F(DelayedCalls, CallByNameRunsNowWithTheSameChecks) {
     EXPECT_EQ(sink.texts("error").size(), 2u);
     EXPECT_EQ(journal.size(), 1u);
 }
+
+TEST_F(DelayedCalls, CancellingFromACallStopsTheRestOfThatFrame) {
+    other->onPingAction = [this](Probe&) { p->cancelInvokes(); };
+    p->invoke("ping", 0.02f);
+    other->invoke("ping", 0.01f);
+    p->invoke("pong", 0.03f);
+    engine.tick(0.1f);
+    EXPECT_EQ(count("Other:ping"), 1);
+    EXPECT_EQ(count("P:ping"), 0);
+    EXPECT_EQ(count("P:pong"), 0);
+}
+
+TEST_F(DelayedCalls, UnloadFreesTheCallsOfTheOldScene) {
+    p->invoke("ping", 100.0f);
+    other->invoke("ping", 1.0f);
+    EXPECT_EQ(engine.pendingCallCount(), 2u);
+    engine.loadSceneNow("Next");
+    EXPECT_EQ(engine.pendingCallCount(), 0u);
+}
+
+TEST_F(DelayedCalls, CallsFarAheadRunWhenTheirTimeComes) {
+    // Beyond the half minute the wheel covers at once.
+    p->invoke("ping", 45.0f);
+    p->invoke("pong", 44.99f);
+    frames(45 * 60 - 2);
+    EXPECT_EQ(count("P:pong"), 0);
+    frames(2);
+    EXPECT_EQ(notes("P"), (coretest::Journal{"P:pong", "P:ping"}));
+}

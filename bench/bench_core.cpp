@@ -1,0 +1,172 @@
+// What the engine core costs per frame: calling every live component, and keeping and firing
+// delayed calls. Both run every frame of every level, so they must stay cheap.
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// A component with a small per-frame step, like a blinker counting down.
+class Spinner : public engine::Component {
+    ENGINE_COMPONENT(Spinner)
+public:
+    float angle = 0.0f;
+    void update() override { angle += 90.0f * engine().time().deltaTime; }
+    static void describe(engine::TypeBuilder<Spinner>&) {}
+};
+
+/// A component that is only reached through delayed calls.
+class Relay : public engine::Component {
+    ENGINE_COMPONENT(Relay)
+public:
+    std::uint64_t fired = 0;
+    void fire() { ++fired; }
+    void fireWith(int n) { fired += static_cast<std::uint64_t>(n); }
+    static void describe(engine::TypeBuilder<Relay>& t) {
+        t.op("fire", &Relay::fire).op("fireWith", &Relay::fireWith);
+    }
+};
+
+/// A scene of `n` objects each carrying one T; returns the components.
+template <class T>
+std::vector<T*> loadScene(engine::Engine& e, int n) {
+    std::vector<T*> out;
+    e.scenes().add("Bench", [n, &out](engine::Scene& s, std::vector<std::string>&) {
+        for (int i = 0; i < n; ++i)
+            out.push_back(&s.createObject("O" + std::to_string(i)).addComponent<T>());
+        return true;
+    });
+    e.loadSceneNow("Bench");
+    return out;
+}
+
+// ---------------------------------------------------------------- per-frame dispatch
+
+void BM_FrameDispatch(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Spinner*> spinners = loadScene<Spinner>(e, n);
+    e.tick(kFrame); // starts
+    for (auto _ : state)
+        e.tick(kFrame);
+    benchmark::DoNotOptimize(spinners.front()->angle);
+    state.counters["per_component"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Half the components switched off: the frame lists hold only the live ones.
+void BM_FrameDispatchHalfInactive(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Spinner*> spinners = loadScene<Spinner>(e, n);
+    for (int i = 0; i < n; i += 2)
+        spinners[i]->object().setActive(false);
+    e.tick(kFrame);
+    for (auto _ : state)
+        e.tick(kFrame);
+    state.counters["per_live_component"] = benchmark::Counter(
+        n / 2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameDispatchHalfInactive)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- delayed calls
+
+/// Schedules `calls` delayed calls with random delays up to 5 s over a few components, then runs
+/// frames until all have fired. Reports the cost per call, scheduling and firing together.
+void BM_DelayedCallsScheduleAndFire(benchmark::State& state) {
+    const int calls = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Relay*> relays = loadScene<Relay>(e, 64);
+    e.tick(kFrame);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> delay(0.0f, 5.0f);
+    std::vector<float> delays(static_cast<std::size_t>(calls));
+    for (float& d : delays)
+        d = delay(rng);
+    std::uint64_t expected = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < calls; ++i)
+            relays[static_cast<std::size_t>(i) & 63]->invoke("fire", delays[i]);
+        while (e.pendingCallCount() > 0)
+            e.tick(kFrame);
+        expected += static_cast<std::uint64_t>(calls);
+    }
+    std::uint64_t fired = 0;
+    for (const Relay* r : relays)
+        fired += r->fired;
+    if (fired != expected) state.SkipWithError("not every call fired");
+    state.counters["per_call"] = benchmark::Counter(
+        calls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DelayedCallsScheduleAndFire)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// Scheduling alone (with an argument, as button-driven chains do).
+void BM_DelayedCallsSchedule(benchmark::State& state) {
+    const int calls = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Relay*> relays = loadScene<Relay>(e, 64);
+    e.tick(kFrame);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> delay(0.0f, 5.0f);
+    std::vector<float> delays(static_cast<std::size_t>(calls));
+    for (float& d : delays)
+        d = delay(rng);
+    for (auto _ : state) {
+        for (int i = 0; i < calls; ++i)
+            relays[static_cast<std::size_t>(i) & 63]->invoke("fireWith", delays[i], 1);
+        state.PauseTiming();
+        for (Relay* r : relays)
+            r->cancelInvokes();
+        state.ResumeTiming();
+    }
+    state.counters["per_call"] = benchmark::Counter(
+        calls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DelayedCallsSchedule)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// One frame while `pending` calls wait far in the future: the cost must not grow with them.
+void BM_FrameWithPendingCallsNotDue(benchmark::State& state) {
+    const int pending = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Relay*> relays = loadScene<Relay>(e, 64);
+    e.tick(kFrame);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> delay(1.0e9f, 2.0e9f);
+    for (int i = 0; i < pending; ++i)
+        relays[static_cast<std::size_t>(i) & 63]->invoke("fire", delay(rng));
+    for (auto _ : state)
+        e.tick(kFrame);
+    if (e.pendingCallCount() != static_cast<std::size_t>(pending))
+        state.SkipWithError("a call fired early");
+}
+BENCHMARK(BM_FrameWithPendingCallsNotDue)->Arg(1000)->Arg(100000)->Unit(benchmark::kNanosecond);
+
+/// Steady state of a busy level: every frame a few calls fall due and each schedules its next
+/// step (the blinker chains), over a large number still pending.
+void BM_FrameWithRollingCalls(benchmark::State& state) {
+    const int pending = static_cast<int>(state.range(0));
+    engine::Engine e;
+    std::vector<Relay*> relays = loadScene<Relay>(e, 64);
+    e.tick(kFrame);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> delay(0.0f, 1000.0f);
+    for (int i = 0; i < pending; ++i)
+        relays[static_cast<std::size_t>(i) & 63]->invoke("fire", delay(rng));
+    for (auto _ : state) {
+        for (int i = 0; i < 8; ++i)
+            relays[static_cast<std::size_t>(i)]->invoke("fire", 0.0f);
+        e.tick(kFrame);
+    }
+}
+BENCHMARK(BM_FrameWithRollingCalls)->Arg(1000)->Arg(100000)->Unit(benchmark::kNanosecond);
+
+} // namespace

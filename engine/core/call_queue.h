@@ -1,0 +1,55 @@
+#pragma once
+// The pending delayed calls, ordered by due time and then by scheduling order.
+//
+// A timing wheel of short buckets covers the next half minute of game time; calls due later wait
+// in a heap and move into the wheel as it turns. A frame touches only the buckets its game time
+// passed, so its cost does not grow with the number of calls still waiting.
+
+#include "engine/core/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+struct OpInfo;
+
+class CallQueue {
+public:
+    struct Call {
+        double due = 0.0;
+        std::uint64_t seq = 0;
+        std::uint64_t target = 0; ///< component handle
+        const OpInfo* op = nullptr;
+        Value arg;
+    };
+
+    /// `bucketSeconds` of game time per bucket, `buckets` in the wheel.
+    explicit CallQueue(double bucketSeconds = 1.0 / 64.0, std::size_t buckets = 2048);
+
+    /// Adds a call due at game time `due` (not before the last `takeDue` time).
+    void push(double due, std::uint64_t target, const OpInfo* op, Value arg);
+    /// Appends every call due at or before `now` to `out`, in due-time then scheduling order,
+    /// and removes them from the queue.
+    void takeDue(double now, std::vector<Call>& out);
+    /// Removes the calls for which `drop` is true.
+    void removeIf(const std::function<bool(const Call&)>& drop);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::uint64_t tickOf(double t) const;
+    void place(Call&& c, std::uint64_t tick);
+    void pullFar();
+
+    double bucketSeconds_;
+    std::vector<std::vector<Call>> wheel_;
+    std::vector<Call> far_;    ///< min-heap of calls beyond the wheel
+    std::uint64_t cursor_ = 0; ///< tick of the bucket holding the current time
+    std::uint64_t nextSeq_ = 1;
+    std::size_t size_ = 0;
+};
+
+} // namespace engine
