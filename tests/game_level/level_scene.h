@@ -40,8 +40,10 @@ class LevelScene {
 public:
     explicit LevelScene(const std::string& name) {
         game::GameConstants::resetForNewProcess();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("pondrage_level_" + name + "_" + std::to_string(::getpid()));
+        std::string leaf = "pondrage_level_" + name + "_" + std::to_string(::getpid());
+        for (char& c : leaf)
+            if (c == '/') c = '_'; // parameterised test names
+        dir_ = std::filesystem::temp_directory_path() / leaf;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         engine.prefs().open(dir_ / "prefs.json");
