@@ -7,7 +7,9 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <algorithm>
+#include <limits>
 
 namespace engine {
 
@@ -35,6 +37,38 @@ void deliver(Object& o, F&& f) {
     }
 }
 
+/// Trigger pairs skip Bullet's narrow phase: they need no contact points, only an overlap test,
+/// which the world runs itself after the step.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!o0->hasContactResponse() || !o1->hasContactResponse()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+/// Separation of two shapes in metres (zero or less: they overlap).
+float separation(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
+                 const btTransform& tb) {
+    if (b.getShapeType() == STATIC_PLANE_PROXYTYPE && a.isConvex()) {
+        const auto& plane = static_cast<const btStaticPlaneShape&>(b);
+        const btVector3 n = tb.getBasis() * plane.getPlaneNormal();
+        const btVector3 onPlane = tb * (plane.getPlaneNormal() * plane.getPlaneConstant());
+        const btVector3 deepest =
+            ta * static_cast<const btConvexShape&>(a).localGetSupportingVertex(
+                     ta.getBasis().transpose() * -n);
+        return n.dot(deepest - onPlane);
+    }
+    if (!a.isConvex() || !b.isConvex()) return std::numeric_limits<float>::infinity();
+    const auto& ca = static_cast<const btConvexShape&>(a);
+    const auto& cb = static_cast<const btConvexShape&>(b);
+    btGjkEpaSolver2::sResults r;
+    // The cores are compared without their margins (a sphere's core is its centre).
+    if (!btGjkEpaSolver2::Distance(&ca, ta, &cb, tb, tb.getOrigin() - ta.getOrigin(), r))
+        return -1.0f;
+    return r.distance - ca.getMargin() - cb.getMargin();
+}
+
 Collider* colliderOf(const btCollisionObject* o, int childIndex) {
     if (o->getUserIndex() == kOwnerCollider) return static_cast<Collider*>(o->getUserPointer());
     if (o->getUserIndex() == kOwnerBody)
@@ -50,7 +84,7 @@ PhysicsWorld::PhysicsWorld(const Vec3& gravity)
     : bullet_(std::make_unique<Bullet>()), world_(&bullet_->world), gravity_(gravity) {
     world_->setGravity(toBt(gravity));
     // Pairs are processed in a fixed order whatever the allocator does.
-    world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    bullet_->dispatcher.setNearCallback(&nearCallback);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -185,6 +219,8 @@ void PhysicsWorld::step(float dt) {
     ++stepCount_;
     writeBack();
     std::vector<Pair> now = collectPairs();
+    collectTriggerPairs(now);
+    std::sort(now.begin(), now.end());
     std::vector<Joint*> broken;
     for (Joint* j : joints_)
         if (j->checkBreak(dt)) broken.push_back(j);
@@ -209,10 +245,12 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
     std::vector<Candidate> found;
     btDispatcher& d = bullet_->dispatcher;
     const int manifolds = d.getNumManifolds();
+    found.reserve(static_cast<std::size_t>(manifolds));
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        const std::size_t first = found.size();
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             Collider* c0 = colliderOf(o0, pt.m_index0);
@@ -223,6 +261,17 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
             if (c0->serial_ > c1->serial_) {
                 std::swap(c0, c1);
                 normal = -normal;
+            }
+            // Points of one manifold between the same two colliders fold into one candidate.
+            if (found.size() > first && found.back().pair.a == c0->serial_ &&
+                found.back().pair.b == c1->serial_) {
+                Candidate& last = found.back();
+                last.minDistance = std::min(last.minDistance, pt.getDistance());
+                last.point += toVec(pt.getPositionWorldOnB());
+                last.normal += normal;
+                last.impulse += pt.getAppliedImpulse();
+                last.points += 1;
+                continue;
             }
             Candidate cand;
             cand.pair.a = c0->serial_;
@@ -247,7 +296,7 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
             merged.point += found[j].point;
             merged.normal += found[j].normal;
             merged.impulse += found[j].impulse;
-            merged.points += 1;
+            merged.points += found[j].points;
         }
         i = j;
         // A pair begins on real overlap and lasts while Bullet still keeps points for it, so a
@@ -262,6 +311,57 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
         out.push_back(p);
     }
     return out;
+}
+
+void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
+    // Triggers riding on bodies are tested where their bodies ended up.
+    for (RigidBody* b : bodies_)
+        for (Collider* c : b->carried_)
+            c->placeOwn();
+    auto triggerOf = [](const btCollisionObject* o) -> Collider* {
+        if (o->getUserIndex() != kOwnerCollider) return nullptr;
+        auto* c = static_cast<Collider*>(o->getUserPointer());
+        return c->isTrigger_ ? c : nullptr;
+    };
+    auto test = [&](Collider& t, Collider& c, const btTransform& ct) {
+        if (c.isTrigger_ || c.serial_ == 0) return;
+        Pair p;
+        p.a = std::min(t.serial_, c.serial_);
+        p.b = std::max(t.serial_, c.serial_);
+        p.trigger = true;
+        const float d = separation(*t.shape_, t.own_->getWorldTransform(), *c.shape_, ct);
+        // Inside from real overlap on; out once clearly apart, so a body on the edge does not
+        // flicker in and out.
+        const float limit = std::binary_search(pairs_.begin(), pairs_.end(), p)
+                                ? kTouchDistance + kTriggerRelease
+                                : kTouchDistance;
+        if (d <= limit) out.push_back(p);
+    };
+    btOverlappingPairCache* cache = world_->getPairCache();
+    const int n = cache->getNumOverlappingPairs();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0; i < n; ++i) {
+        const auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        Collider* t = triggerOf(o0);
+        const btCollisionObject* other = o1;
+        if (!t) {
+            t = triggerOf(o1);
+            other = o0;
+        }
+        if (!t || t->serial_ == 0) continue;
+        if (other->getUserIndex() == kOwnerCollider) {
+            auto* c = static_cast<Collider*>(other->getUserPointer());
+            test(*t, *c, other->getWorldTransform());
+        } else if (other->getUserIndex() == kOwnerBody) {
+            const auto* b = static_cast<const RigidBody*>(other->getUserPointer());
+            if (t->body_ == b) continue; // its own body
+            const btTransform& bt = other->getWorldTransform();
+            const bool compound = other->getCollisionShape() == b->shape_.get();
+            for (Collider* c : b->solids_)
+                test(*t, *c, compound ? bt * toBt(c->localPos_, c->localRot_) : bt);
+        }
+    }
 }
 
 void PhysicsWorld::dispatch(const std::vector<Pair>& now) {

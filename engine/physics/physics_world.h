@@ -69,6 +69,8 @@ public:
 
     /// Contacts and trigger overlaps count from this separation (metres) down.
     static constexpr float kTouchDistance = 0.01f;
+    /// A collider inside a trigger leaves once this much further apart.
+    static constexpr float kTriggerRelease = 0.02f;
 
     void fixedStep(Engine& engine, float dt) override;
     /// One step of `dt` game seconds (what fixedStep runs; tests and benchmarks call it directly).
@@ -120,6 +122,7 @@ private:
     void syncBeforeStep();
     void writeBack();
     std::vector<Pair> collectPairs() const;
+    void collectTriggerPairs(std::vector<Pair>& out) const;
     void dispatch(const std::vector<Pair>& now);
     void checkJoints(float dt);
     /// Ends every pair of a collider leaving the world: trigger exits are reported now.

@@ -100,8 +100,8 @@ void RigidBody::applyMass() {
         body_->setMassProps(0.0f, btVector3(0, 0, 0));
     } else {
         btVector3 inertia(0, 0, 0);
-        if (shape_->getNumChildShapes() > 0)
-            shape_->calculateLocalInertia(mass_, inertia);
+        if (!solids_.empty())
+            body_->getCollisionShape()->calculateLocalInertia(mass_, inertia);
         else
             inertia = btVector3(1, 1, 1) * (0.1f * mass_);
         body_->setMassProps(mass_, inertia);
@@ -129,8 +129,8 @@ void RigidBody::applyFlags() {
     // Continuous collision: a body that moves more than its own half thickness in one step is
     // swept, so a fast goose cannot pass through a thin target.
     btVector3 lo, hi;
-    if (shape_->getNumChildShapes() > 0) {
-        shape_->getAabb(btTransform::getIdentity(), lo, hi);
+    if (!solids_.empty()) {
+        body_->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
         const btVector3 half = (hi - lo) * 0.5f;
         const float r = std::max(0.01f, std::min({half.x(), half.y(), half.z()}));
         body_->setCcdMotionThreshold(r * 0.5f);
@@ -147,7 +147,12 @@ void RigidBody::rebuildShape() {
         shape->addChildShape(toBt(c->localPos_, c->localRot_), c->shape_.get());
     // Out of the world first: Bullet's cached pair data refers to the old shape.
     if (inWorld_) world_->world_->removeRigidBody(body_.get());
-    body_->setCollisionShape(shape.get());
+    // A lone collider centred on the body's origin is the body's shape itself: no compound to
+    // walk through in every test.
+    const Collider* lone = solids_.size() == 1 ? solids_.front() : nullptr;
+    const bool plain = lone && glm::dot(lone->localPos_, lone->localPos_) < 1e-12f &&
+                       std::abs(lone->localRot_.w) > 1.0f - 1e-7f;
+    body_->setCollisionShape(plain ? lone->shape_.get() : shape.get());
     shape_ = std::move(shape);
     if (inWorld_) addToBullet();
 }
