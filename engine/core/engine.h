@@ -51,7 +51,7 @@ namespace engine {
 
 /// An asynchronous scene load. Progress rises to 0.9 over a few frames and stops there until
 /// `allowSceneActivation` is true; the scene then replaces the current one and progress is 1.
-class AsyncLoad {
+class AsyncLoad : public std::enable_shared_from_this<AsyncLoad> {
 public:
     explicit AsyncLoad(std::string scene) : scene_(std::move(scene)) {}
     const std::string& sceneName() const { return scene_; }

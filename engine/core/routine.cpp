@@ -23,7 +23,7 @@ bool WaitLoad::await_ready() const noexcept {
 void WaitLoad::await_suspend(Routine::Handle h) const {
     auto& p = h.promise();
     p.wait = Routine::promise_type::Wait::Load;
-    p.load = load;
+    p.load = load->shared_from_this();
 }
 
 } // namespace engine

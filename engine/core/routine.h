@@ -89,9 +89,14 @@ struct WaitFrame {
     void await_resume() const noexcept {}
 };
 
-/// Waits until an asynchronous scene load has finished.
+/// Waits until an asynchronous scene load has finished. Keep the load in a variable of the routine
+/// (`auto load = engine().loadSceneAsync(...); co_await WaitLoad{load};`): the compiler we build
+/// with (GCC 12) destroys temporaries of a co_await expression twice, so this awaiter holds only a
+/// plain pointer and the routine takes its own share of the load while it waits.
 struct WaitLoad {
-    std::shared_ptr<const AsyncLoad> load;
+    WaitLoad(const std::shared_ptr<AsyncLoad>& l) : load(l.get()) {}
+    WaitLoad(const std::shared_ptr<const AsyncLoad>& l) : load(l.get()) {}
+    const AsyncLoad* load = nullptr;
     bool await_ready() const noexcept;
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}

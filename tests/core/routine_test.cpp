@@ -153,6 +153,9 @@ TEST_F(Routines, RoutineOnASurvivingObjectWaitsForAnAsynchronousLoad) {
     p->startRoutine(awaitLoad(*p, load));
     frames(20);
     EXPECT_EQ(notes("P"), (coretest::Journal{"P:waiting", "P:loaded Next"}));
+    // The routine and the engine let go of the load exactly once each.
+    EXPECT_EQ(engine.routineCount(), 0u);
+    EXPECT_EQ(load.use_count(), 1);
 }
 
 TEST_F(Routines, WaitLoadHoldsUntilActivationIsAllowed) {
