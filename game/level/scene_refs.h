@@ -19,7 +19,8 @@ inline void setActive(engine::Object* object, bool active) {
 /// A component-reference field whose target type refers back to the owner (the controller and
 /// its objective box hold each other). Describing the target's type from inside the owner's
 /// description would recurse, so the field carries no target type for the loader to check;
-/// the setter keeps the reference only when it is of the right type, else leaves it empty.
+/// the setter takes the component of the right type on the referenced object, else leaves the
+/// reference empty.
 /// Append with `TypeBuilder::base`, in declaration order.
 template <class Target, class Owner>
 engine::TypeInfo backReferenceField(std::string name, Target* Owner::*member,
@@ -30,8 +31,14 @@ engine::TypeInfo backReferenceField(std::string name, Target* Owner::*member,
     f.kind = engine::FieldKind::ComponentRef;
     f.required = required;
     f.set = [member](engine::Component& c, const engine::FieldValue& v) {
-        engine::Component* const* target = std::get_if<engine::Component*>(&v.v);
-        static_cast<Owner&>(c).*member = target ? dynamic_cast<Target*>(*target) : nullptr;
+        engine::Component* const* given = std::get_if<engine::Component*>(&v.v);
+        Target* target = nullptr;
+        if (given && *given) {
+            target = dynamic_cast<Target*>(*given);
+            // Without a type to look for, the loader hands over the object's first component.
+            if (!target) target = (*given)->object().template getComponent<Target>();
+        }
+        static_cast<Owner&>(c).*member = target;
     };
     holder.fields.push_back(std::move(f));
     return holder;

@@ -85,4 +85,32 @@ TEST(LoadLevel, StartFadeGoesThroughTheController) {
     EXPECT_EQ(scene.engine.pendingCallCount(), pending + 1) << "fadeOut after 2 s";
 }
 
+TEST(SceneFields, ControllerBackReferencesFindTheirComponentOnTheObject) {
+    // What a scene file's loader does: hand over a component of the referenced object.
+    LevelScene scene(testName());
+    scene.open(1);
+    game::GamePlayManager& gpm = scene.gpm();
+    const engine::TypeInfo& type = game::GamePlayManager::staticType();
+    const engine::FieldInfo* dialog = type.findField("dialogScript");
+    const engine::FieldInfo* lm = type.findField("lm");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(lm, nullptr);
+    EXPECT_TRUE(dialog->required);
+
+    engine::Object& box = scene.obj("ObjectiveBox");
+    auto* animator = box.getComponent<engine::Animator>();
+    gpm.dialogScript = nullptr;
+    dialog->set(gpm, engine::FieldValue{static_cast<engine::Component*>(animator)});
+    EXPECT_EQ(gpm.dialogScript, &scene.dialog());
+
+    // A component of an object without one leaves the reference empty.
+    engine::Component* music = scene.obj("Music").getComponent<engine::AudioSource>();
+    dialog->set(gpm, engine::FieldValue{music});
+    EXPECT_EQ(gpm.dialogScript, nullptr);
+
+    auto* manager = scene.obj("LevelManager").getComponent<game::LevelManager>();
+    lm->set(gpm, engine::FieldValue{static_cast<engine::Component*>(manager)});
+    EXPECT_EQ(gpm.lm, manager);
+}
+
 } // namespace
