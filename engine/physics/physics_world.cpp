@@ -169,16 +169,18 @@ void PhysicsWorld::removeJoint(Joint& joint) {
     std::erase(joints_, &joint);
 }
 
-Collider* PhysicsWorld::findCollider(std::uint64_t serial) const {
-    auto it = std::lower_bound(colliders_.begin(), colliders_.end(), serial,
-                               [](const Collider* c, std::uint64_t s) { return c->serial_ < s; });
-    return it != colliders_.end() && (*it)->serial_ == serial ? *it : nullptr;
-}
-
 // ---------------------------------------------------------------- stepping
 
 void PhysicsWorld::fixedStep(Engine&, float dt) {
     step(dt);
+}
+
+void PhysicsWorld::frameBegin(Engine&) {
+    quiet_ = false;
+}
+
+void PhysicsWorld::sceneUnloading(Engine&, Scene&) {
+    quiet_ = true;
 }
 
 void PhysicsWorld::joinPending() {
@@ -209,6 +211,7 @@ void PhysicsWorld::writeBack() {
 
 void PhysicsWorld::step(float dt) {
     if (dt <= 0.0f) return;
+    quiet_ = false;
     stepDuration_ = dt;
     joinPending();
     syncBeforeStep();
@@ -276,6 +279,8 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
             Candidate cand;
             cand.pair.a = c0->serial_;
             cand.pair.b = c1->serial_;
+            cand.pair.ca = c0;
+            cand.pair.cb = c1;
             cand.pair.trigger = c0->isTrigger_ || c1->isTrigger_;
             cand.minDistance = pt.getDistance();
             cand.point = toVec(pt.getPositionWorldOnB());
@@ -328,6 +333,8 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
         Pair p;
         p.a = std::min(t.serial_, c.serial_);
         p.b = std::max(t.serial_, c.serial_);
+        p.ca = t.serial_ < c.serial_ ? &t : &c;
+        p.cb = t.serial_ < c.serial_ ? &c : &t;
         p.trigger = true;
         const float d = separation(*t.shape_, t.own_->getWorldTransform(), *c.shape_, ct);
         // Inside from real overlap on; out once clearly apart, so a body on the edge does not
@@ -365,40 +372,45 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
 }
 
 void PhysicsWorld::dispatch(const std::vector<Pair>& now) {
-    inflight_.clear();
-    for (const Pair& p : now) {
-        const bool known = std::binary_search(pairs_.begin(), pairs_.end(), p);
-        if (!p.trigger && !known) inflight_.push_back({p, kContactBegin, false});
+    // One merge of the last step's sorted pairs with this step's.
+    std::vector<Event> begins, exits, enters, stays;
+    std::size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < now.size()) {
+        if (j == now.size() || (i < pairs_.size() && pairs_[i] < now[j])) {
+            if (pairs_[i].trigger) exits.push_back({pairs_[i], kTriggerExit, false});
+            ++i;
+        } else if (i == pairs_.size() || now[j] < pairs_[i]) {
+            (now[j].trigger ? enters : begins)
+                .push_back({now[j], now[j].trigger ? kTriggerEnter : kContactBegin, false});
+            ++j;
+        } else {
+            if (now[j].trigger) stays.push_back({now[j], kTriggerStay, false});
+            ++i;
+            ++j;
+        }
     }
-    for (const Pair& p : pairs_)
-        if (p.trigger && !std::binary_search(now.begin(), now.end(), p))
-            inflight_.push_back({p, kTriggerExit, false});
-    for (const Pair& p : now)
-        if (p.trigger && !std::binary_search(pairs_.begin(), pairs_.end(), p))
-            inflight_.push_back({p, kTriggerEnter, false});
-    for (const Pair& p : now)
-        if (p.trigger && std::binary_search(pairs_.begin(), pairs_.end(), p))
-            inflight_.push_back({p, kTriggerStay, false});
     pairs_ = now;
+    inflight_ = std::move(begins);
+    for (auto* part : {&exits, &enters, &stays})
+        inflight_.insert(inflight_.end(), part->begin(), part->end());
 
-    // Handlers may switch colliders off; endPairsOf then settles the events still in flight.
-    for (std::size_t i = 0; i < inflight_.size(); ++i) {
-        if (inflight_[i].done) continue;
-        inflight_[i].done = true;
-        const Pair p = inflight_[i].pair;
-        const int kind = inflight_[i].kind;
-        if (kind != kTriggerExit && !std::binary_search(pairs_.begin(), pairs_.end(), p)) continue;
-        if (kind == kContactBegin)
+    // Handlers may switch colliders off; endPairsOf then settles that collider's events still in
+    // flight, so every event left to deliver names two colliders still in the world.
+    for (std::size_t k = 0; k < inflight_.size(); ++k) {
+        if (inflight_[k].done) continue;
+        inflight_[k].done = true;
+        const Pair p = inflight_[k].pair;
+        if (inflight_[k].kind == kContactBegin)
             dispatchContact(p);
         else
-            dispatchTrigger(p, kind);
+            dispatchTrigger(p, inflight_[k].kind);
     }
     inflight_.clear();
 }
 
 void PhysicsWorld::dispatchContact(const Pair& p) {
-    Collider* a = findCollider(p.a);
-    Collider* b = findCollider(p.b);
+    Collider* a = p.ca;
+    Collider* b = p.cb;
     if (!a || !b) return;
     auto velocityOf = [](const Collider& c) {
         const RigidBody* body = c.body_;
@@ -430,8 +442,8 @@ void PhysicsWorld::dispatchContact(const Pair& p) {
 }
 
 void PhysicsWorld::dispatchTrigger(const Pair& p, int kind) {
-    Collider* a = findCollider(p.a);
-    Collider* b = findCollider(p.b);
+    Collider* a = p.ca;
+    Collider* b = p.cb;
     if (!a || !b) return;
     auto send = [kind](Object& target, Object& other) {
         deliver(target, [&](Component& c) {
@@ -471,6 +483,7 @@ void PhysicsWorld::endPairsOf(Collider& collider) {
     }
     for (const Pair& p : ending)
         if (p.trigger) exits.push_back(p);
+    if (quiet_) return;
     for (const Pair& p : exits)
         dispatchTrigger(p, kTriggerExit);
 }

@@ -73,6 +73,9 @@ public:
     static constexpr float kTriggerRelease = 0.02f;
 
     void fixedStep(Engine& engine, float dt) override;
+    void frameBegin(Engine& engine) override;
+    /// A scene going away reports no trigger exits: nothing is left to hear them.
+    void sceneUnloading(Engine& engine, Scene& scene) override;
     /// One step of `dt` game seconds (what fixedStep runs; tests and benchmarks call it directly).
     void step(float dt);
 
@@ -99,6 +102,8 @@ private:
     struct Bullet;
     struct Pair {
         std::uint64_t a = 0, b = 0; ///< collider serials, a < b
+        Collider* ca = nullptr;     ///< valid while the pair is known (leaving ends it)
+        Collider* cb = nullptr;
         bool trigger = false;
         // Contact details, for a contact that begins.
         Vec3 point{0.0f};
@@ -129,7 +134,6 @@ private:
     void endPairsOf(Collider& collider);
     void dispatchTrigger(const Pair& p, int kind);
     void dispatchContact(const Pair& p);
-    Collider* findCollider(std::uint64_t serial) const;
 
     std::unique_ptr<Bullet> bullet_;
     btDiscreteDynamicsWorld* world_ = nullptr;
@@ -138,6 +142,7 @@ private:
     std::uint64_t stepCount_ = 0;
     std::uint64_t nextSerial_ = 1;
     bool inStep_ = false;
+    bool quiet_ = false; ///< a scene is unloading: pairs end without events
 
     std::vector<RigidBody*> bodies_;   ///< in joining order
     std::vector<Collider*> colliders_; ///< joined ones, by serial

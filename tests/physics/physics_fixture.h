@@ -33,10 +33,12 @@ class Listener : public engine::Component {
     ENGINE_COMPONENT(Listener)
 public:
     std::vector<Heard> heard;
+    /// Also written here, for a test that outlives the component.
+    std::vector<Heard>* mirror = nullptr;
 
     void onCollisionEnter(const engine::Collision& c) override {
-        heard.push_back({"contact", c.other->name(), c.otherCollider->name(), c.other->tag(),
-                         step(), c.impulse});
+        add({"contact", c.other->name(), c.otherCollider->name(), c.other->tag(), step(),
+             c.impulse});
     }
     void onTriggerEnter(engine::Object& o) override { note("enter", o); }
     void onTriggerStay(engine::Object& o) override { note("stay", o); }
@@ -63,7 +65,11 @@ public:
 private:
     std::uint64_t step() const { return engine::PhysicsWorld::of(engine()).stepCount(); }
     void note(const char* what, engine::Object& o) {
-        heard.push_back({what, o.name(), o.name(), o.tag(), step(), 0.0f});
+        add({what, o.name(), o.name(), o.tag(), step(), 0.0f});
+    }
+    void add(const Heard& h) {
+        heard.push_back(h);
+        if (mirror) mirror->push_back(h);
     }
 };
 

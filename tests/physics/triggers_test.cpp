@@ -168,3 +168,21 @@ TEST_F(PhysicsTest, ADisabledColliderLetsBodiesThroughAndCollidesAgainWhenEnable
     EXPECT_LT(engine.findObject("Ball")->position().z, 3.0f);
     EXPECT_EQ(dummy->of("contact").size(), 1u);
 }
+
+TEST_F(PhysicsTest, UnloadingTheSceneEndsPairsWithoutEvents) {
+    std::vector<Heard> heard;
+    load([&](engine::Scene& s) {
+        trigger(s, "Zone", {0, 0, 0}, {4, 4, 4}).addComponent<Listener>().mirror = &heard;
+        sphere(s, "Goose", {0, 0, 0}, 0.3f, 1.0f).addComponent<Listener>().mirror = &heard;
+    });
+    body(*engine.findObject("Goose")).setUseGravity(false);
+    steps(3);
+    ASSERT_FALSE(heard.empty());
+    heard.clear();
+    engine.scenes().add("empty", [](engine::Scene&, std::vector<std::string>&) { return true; });
+    ASSERT_TRUE(engine.loadSceneNow("empty"));
+    steps(3);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(world().colliderCount(), 0u);
+    EXPECT_EQ(world().bodyCount(), 0u);
+}
