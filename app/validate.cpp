@@ -1,0 +1,27 @@
+#include "app/validate.h"
+
+#include "engine/content/scene_list.h"
+#include "engine/core/type_info.h"
+#include "engine/register.h"
+#include "game/register.h"
+
+#include <ostream>
+#include <vector>
+
+namespace pondrage {
+
+int runValidate(const std::string& contentDir, std::ostream& out) {
+    engine::TypeRegistry types;
+    engine::registerEngineTypes(types);
+    game::registerTypes(types);
+    std::vector<std::string> errors;
+    std::size_t scenes = 0;
+    engine::content::checkContent(contentDir, types, scenes, errors);
+    for (const std::string& e : errors)
+        out << e << '\n';
+    out << "validate: " << scenes << (scenes == 1 ? " scene, " : " scenes, ") << errors.size()
+        << (errors.size() == 1 ? " error" : " errors") << '\n';
+    return errors.empty() ? 0 : 1;
+}
+
+} // namespace pondrage

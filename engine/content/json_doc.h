@@ -1,0 +1,64 @@
+#pragma once
+// A bounded JSON reader for content files.
+//
+// Content comes from disk and may be anything, so the reader caps what it accepts before it
+// builds a tree: the file size, the nesting depth (nothing here recurses deeper than that) and
+// the number of values. It keeps object members in file order and rejects duplicate keys, which
+// a plain JSON reader would silently collapse into one.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::content {
+
+/// Limits on one content file.
+inline constexpr std::size_t kMaxFileBytes = 8u * 1024u * 1024u;
+inline constexpr int kMaxDepth = 64;
+inline constexpr std::size_t kMaxValues = 1'000'000;
+
+struct JsonNode {
+    enum class Kind : std::uint8_t { Null, Bool, Int, Float, String, Array, Object };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    /// An integer beyond the 64-bit range; `integer` is then meaningless.
+    bool hugeInteger = false;
+    std::int64_t integer = 0;
+    double number = 0.0; ///< for Float, and for Int as a double
+    std::string text;
+    std::vector<JsonNode> items;   ///< array elements or object member values
+    std::vector<std::string> keys; ///< object member keys, parallel to items
+
+    bool isNumber() const { return kind == Kind::Int || kind == Kind::Float; }
+    /// The member's value, or null. Linear: objects in content are small.
+    const JsonNode* member(std::string_view key) const;
+};
+
+/// "object", "array", "string", "integer", "number", "bool" or "null", for messages.
+std::string_view jsonKindName(const JsonNode& node);
+
+/// A place in a document as a chain of steps on the caller's stack; rendered as a JSON pointer
+/// ("/objects/3/components/Timer/timeLeft") only when a message needs it.
+struct JsonPath {
+    const JsonPath* parent = nullptr;
+    std::string_view key;
+    std::size_t index = 0;
+    bool isIndex = false;
+
+    JsonPath child(std::string_view k) const { return JsonPath{this, k, 0, false}; }
+    JsonPath child(std::size_t i) const { return JsonPath{this, {}, i, true}; }
+    std::string pointer() const;
+};
+
+/// Parses `text` into `out`. On failure returns false with one message in `error` (without the
+/// file name): where the text stops being JSON ("line 3, column 7: ...") or which limit it broke.
+bool parseJson(std::string_view text, JsonNode& out, std::string& error);
+
+/// Reads a whole file of at most `kMaxFileBytes`. On failure returns nothing and sets `error`.
+std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error);
+
+} // namespace engine::content

@@ -1,0 +1,42 @@
+#pragma once
+// Scene files: a scene's objects, components, field values, references and button bindings as
+// JSON (the format is described in content/README.md).
+//
+// Loading has two passes. The first reads the whole file, checks it against the type registry
+// and resolves every reference by path, so the order of objects in the file does not matter.
+// Only a file without a single error reaches the second pass, which creates the objects and
+// components and sets their fields through the type descriptors. A broken file therefore
+// leaves the scene as it was.
+//
+// Every message reads "FILE: /json/pointer: problem", for example
+//   GamePlay.json: /objects/3/children/0/components/BarrelHit/barrelBoom: no object at path
+//   "Level1/BarrelBoom"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Scene;
+class TypeRegistry;
+} // namespace engine
+
+namespace engine::content {
+
+/// Checks a scene file without building anything (the validator's path).
+bool checkSceneFile(const std::filesystem::path& file, const TypeRegistry& types,
+                    std::vector<std::string>& errors);
+/// The same for text already in memory; `fileName` only labels the messages.
+bool checkSceneText(std::string_view text, std::string_view fileName, const TypeRegistry& types,
+                    std::vector<std::string>& errors);
+
+/// Builds the file's objects into `scene`, which should still be under construction (a scene
+/// builder's scene), so no component wakes before its fields are set. Returns false with every
+/// problem in `errors` and adds nothing when the file has any.
+bool loadSceneFile(Scene& scene, const std::filesystem::path& file, const TypeRegistry& types,
+                   std::vector<std::string>& errors);
+bool loadSceneText(Scene& scene, std::string_view text, std::string_view fileName,
+                   const TypeRegistry& types, std::vector<std::string>& errors);
+
+} // namespace engine::content

@@ -1,0 +1,38 @@
+#pragma once
+// The table of scenes: content/scenes.json names every scene in build order (the first is the
+// scene the app opens), each built from content/scenes/NAME.json.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class TypeRegistry;
+} // namespace engine
+
+namespace engine::content {
+
+/// Reads CONTENT_DIR/scenes.json into `names`. Names must be plain file names (no path
+/// separators, no leading '.') and appear once. Returns false with messages on any problem;
+/// `names` then holds the entries that were fine.
+bool readSceneList(const std::filesystem::path& contentDir, std::vector<std::string>& names,
+                   std::vector<std::string>& errors);
+
+/// CONTENT_DIR/scenes/NAME.json
+std::filesystem::path sceneFilePath(const std::filesystem::path& contentDir,
+                                    const std::string& name);
+
+/// Checks the table and every scene it names, and all their references (the validator).
+/// `sceneCount` is the number of scenes the table names.
+bool checkContent(const std::filesystem::path& contentDir, const TypeRegistry& types,
+                  std::size_t& sceneCount, std::vector<std::string>& errors);
+
+/// Registers a scene builder per entry of scenes.json in `engine.scenes()`, in build order, and
+/// checks each scene now against `engine.types()` (fill that first). A builder reads its file
+/// again at every load, so a file broken after start-up is reported then and the running scene
+/// stays. Returns false with every problem when anything is wrong.
+bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
+                    std::vector<std::string>& errors);
+
+} // namespace engine::content

@@ -1,0 +1,164 @@
+// The table of scenes, registration with the engine and `pondrage validate`.
+
+#include "app/validate.h"
+#include "engine/audio/audio.h"
+#include "engine/content/scene_list.h"
+#include "engine/core/engine.h"
+#include "engine/register.h"
+#include "engine/ui/widgets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const std::filesystem::path kContent = std::filesystem::path(PONDRAGE_TEST_DATA) / "content";
+
+/// A content folder of its own in the temp directory, removed afterwards.
+class TempContent {
+public:
+    explicit TempContent(const std::string& name)
+        : dir_(std::filesystem::temp_directory_path() / ("pondrage_content_" + name)) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "scenes");
+    }
+    ~TempContent() { std::filesystem::remove_all(dir_); }
+    void write(const std::string& relative, const std::string& text) const {
+        std::ofstream(dir_ / relative, std::ios::binary) << text;
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(Validate, PassesSoundContentWithASummaryLine) {
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate((kContent / "good").string(), out), 0);
+    EXPECT_THAT(lines(out.str()), ElementsAre("validate: 2 scenes, 0 errors"));
+}
+
+TEST(Validate, PrintsEveryProblemOnItsOwnLineAndFails) {
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate((kContent / "broken").string(), out), 1);
+    EXPECT_THAT(
+        lines(out.str()),
+        ElementsAre(
+            "scenes.json: /scenes/2: a scene name may not start with '.'",
+            "scenes.json: /scenes/3: scene \"Menu\" is listed twice",
+            "Menu.json: /objects/1/children/1/components/Label/text: expected string, got integer",
+            "scenes.json: /scenes/1: scene \"Credits\" has no file scenes/Credits.json",
+            "Cut.json: line 2, column 30 (byte 44): not valid JSON: syntax error while parsing "
+            "object - unexpected end of input; expected '}'",
+            "validate: 3 scenes, 5 errors"));
+}
+
+TEST(Validate, ReportsAMissingTable) {
+    TempContent content("no_table");
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate(content.dir().string(), out), 1);
+    const auto got = lines(out.str());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_THAT(got[0], HasSubstr("scenes.json: no such file"));
+    EXPECT_EQ(got[1], "validate: 0 scenes, 1 error");
+}
+
+TEST(Validate, ChecksBindingsAgainstTheGamesOwnTypes) {
+    TempContent content("binding");
+    content.write("scenes.json", R"({"scenes": ["Menu"]})");
+    content.write("scenes/Menu.json", R"({"objects": [
+        {"name": "Click", "components": {"AudioSource": {}}},
+        {"name": "Play", "components": {"Button": {"bindings": [
+            {"target": "Click#AudioSource", "op": "Play", "arg": 1}]}}}]})");
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate(content.dir().string(), out), 1);
+    EXPECT_THAT(lines(out.str()),
+                ElementsAre("Menu.json: /objects/1/components/Button/bindings/0/arg: "
+                            "AudioSource.Play takes none, not int",
+                            "validate: 1 scene, 1 error"));
+}
+
+TEST(SceneTable, RejectsNamesThatAreNotPlainFileNames) {
+    TempContent content("names");
+    content.write("scenes.json", R"({"scenes": ["", ".hidden", "a\\b", "ok", 3]})");
+    std::vector<std::string> names, errors;
+    EXPECT_FALSE(engine::content::readSceneList(content.dir(), names, errors));
+    EXPECT_THAT(names, ElementsAre("ok"));
+    EXPECT_THAT(errors,
+                ElementsAre("scenes.json: /scenes/0: a scene name may not be empty",
+                            "scenes.json: /scenes/1: a scene name may not start with '.'",
+                            "scenes.json: /scenes/2: a scene name may not contain '/' or '\\'",
+                            "scenes.json: /scenes/4: expected a scene name, got integer"));
+}
+
+class RegisterScenes : public ::testing::Test {
+protected:
+    RegisterScenes() : content("register") { engine::registerEngineTypes(engine.types()); }
+    TempContent content;
+    engine::Engine engine;
+};
+
+TEST_F(RegisterScenes, RegistersEveryListedSceneInBuildOrderAndLoadsTheFirst) {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(engine::content::registerScenes(engine, kContent / "good", errors))
+        << ::testing::PrintToString(errors);
+    EXPECT_THAT(engine.scenes().names(), ElementsAre("Loading", "Menu"));
+    ASSERT_TRUE(engine.loadSceneNow(engine.scenes().names().front()));
+    EXPECT_EQ(engine.findObject("Canvas/Title")->getComponent<engine::Label>()->text(),
+              "Loading...");
+    ASSERT_TRUE(engine.loadSceneNow("Menu"));
+    auto* button = engine.findObject("Canvas/Play")->getComponent<engine::Button>();
+    ASSERT_EQ(button->bindings().size(), 1u);
+    EXPECT_EQ(button->bindings()[0].target,
+              engine.findObject("Click")->getComponent<engine::AudioSource>());
+}
+
+TEST_F(RegisterScenes, ReportsBrokenContentAtStartUp) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(engine::content::registerScenes(engine, kContent / "broken", errors));
+    EXPECT_THAT(errors, Contains("scenes.json: /scenes/1: scene \"Credits\" has no file "
+                                 "scenes/Credits.json"));
+    EXPECT_EQ(errors.size(), 5u);
+}
+
+TEST_F(RegisterScenes, ASceneBrokenAfterStartUpKeepsTheCurrentSceneWhenLoaded) {
+    content.write("scenes.json", R"({"scenes": ["First", "Second"]})");
+    content.write("scenes/First.json", R"({"objects": [{"name": "Here"}]})");
+    content.write("scenes/Second.json", R"({"objects": [{"name": "There"}]})");
+    std::vector<std::string> errors;
+    ASSERT_TRUE(engine::content::registerScenes(engine, content.dir(), errors))
+        << ::testing::PrintToString(errors);
+    ASSERT_TRUE(engine.loadSceneNow("First"));
+
+    content.write("scenes/Second.json",
+                  R"({"objects": [{"name": "There", "components": {"Label": {"txt": "x"}}}]})");
+    engine::MemorySink log(engine.log());
+    EXPECT_FALSE(engine.loadScene("Second"));
+    engine.tick(0.02f);
+    EXPECT_EQ(engine.activeSceneName(), "First");
+    EXPECT_NE(engine.findObject("Here"), nullptr);
+    EXPECT_TRUE(log.has("error", "Second.json: /objects/0/components/Label/txt: unknown field "
+                                 "\"txt\" of Label"));
+    EXPECT_TRUE(log.has("error", "scene \"Second\" has errors and was not loaded"));
+
+    content.write("scenes/Second.json", R"({"objects": [{"name": "There"}]})");
+    EXPECT_TRUE(engine.loadSceneNow("Second"));
+    EXPECT_NE(engine.findObject("There"), nullptr);
+}
+
+} // namespace
