@@ -98,6 +98,7 @@ void writeReplay(std::ostream& out, const ReplayFile& r) {
     line("levels " + std::to_string(r.firstLevel) + "-" + std::to_string(r.lastLevel));
     for (const InputEvent& e : r.events)
         line(eventLine(e));
+    line("frames " + std::to_string(r.frames));
     out << "end " << r.events.size() << ' ' << hex(sum) << '\n';
 }
 
@@ -140,8 +141,20 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
         return fail("expected \"levels A-B\"");
 
     std::uint64_t lastFrame = 0;
+    bool haveFrames = false;
     while (next()) {
+        if (l.rfind("frames ", 0) == 0) {
+            if (haveFrames || !parseNum(std::string_view(l).substr(7), r.frames) ||
+                r.frames < lastFrame)
+                return fail("bad frames line");
+            haveFrames = true;
+            fnv(sum, l);
+            fnv(sum, "\n");
+            continue;
+        }
+        if (haveFrames && l.rfind("end ", 0) != 0) return fail("inputs after the frames line");
         if (l.rfind("end ", 0) == 0) {
+            if (!haveFrames) return fail("no frames line before the end line");
             std::istringstream end(l.substr(4));
             std::string count, check;
             end >> count >> check;
@@ -181,6 +194,7 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
                      : kind == "release" ? InputEvent::Kind::Release
                                          : InputEvent::Kind::Press;
             e.name = rest;
+            e.value = e.kind == InputEvent::Kind::Hold ? 1.0f : 0.0f; // as the feed records them
         } else {
             return fail("unknown input \"" + kind + "\"");
         }

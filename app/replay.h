@@ -8,6 +8,7 @@
 //   F12 axis Vertical 1
 //   F12 hold Gas
 //   F300 press GamePlay Canvas/LevelComplete/Continue
+//   frames 4210                     how many frames the recorded run lasted
 //   end 3 8c1d0e55aa01f2b3          event count and a checksum of the lines above
 //
 // Axis values are written with enough digits to read back the same float.
@@ -29,6 +30,7 @@ struct ReplayFile {
     int firstLevel = 1;
     int lastLevel = 6;
     std::vector<InputEvent> events;
+    std::uint64_t frames = 0;
 };
 
 /// Hash of every regular file under `dir` (names and bytes, in sorted order).

@@ -3,13 +3,14 @@
 // platform stand-ins, driven one frame at a time. The headless runner, the bot and the tests
 // all play through this.
 
+#include "engine/core/engine.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "engine/core/engine.h"
+#include <vector>
 
 namespace pondrage {
 
@@ -45,6 +46,8 @@ public:
     const SessionOptions& options() const { return options_; }
 
 private:
+    void registerContent(std::vector<std::string>& errors);
+
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
 };

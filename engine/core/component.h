@@ -24,7 +24,14 @@ class Routine;
 #define ENGINE_COMPONENT(Class)                                                                    \
 public:                                                                                            \
     static const ::engine::TypeInfo& staticType() {                                                \
-        static const ::engine::TypeInfo info = ::engine::makeTypeInfo<Class>(#Class);              \
+        /* Filled in place on first use: two types whose fields point at each other find each  */  \
+        /* other's address while they are being described, without a recursive initialisation. */  \
+        static ::engine::TypeInfo info;                                                            \
+        static bool described = false;                                                             \
+        if (!described) {                                                                          \
+            described = true;                                                                      \
+            ::engine::describeType<Class>(info, #Class);                                           \
+        }                                                                                          \
         return info;                                                                               \
     }                                                                                              \
     const ::engine::TypeInfo& type() const override {                                              \
@@ -114,8 +121,7 @@ private:
 };
 
 template <class T>
-TypeInfo makeTypeInfo(const char* name) {
-    TypeInfo info;
+void describeType(TypeInfo& info, const char* name) {
     info.name = name;
     using Update = decltype(&T::update);
     using LateUpdate = decltype(&T::lateUpdate);
@@ -129,7 +135,6 @@ TypeInfo makeTypeInfo(const char* name) {
     info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     TypeBuilder<T> builder(info);
     T::describe(builder);
-    return info;
 }
 
 } // namespace engine

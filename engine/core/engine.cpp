@@ -396,10 +396,8 @@ std::unique_ptr<Scene> Engine::buildScene(std::string_view name) {
 bool Engine::loadScene(std::string_view name) {
     std::unique_ptr<Scene> next = buildScene(name);
     if (!next) return false;
-    if (!inFrame_) {
-        switchScene(std::move(next));
-        return true;
-    }
+    // Asked between frames (a press from the runner, say), the switch belongs to the next frame:
+    // never under the caller's feet.
     if (requested_)
         for (const auto& r : requested_->roots_)
             destroyObjectTree(*r);

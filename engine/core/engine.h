@@ -99,7 +99,8 @@ public:
     void tick(float realDelta);
 
     // ---- Scenes ----
-    /// Asks for a switch to the named scene at the end of this frame. An unknown name writes an
+    /// Asks for a switch to the named scene at the end of this frame (asked between frames: of the
+    /// next one). An unknown name writes an
     /// error line and the current scene stays. The scene is built at once, so a scene with errors
     /// is reported here and not switched to.
     bool loadScene(std::string_view name);

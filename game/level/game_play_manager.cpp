@@ -146,9 +146,10 @@ void GamePlayManager::update() {
         oneTimeCheck = true;
     }
 
-    // Reached, or passed between two frames when two targets count in the same frame.
+    // Exactly the level's hits: a count that passes the target between two frames never
+    // completes the level through the count.
     const int hits = completionHits(GC::activeLevel);
-    if (hits > 0 && GC::hitCount >= hits && !oneTimeCheck) {
+    if (hits > 0 && GC::hitCount == hits && !oneTimeCheck) {
         invoke("LevelComplete", kCompletionDelay);
         oneTimeCheck = true;
     }

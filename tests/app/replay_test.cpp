@@ -21,6 +21,7 @@ ReplayFile sample() {
                 {40, InputEvent::Kind::Axis, "Horizontal", -0.333333343f},
                 {41, InputEvent::Kind::Release, "Gas", 0.0f},
                 {300, InputEvent::Kind::Press, "GamePlay Canvas/Level Complete/Continue", 0.0f}};
+    r.frames = 400;
     return r;
 }
 
@@ -42,6 +43,7 @@ TEST(Replay, RoundTripKeepsEveryInputExactly) {
     EXPECT_EQ(r->firstLevel, 2);
     EXPECT_EQ(r->lastLevel, 5);
     EXPECT_EQ(r->events, sample().events); // floats compare bit-exactly
+    EXPECT_EQ(r->frames, 400u);
 }
 
 struct Damage {

@@ -1,0 +1,212 @@
+#include "app/bot.h"
+
+#include "engine/core/engine.h"
+#include "engine/ui/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pondrage {
+
+namespace {
+
+constexpr const char* kTargetTags[] = {"barrel", "car", "container"};
+/// Centre distance at which the goose is taken to be touching a target.
+constexpr float kContactDistance = 2.6f;
+constexpr double kBackoffSeconds = 1.1;
+constexpr double kUnstickSeconds = 1.2;
+/// The goose should cover this much ground in the check interval while it drives.
+constexpr float kStuckDistance = 0.6f;
+constexpr double kStuckInterval = 1.5;
+
+float flatDistance(const engine::Vec3& a, const engine::Vec3& b) {
+    return glm::length(engine::Vec2(a.x - b.x, a.z - b.z));
+}
+
+} // namespace
+
+Bot::Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
+         engine::Random random)
+    : engine_(engine), controls_(controls), settings_(std::move(settings)), random_(random),
+      level_(settings_.firstLevel) {}
+
+bool Bot::step() {
+    if (engine_.activeScene() != scene_) onNewScene();
+    if (!handlePanels()) {
+        setDrive(0.0f, 0.0f);
+        return false;
+    }
+    if (engine_.time().time - levelStart_ > settings_.levelSeconds && !outcomeSeen_) {
+        report_.failed.push_back(level_);
+        report_.reason = "gave up on level " + std::to_string(level_) + " after " +
+                         std::to_string(static_cast<int>(settings_.levelSeconds)) + " s";
+        setDrive(0.0f, 0.0f);
+        return false;
+    }
+    return true;
+}
+
+void Bot::onNewScene() {
+    scene_ = engine_.activeScene();
+    levelStart_ = engine_.time().time;
+    outcomeSeen_ = false;
+    pressedContinue_ = false;
+    mode_ = Mode::Seek;
+    target_ = nullptr;
+    spent_.clear();
+    lastCheckTime_ = levelStart_;
+    if (engine::Object* g = findGoose()) lastCheckPos_ = g->position();
+}
+
+std::string Bot::shownButton(const std::string& op) const {
+    std::string found;
+    if (!scene_) return found;
+    scene_->forEachObject([&](engine::Object& o) {
+        if (!found.empty() || !o.activeInHierarchy()) return;
+        if (const auto* b = o.getComponent<engine::Button>(); b && b->isLive() && b->interactable)
+            for (const auto& binding : b->bindings())
+                if (binding.method == op) found = o.path();
+    });
+    return found;
+}
+
+bool Bot::handlePanels() {
+    // The level-complete screen: note it, then go on to the next level or stop after the last.
+    if (const std::string next = shownButton("continueBtn"); !next.empty()) {
+        if (!outcomeSeen_) {
+            outcomeSeen_ = true;
+            report_.completed.push_back(level_);
+        }
+        setDrive(0.0f, 0.0f);
+        if (level_ >= settings_.lastLevel) return false;
+        if (!pressedContinue_) {
+            pressedContinue_ = true;
+            controls_.press(next);
+            ++level_;
+        }
+        return true;
+    }
+    // The level-failed screen has restart buttons but no way on.
+    if (!shownButton("restartGame").empty() || !shownButton("restartGameWithAd").empty()) {
+        if (!outcomeSeen_) {
+            outcomeSeen_ = true;
+            report_.failed.push_back(level_);
+            report_.reason = "level " + std::to_string(level_) + " failed";
+        }
+        return false;
+    }
+    if (pressedContinue_) return true; // the next level is loading
+    if (const std::string close = shownButton("hideObjBox"); !close.empty()) {
+        controls_.press(close);
+        return true;
+    }
+    if (const std::string done = shownButton("endTutorial"); !done.empty()) {
+        controls_.press(done);
+        return true;
+    }
+    drive();
+    return true;
+}
+
+engine::Object* Bot::findGoose() const {
+    // The goose root is the top-most "Player" object; parts of it may be tagged too.
+    const std::vector<engine::Object*> players = engine_.findAllWithTag("Player");
+    for (engine::Object* o : players)
+        if (std::none_of(players.begin(), players.end(),
+                         [&](engine::Object* p) { return o->isDescendantOf(*p); }))
+            return o;
+    return nullptr;
+}
+
+engine::Object* Bot::chooseTarget(const engine::Object& goose) {
+    engine::Object* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    std::vector<engine::Object*> candidates;
+    for (const char* tag : kTargetTags)
+        for (engine::Object* o : engine_.findAllWithTag(tag))
+            candidates.push_back(o);
+    for (int pass = 0; pass < 2 && !best; ++pass) {
+        for (engine::Object* o : candidates) {
+            if (pass == 0 && spent_.contains(o)) continue;
+            const float d = flatDistance(o->position(), goose.position());
+            // Keep the current target unless another is much nearer: no dithering between two.
+            const float bias = o == target_ ? 0.7f : 1.0f;
+            if (d * bias < bestDistance) {
+                bestDistance = d * bias;
+                best = o;
+            }
+        }
+        // Every target left was rammed once already: the hit may not have counted, ram again.
+        if (!best && pass == 0) spent_.clear();
+    }
+    return best;
+}
+
+void Bot::drive() {
+    engine::Object* goose = findGoose();
+    if (!goose) {
+        setDrive(0.0f, 0.0f);
+        return;
+    }
+    const double now = engine_.time().time;
+    if (mode_ != Mode::Seek && now >= modeUntil_) {
+        mode_ = Mode::Seek;
+        lastCheckTime_ = now;
+        lastCheckPos_ = goose->position();
+    }
+    if (mode_ == Mode::Backoff) {
+        setDrive(-1.0f, 0.0f);
+        return;
+    }
+    if (mode_ == Mode::Unstick) {
+        setDrive(-1.0f, unstickSteer_);
+        return;
+    }
+
+    engine::Object* target = chooseTarget(*goose);
+    target_ = target;
+    if (!target) {
+        setDrive(0.0f, 0.0f);
+        return;
+    }
+    const float distance = flatDistance(target->position(), goose->position());
+    if (distance < kContactDistance) {
+        if (target->compareTag("barrel")) spent_.insert(target);
+        mode_ = Mode::Backoff;
+        // A little variety in how far it backs off, so two rams never follow the same line.
+        modeUntil_ = now + kBackoffSeconds + random_.range(0.0f, 0.4f);
+        setDrive(-1.0f, 0.0f);
+        return;
+    }
+    if (now - lastCheckTime_ >= kStuckInterval) {
+        const bool stuck = flatDistance(goose->position(), lastCheckPos_) < kStuckDistance;
+        lastCheckTime_ = now;
+        lastCheckPos_ = goose->position();
+        if (stuck) {
+            mode_ = Mode::Unstick;
+            modeUntil_ = now + kUnstickSeconds;
+            unstickSteer_ = random_.value() < 0.5f ? -1.0f : 1.0f;
+            setDrive(-1.0f, unstickSteer_);
+            return;
+        }
+    }
+    steerTowards(*goose, target->position(), 1.0f);
+}
+
+void Bot::steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle) {
+    const engine::Vec3 local = goose.inverseTransformDirection(target - goose.position());
+    const float angle = glm::degrees(std::atan2(local.x, local.z));
+    // Steps of 0.05, as a thumb on a stick: fewer distinct inputs to record.
+    setDrive(throttle, std::round(std::clamp(angle / 25.0f, -1.0f, 1.0f) * 20.0f) / 20.0f);
+}
+
+void Bot::setDrive(float throttle, float steer) {
+    // Only changes are fed in, as a finger on a stick would move.
+    if (throttle != throttle_) controls_.setAxis(settings_.verticalAxis, throttle);
+    if (steer != steer_) controls_.setAxis(settings_.horizontalAxis, steer);
+    throttle_ = throttle;
+    steer_ = steer;
+}
+
+} // namespace pondrage

@@ -1,0 +1,88 @@
+#pragma once
+// The bot player. It sees the scene as a player would — the goose's pose, the targets still
+// standing, which buttons are on screen — and acts only through the controls feed: on-screen
+// axes and buttons, and presses of shown buttons. It never calls game components or touches
+// shared game state.
+
+#include "app/controls_feed.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class Object;
+class Scene;
+} // namespace engine
+
+namespace pondrage {
+
+struct BotReport {
+    std::vector<int> completed;
+    std::vector<int> failed;
+    /// Why the run ended early, if it did ("level 3 failed", "gave up on level 4 after 300 s").
+    std::string reason;
+};
+
+struct BotSettings {
+    int firstLevel = 1;
+    int lastLevel = 6;
+    /// Game seconds a level may take before the bot gives up on it.
+    double levelSeconds = 300.0;
+    std::string verticalAxis = "Vertical";
+    std::string horizontalAxis = "Horizontal";
+};
+
+class Bot {
+public:
+    Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
+        engine::Random random);
+
+    /// Looks at the scene and sets the inputs for the next frame. False once the run is over.
+    bool step();
+    const BotReport& report() const { return report_; }
+    /// The level the bot is playing now.
+    int level() const { return level_; }
+
+private:
+    enum class Mode { Seek, Backoff, Unstick };
+
+    void onNewScene();
+    bool handlePanels();
+    void drive();
+    void steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle);
+    void setDrive(float throttle, float steer);
+    engine::Object* findGoose() const;
+    engine::Object* chooseTarget(const engine::Object& goose);
+    /// Path of a shown button bound to `op`, or empty.
+    std::string shownButton(const std::string& op) const;
+
+    engine::Engine& engine_;
+    ControlsFeed& controls_;
+    BotSettings settings_;
+    engine::Random random_;
+    BotReport report_;
+
+    int level_;
+    const engine::Scene* scene_ = nullptr;
+    double levelStart_ = 0.0;
+    bool outcomeSeen_ = false;
+    bool pressedContinue_ = false;
+
+    Mode mode_ = Mode::Seek;
+    double modeUntil_ = 0.0;
+    float unstickSteer_ = 1.0f;
+    const engine::Object* target_ = nullptr;
+    /// Barrels already rammed: one hit counts them, so the bot moves on.
+    std::set<const engine::Object*> spent_;
+    engine::Vec3 lastCheckPos_{0.0f};
+    double lastCheckTime_ = 0.0;
+    float throttle_ = 0.0f;
+    float steer_ = 0.0f;
+};
+
+} // namespace pondrage

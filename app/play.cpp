@@ -1,0 +1,224 @@
+#include "app/play.h"
+
+#include "app/bot.h"
+#include "app/controls_feed.h"
+#include "app/replay.h"
+#include "app/script.h"
+#include "game/state/game_constants.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace pondrage {
+
+namespace {
+
+/// Frames that cover `seconds` of real time at the session's frame length.
+long framesFor(double seconds, float frameSeconds) {
+    return static_cast<long>(std::ceil(seconds / frameSeconds - 1e-9));
+}
+
+void runScript(Session& s, ControlsFeed& feed, const Script& script) {
+    for (const ScriptCommand& c : script.commands) {
+        switch (c.kind) {
+        case ScriptCommand::Kind::Wait:
+            for (long i = framesFor(c.number, s.options().frameSeconds); i > 0; --i)
+                s.frame();
+            break;
+        case ScriptCommand::Kind::Press:
+            feed.press(c.name);
+            break;
+        // A developer's shortcut: not an input a player could give, so it is not recorded.
+        case ScriptCommand::Kind::Hits:
+            game::GameConstants::hitCount = static_cast<int>(c.number);
+            break;
+        case ScriptCommand::Kind::Axis:
+            feed.setAxis(c.name, static_cast<float>(c.number));
+            break;
+        case ScriptCommand::Kind::Hold:
+            feed.hold(c.name);
+            break;
+        case ScriptCommand::Kind::Release:
+            feed.release(c.name);
+            break;
+        case ScriptCommand::Kind::Quit:
+            return;
+        }
+    }
+}
+
+/// Reads the outcome of each level off the trace, as the analytics events report it.
+class OutcomeWatcher {
+public:
+    explicit OutcomeWatcher(engine::Log& log) : log_(log) {
+        id_ = log_.addSink([this](const engine::LogRecord& r) {
+            if (r.channel != "analytics") return;
+            if (int n = levelOf(r.text, "LevelComplete_levelNumber_"); n > 0)
+                completed.push_back(n);
+            if (int n = levelOf(r.text, "LevelFail_levelNumber_"); n > 0) failed.push_back(n);
+        });
+    }
+    ~OutcomeWatcher() { log_.removeSink(id_); }
+    OutcomeWatcher(const OutcomeWatcher&) = delete;
+    OutcomeWatcher& operator=(const OutcomeWatcher&) = delete;
+
+    std::vector<int> completed;
+    std::vector<int> failed;
+
+private:
+    static int levelOf(std::string_view text, std::string_view prefix) {
+        if (text.substr(0, prefix.size()) != prefix) return 0;
+        return std::atoi(std::string(text.substr(prefix.size())).c_str());
+    }
+    engine::Log& log_;
+    int id_;
+};
+
+std::string joinLevels(const std::vector<int>& levels) {
+    if (levels.empty()) return "none";
+    std::string out;
+    for (int l : levels)
+        out += (out.empty() ? "" : ",") + std::to_string(l);
+    return out;
+}
+
+bool containsAll(const std::vector<int>& have, int first, int last) {
+    for (int l = first; l <= last; ++l)
+        if (std::find(have.begin(), have.end(), l) == have.end()) return false;
+    return true;
+}
+
+} // namespace
+
+int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
+    PlayOptions options = given;
+    std::optional<Script> script;
+    if (options.script) {
+        std::ifstream in(*options.script);
+        if (!in) {
+            err << "play: cannot read script " << options.script->string() << '\n';
+            return 2;
+        }
+        ScriptError error;
+        script = parseScript(in, error);
+        if (!script) {
+            err << options.script->string() << ":" << error.line << ": " << error.reason << '\n';
+            return 2;
+        }
+    }
+    const std::uint64_t contentHash = hashContent(options.session.contentDir);
+    std::optional<ReplayFile> replay;
+    if (options.replay) {
+        std::ifstream in(*options.replay);
+        std::string error;
+        if (!in)
+            error = "cannot be read";
+        else
+            replay = readReplay(in, error);
+        if (!replay) {
+            err << "play: replay " << options.replay->string() << " refused: " << error << '\n';
+            return 2;
+        }
+        if (replay->contentHash != contentHash) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "it was recorded with other content (%016llx; this game has %016llx)",
+                          static_cast<unsigned long long>(replay->contentHash),
+                          static_cast<unsigned long long>(contentHash));
+            err << "play: replay " << options.replay->string() << " refused: " << why << '\n';
+            return 2;
+        }
+        // A replay reproduces its run: same seed, same levels.
+        options.session.seed = replay->seed;
+        options.firstLevel = replay->firstLevel;
+        options.lastLevel = replay->lastLevel;
+    }
+    const bool playsLevels = options.bot || replay;
+
+    Session session(options.session);
+    engine::Engine& e = session.engine();
+    engine::StreamSink trace(e.log(), out);
+    e.log().setChannelEnabled("ui", !options.quietUi);
+    OutcomeWatcher outcome(e.log());
+    std::string error;
+    if (!session.init(error)) {
+        err << error;
+        return 1;
+    }
+    game::GameConstants::activeLevel = playsLevels ? options.firstLevel : options.level;
+    if (!session.open("GamePlay")) {
+        err << "play: the gameplay scene could not be opened\n";
+        return 1;
+    }
+
+    ControlsFeed feed(e);
+    feed.setRecording(options.record.has_value());
+    const auto realStart = std::chrono::steady_clock::now();
+    std::string reason;
+    std::vector<int> botFailed;
+    if (replay) {
+        std::size_t next = 0;
+        while (e.time().frameCount < replay->frames) {
+            const std::uint64_t frame = e.time().frameCount + 1;
+            while (next < replay->events.size() && replay->events[next].frame == frame)
+                feed.apply(replay->events[next++]);
+            session.frame();
+        }
+    } else if (options.bot) {
+        BotSettings settings;
+        settings.firstLevel = options.firstLevel;
+        settings.lastLevel = options.lastLevel;
+        settings.levelSeconds = options.botLevelSeconds;
+        Bot bot(e, feed, settings, e.randomStream("bot"));
+        while (bot.step())
+            session.frame();
+        reason = bot.report().reason;
+        botFailed = bot.report().failed;
+    } else if (script) {
+        runScript(session, feed, *script);
+    } else {
+        for (long i = framesFor(options.idleSeconds, options.session.frameSeconds); i > 0; --i)
+            session.frame();
+    }
+    const double realSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    const double gameSeconds = e.time().time;
+
+    if (options.record) {
+        ReplayFile rec;
+        rec.contentHash = contentHash;
+        rec.seed = options.session.seed;
+        rec.firstLevel = options.firstLevel;
+        rec.lastLevel = options.lastLevel;
+        rec.events = feed.recorded();
+        rec.frames = e.time().frameCount;
+        std::ofstream file(*options.record);
+        writeReplay(file, rec);
+        if (!file) err << "play: cannot write the replay file " << options.record->string() << '\n';
+    }
+    e.quit();
+
+    int status = 0;
+    if (playsLevels) {
+        std::vector<int> failed = outcome.failed;
+        for (int l : botFailed)
+            if (std::find(failed.begin(), failed.end(), l) == failed.end()) failed.push_back(l);
+        char summary[256];
+        std::snprintf(
+            summary, sizeof summary,
+            "summary: completed %s; failed %s; game seconds %.1f; real seconds %.1f; speed %.0fx",
+            joinLevels(outcome.completed).c_str(), joinLevels(failed).c_str(), gameSeconds,
+            realSeconds, realSeconds > 0 ? gameSeconds / realSeconds : 0.0);
+        out << summary << '\n';
+        if (!reason.empty()) err << "play: " << reason << '\n';
+        status = containsAll(outcome.completed, options.firstLevel, options.lastLevel) ? 0 : 1;
+    }
+    out.flush();
+    return status;
+}
+
+} // namespace pondrage

@@ -1,0 +1,34 @@
+#pragma once
+// `pondrage play`: runs the game headless, printing the trace.
+
+#include "app/session.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+namespace pondrage {
+
+struct PlayOptions {
+    SessionOptions session;
+    /// Level to open the gameplay scene with (`activeLevel`).
+    int level = 1;
+    bool bot = false;
+    int firstLevel = 1;
+    int lastLevel = 6;
+    bool quietUi = false;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> replay;
+    /// Game seconds the bot gets for one level before it gives up.
+    double botLevelSeconds = 300.0;
+    /// Real seconds a run without a script or bot lasts.
+    double idleSeconds = 10.0;
+};
+
+/// Exit status: 0 when the run did what was asked (for the bot: every level completed), 1 when
+/// a level was not completed or the game could not start, 2 for a bad script or replay file.
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace pondrage

@@ -1,0 +1,79 @@
+#include "app/session.h"
+
+#include "engine/content/scene_list.h"
+#include "engine/register.h"
+#include "engine/sdk/ad_mediation.h"
+#include "engine/sdk/analytics.h"
+#include "game/ads/ad_manager.h"
+#include "game/register.h"
+#include "game/state/game_constants.h"
+
+#include <sstream>
+
+namespace pondrage {
+
+Session::Session(SessionOptions options) : options_(std::move(options)) {
+    engine::EngineConfig config;
+    config.seed = options_.seed;
+    engine_ = std::make_unique<engine::Engine>(config);
+}
+
+Session::~Session() = default;
+
+bool Session::init(std::string& error) {
+    engine::Engine& e = *engine_;
+    // Each session is a fresh app start as far as the shared game state is concerned.
+    game::GameConstants::resetForNewProcess();
+
+    engine::registerEngineTypes(e.types());
+    game::registerTypes(e.types());
+
+    e.platform().setHeadless(options_.headless);
+    e.platform().setInternetReachable(!options_.offline);
+    e.prefs().open(options_.prefsFile ? *options_.prefsFile : engine::Prefs::defaultPath());
+
+    e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
+    auto& analytics = e.addSubsystem(std::make_unique<engine::AnalyticsSdk>(e.log()));
+    analytics.setClock(&e.time());
+    analytics.setFile(options_.analyticsFile ? *options_.analyticsFile
+                                             : engine::AnalyticsSdk::defaultFile());
+
+    std::vector<std::string> errors;
+    registerContent(errors);
+    if (!errors.empty()) {
+        std::ostringstream out;
+        for (const std::string& line : errors)
+            out << line << '\n';
+        error = out.str();
+        return false;
+    }
+    return true;
+}
+
+bool Session::open(const std::string& scene) {
+    engine::Engine& e = *engine_;
+    // The ad manager lives in the first scene and survives every load; a run that starts further
+    // in makes it as that scene would.
+    const auto& names = e.scenes().names();
+    const bool startsAtFirstScene = names.size() > 1 && names.front() == scene;
+    if (!game::AdManager::instance && !startsAtFirstScene) {
+        engine::Object& holder = e.persistentScene().createObject("Ad Manager");
+        auto& ads = holder.addComponent<game::AdManager>();
+        // The first scene's start-up would have loaded the first ads.
+        if (e.platform().internetReachable()) {
+            ads.LoadInterstitial();
+            ads.LoadRewardedVideo();
+        }
+    }
+    return e.loadSceneNow(scene);
+}
+
+void Session::registerContent(std::vector<std::string>& errors) {
+    engine::content::registerScenes(*engine_, options_.contentDir, errors);
+}
+
+void Session::frame() {
+    engine_->tick(options_.frameSeconds);
+}
+
+} // namespace pondrage
