@@ -141,6 +141,15 @@ void PhysicsWorld::removeBody(RigidBody& body) {
     body.leave();
 }
 
+void PhysicsWorld::forgetBody(RigidBody& body) {
+    for (Joint* j : joints_)
+        if (j->connectedBody == &body) {
+            j->release();
+            j->connectedBody = nullptr;
+            j->broken_ = true; // quietly: it was not pulled apart
+        }
+}
+
 void PhysicsWorld::addCollider(Collider& collider) {
     if (std::find(pending_.begin(), pending_.end(), &collider) == pending_.end())
         pending_.push_back(&collider);

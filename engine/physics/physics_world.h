@@ -116,6 +116,8 @@ private:
     // Membership (called by the components).
     void addBody(RigidBody& body);
     void removeBody(RigidBody& body);
+    /// A body is destroyed: joints tied to it have nothing left to hold.
+    void forgetBody(RigidBody& body);
     void addCollider(Collider& collider);
     void removeCollider(Collider& collider);
     void addJoint(Joint& joint);

@@ -40,6 +40,7 @@ void RigidBody::onDisable() {
 
 void RigidBody::onDestroy() {
     onDisable();
+    if (world_) world_->forgetBody(*this);
 }
 
 void RigidBody::join(PhysicsWorld& world) {

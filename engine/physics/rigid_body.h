@@ -61,6 +61,7 @@ public:
     void setAngularVelocity(const Vec3& w);
     /// A force in world axes at the centre of mass. Ignored by kinematic bodies.
     void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    void addImpulse(const Vec3& impulse) { addForce(impulse, ForceMode::Impulse); }
     /// A torque in world axes. Ignored by kinematic bodies.
     void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
     /// A force in world axes acting at a world point (adds the torque it makes).

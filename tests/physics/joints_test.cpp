@@ -66,3 +66,23 @@ TEST_F(PhysicsTest, AJointBetweenTwoBodiesBreaksOnceWhenPulledApart) {
     EXPECT_GE(chain->of("break").front().force, 200.0f);
     EXPECT_LT(engine.findObject("Weight")->position().y, 3.5f);
 }
+
+TEST_F(PhysicsTest, DestroyingTheConnectedBodyLetsGoWithoutABreak) {
+    Listener* chain = nullptr;
+    load([&](engine::Scene& s) {
+        Object& a = box(s, "Anchor", {0, 5, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
+        a.getComponent<engine::RigidBody>()->setKinematic(true);
+        Object& b = box(s, "Link", {0, 4, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
+        auto& j = b.addComponent<engine::FixedJoint>();
+        j.connectedBody = a.getComponent<engine::RigidBody>();
+        chain = &b.addComponent<Listener>();
+    });
+    steps(10);
+    ASSERT_NEAR(engine.findObject("Link")->position().y, 4.0f, 0.01f);
+    engine.findObject("Anchor")->destroy();
+    steps(30);
+    EXPECT_TRUE(chain->of("break").empty());
+    EXPECT_EQ(engine.findObject("Link")->getComponent<engine::FixedJoint>()->connectedBody,
+              nullptr);
+    EXPECT_LT(engine.findObject("Link")->position().y, 3.5f);
+}
