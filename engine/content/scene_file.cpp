@@ -25,7 +25,7 @@ struct RefSpec {
     bool hasType = false;
     bool null = false;
     bool wantsComponent = false;
-    std::string where; ///< JSON pointer, for messages
+    const JsonNode* source = nullptr; ///< where it was written, for messages
     int object = -1;
     int component = -1;
 };
@@ -153,7 +153,8 @@ public:
     Planner(std::string_view file, const TypeRegistry& types, std::vector<std::string>& errors)
         : file_(file), types_(types), errors_(errors) {}
 
-    bool plan(const JsonNode& root, Plan& out) {
+    bool plan(JsonNode& root, Plan& out) {
+        root_ = &root;
         const std::size_t before = errors_.size();
         JsonPath top;
         if (root.kind != JsonNode::Kind::Object) {
@@ -161,7 +162,7 @@ public:
                            std::string(jsonKindName(root)));
             return false;
         }
-        const JsonNode* objects = nullptr;
+        JsonNode* objects = nullptr;
         for (std::size_t i = 0; i < root.keys.size(); ++i) {
             const std::string& key = root.keys[i];
             if (key == "objects")
@@ -191,9 +192,38 @@ private:
         errors_.push_back(std::string(file_) + ": " + pointer + ": " + problem);
     }
 
+    /// The JSON pointer of a node of the tree being planned. References are checked after the
+    /// whole file is read; their places are worked out only for the ones that are wrong.
+    std::string pointerOf(const JsonNode* node) {
+        if (links_.empty()) {
+            std::vector<const JsonNode*> todo{root_};
+            while (!todo.empty()) {
+                const JsonNode* n = todo.back();
+                todo.pop_back();
+                for (std::size_t i = 0; i < n->items.size(); ++i) {
+                    links_.emplace(&n->items[i], Link{n, i});
+                    todo.push_back(&n->items[i]);
+                }
+            }
+        }
+        std::vector<std::string> steps;
+        for (auto it = links_.find(node); it != links_.end(); it = links_.find(it->second.parent)) {
+            const Link& l = it->second;
+            steps.push_back(l.parent->kind == JsonNode::Kind::Object ? l.parent->keys[l.index]
+                                                                     : std::to_string(l.index));
+        }
+        // Render through JsonPath for the escaping rules.
+        std::vector<JsonPath> chain;
+        chain.reserve(steps.size() + 1);
+        chain.push_back(JsonPath{});
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            chain.push_back(chain.back().child(std::string_view(*it)));
+        return chain.back().pointer();
+    }
+
     // ---- objects
 
-    void readObject(const JsonNode& n, const JsonPath& at, int parent, Plan& plan) {
+    void readObject(JsonNode& n, const JsonPath& at, int parent, Plan& plan) {
         if (n.kind != JsonNode::Kind::Object) {
             error(at, "expected an object, got " + std::string(jsonKindName(n)));
             return;
@@ -201,11 +231,11 @@ private:
         const int index = static_cast<int>(plan.objects.size());
         plan.objects.emplace_back();
         plan.objects.back().parent = parent;
-        const JsonNode* children = nullptr;
+        JsonNode* children = nullptr;
         bool named = false;
         for (std::size_t i = 0; i < n.keys.size(); ++i) {
             const std::string& key = n.keys[i];
-            const JsonNode& v = n.items[i];
+            JsonNode& v = n.items[i];
             const JsonPath here = at.child(key);
             ObjectSpec& o = plan.objects[index];
             if (key == "name") {
@@ -217,14 +247,14 @@ private:
                 else if (v.text.find('/') != std::string::npos)
                     error(here, "an object's name may not contain '/' (it separates path steps)");
                 else
-                    o.name = v.text;
+                    o.name = std::move(v.text);
             } else if (key == "tag") {
                 if (v.kind != JsonNode::Kind::String)
                     error(here, "expected string, got " + std::string(jsonKindName(v)));
                 else if (v.text.empty())
                     error(here, "a tag may not be empty (objects are \"Untagged\" by default)");
                 else
-                    o.tag = v.text;
+                    o.tag = std::move(v.text);
             } else if (key == "active") {
                 if (v.kind != JsonNode::Kind::Bool)
                     error(here, "expected bool, got " + std::string(jsonKindName(v)));
@@ -258,7 +288,7 @@ private:
             readObject(children->items[i], here.child(i), index, plan);
     }
 
-    void readComponents(const JsonNode& n, const JsonPath& at, Plan& plan, int object) {
+    void readComponents(JsonNode& n, const JsonPath& at, Plan& plan, int object) {
         if (n.kind != JsonNode::Kind::Object) {
             error(at, "expected an object of components by type name, got " +
                           std::string(jsonKindName(n)));
@@ -277,7 +307,7 @@ private:
                 error(here, typeName + " is abstract and cannot be added to an object");
                 continue;
             }
-            const JsonNode& v = n.items[i];
+            JsonNode& v = n.items[i];
             // Several components of one type: an array of entries.
             if (v.kind == JsonNode::Kind::Array) {
                 for (std::size_t k = 0; k < v.items.size(); ++k)
@@ -288,8 +318,7 @@ private:
         }
     }
 
-    void readComponent(const JsonNode& n, const JsonPath& at, const TypeInfo& type,
-                       ObjectSpec& object) {
+    void readComponent(JsonNode& n, const JsonPath& at, const TypeInfo& type, ObjectSpec& object) {
         if (n.kind != JsonNode::Kind::Object) {
             error(at, "expected an object of " + type.name + " fields, got " +
                           std::string(jsonKindName(n)));
@@ -300,7 +329,7 @@ private:
         const std::size_t before = errors_.size();
         for (std::size_t i = 0; i < n.keys.size(); ++i) {
             const std::string& key = n.keys[i];
-            const JsonNode& v = n.items[i];
+            JsonNode& v = n.items[i];
             const JsonPath here = at.child(key);
             if (isComment(key)) continue;
             if (key == "enabled") {
@@ -347,13 +376,13 @@ private:
         return false;
     }
 
-    void readBindings(const JsonNode& n, const JsonPath& at, ComponentSpec& spec) {
+    void readBindings(JsonNode& n, const JsonPath& at, ComponentSpec& spec) {
         if (n.kind != JsonNode::Kind::Array) {
             error(at, "expected an array of bindings, got " + std::string(jsonKindName(n)));
             return;
         }
         for (std::size_t i = 0; i < n.items.size(); ++i) {
-            const JsonNode& b = n.items[i];
+            JsonNode& b = n.items[i];
             const JsonPath here = at.child(i);
             if (b.kind != JsonNode::Kind::Object) {
                 error(here, "expected a binding {\"target\", \"op\", \"arg\"}, got " +
@@ -365,7 +394,7 @@ private:
             bool ok = true, hasTarget = false, hasOp = false;
             for (std::size_t k = 0; k < b.keys.size(); ++k) {
                 const std::string& key = b.keys[k];
-                const JsonNode& v = b.items[k];
+                JsonNode& v = b.items[k];
                 const JsonPath field = here.child(key);
                 if (key == "target") {
                     hasTarget = true;
@@ -375,7 +404,7 @@ private:
                         ok = false;
                         continue;
                     }
-                    spec2.target = makeRef(v.text, true, field);
+                    spec2.target = makeRef(v.text, true, v);
                     if (!spec2.target.hasType) {
                         error(field, "binding target " + inQuotes(v.text) +
                                          " needs \"#Type\" naming the component");
@@ -418,12 +447,12 @@ private:
 
     // ---- values
 
-    bool wrongType(const JsonNode& n, const JsonPath& at, const std::string& expected) {
+    bool wrongType(JsonNode& n, const JsonPath& at, const std::string& expected) {
         error(at, "expected " + expected + ", got " + std::string(jsonKindName(n)));
         return false;
     }
 
-    bool readFloat(const JsonNode& n, const JsonPath& at, float& out) {
+    bool readFloat(JsonNode& n, const JsonPath& at, float& out) {
         if (!n.isNumber()) return wrongType(n, at, "number");
         const float f = static_cast<float>(n.number);
         if (!std::isfinite(f) || !std::isfinite(n.number)) {
@@ -434,7 +463,7 @@ private:
         return true;
     }
 
-    bool readVec3(const JsonNode& n, const JsonPath& at, Vec3& out) {
+    bool readVec3(JsonNode& n, const JsonPath& at, Vec3& out) {
         if (n.kind != JsonNode::Kind::Array || n.items.size() != 3)
             return wrongType(n, at, expectedName(FieldKind::Vec3));
         Vec3 v{0.0f};
@@ -445,7 +474,7 @@ private:
         return ok;
     }
 
-    bool readColor(const JsonNode& n, const JsonPath& at, Vec4& out) {
+    bool readColor(JsonNode& n, const JsonPath& at, Vec4& out) {
         if (n.kind == JsonNode::Kind::String) {
             const std::string& s = n.text;
             const bool shaped = (s.size() == 7 || s.size() == 9) && s[0] == '#';
@@ -484,10 +513,10 @@ private:
         return ok;
     }
 
-    RefSpec makeRef(const std::string& text, bool component, const JsonPath& at) {
+    RefSpec makeRef(const std::string& text, bool component, const JsonNode& source) {
         RefSpec r;
         r.wantsComponent = component;
-        r.where = at.pointer();
+        r.source = &source;
         const std::size_t hash = component ? text.rfind('#') : std::string::npos;
         if (hash == std::string::npos) {
             r.path = text;
@@ -499,7 +528,7 @@ private:
         return r;
     }
 
-    bool readValue(const JsonNode& n, FieldKind kind, FieldKind elementKind, const JsonPath& at,
+    bool readValue(JsonNode& n, FieldKind kind, FieldKind elementKind, const JsonPath& at,
                    ValueSpec& out) {
         switch (kind) {
         case FieldKind::Bool:
@@ -523,7 +552,7 @@ private:
         }
         case FieldKind::String:
             if (n.kind != JsonNode::Kind::String) return wrongType(n, at, "string");
-            out.v = n.text;
+            out.v = std::move(n.text);
             return true;
         case FieldKind::Vec3: {
             Vec3 v{0.0f};
@@ -549,7 +578,7 @@ private:
                 return true;
             }
             if (n.kind != JsonNode::Kind::String) return wrongType(n, at, expectedName(kind));
-            out.v = makeRef(n.text, component, at);
+            out.v = makeRef(n.text, component, n);
             return true;
         }
         case FieldKind::Array: {
@@ -588,7 +617,7 @@ private:
 
     int resolvePath(const NameIndex& index, const RefSpec& ref) {
         if (ref.path.empty()) {
-            error(ref.where, "no object at path \"\"");
+            error(pointerOf(ref.source), "no object at path \"\"");
             return -1;
         }
         int parent = -1;
@@ -599,16 +628,16 @@ private:
                 start, slash == std::string::npos ? std::string::npos : slash - start);
             const NameIndex::Entry e = index.find(parent, step);
             if (e.count == 0) {
-                error(ref.where, "no object at path " + inQuotes(ref.path));
+                error(pointerOf(ref.source), "no object at path " + inQuotes(ref.path));
                 return -1;
             }
             if (e.count > 1) {
                 const std::string under = parent < 0
                                               ? std::string("at the scene root")
                                               : "under " + inQuotes(ref.path.substr(0, start - 1));
-                error(ref.where, "path " + inQuotes(ref.path) +
-                                     " is ambiguous: " + std::to_string(e.count) +
-                                     " objects named " + inQuotes(step) + " " + under);
+                error(pointerOf(ref.source), "path " + inQuotes(ref.path) +
+                                                 " is ambiguous: " + std::to_string(e.count) +
+                                                 " objects named " + inQuotes(step) + " " + under);
                 return -1;
             }
             parent = e.first;
@@ -627,8 +656,8 @@ private:
         if (ref.hasType) {
             named = types_.find(ref.typeName);
             if (!named) {
-                error(ref.where, "unknown component type " + inQuotes(ref.typeName) + " in " +
-                                     inQuotes(ref.path + "#" + ref.typeName));
+                error(pointerOf(ref.source), "unknown component type " + inQuotes(ref.typeName) +
+                                                 " in " + inQuotes(ref.path + "#" + ref.typeName));
                 return false;
             }
         }
@@ -636,14 +665,14 @@ private:
         for (std::size_t j = 0; j < o.components.size() && found < 0; ++j)
             if (!named || isA(*o.components[j].type, *named)) found = static_cast<int>(j);
         if (found < 0) {
-            error(ref.where, "object " + inQuotes(ref.path) + " has no " +
-                                 (named ? named->name : std::string("components")));
+            error(pointerOf(ref.source), "object " + inQuotes(ref.path) + " has no " +
+                                             (named ? named->name : std::string("components")));
             return false;
         }
         const TypeInfo& actual = *o.components[static_cast<std::size_t>(found)].type;
         if (want && !isA(actual, *want)) {
-            error(ref.where, inQuotes(ref.path + "#" + ref.typeName) + " is a " + actual.name +
-                                 ", not a " + want->name);
+            error(pointerOf(ref.source), inQuotes(ref.path + "#" + ref.typeName) + " is a " +
+                                             actual.name + ", not a " + want->name);
             return false;
         }
         ref.object = object;
@@ -732,6 +761,13 @@ private:
     const TypeRegistry& types_;
     std::vector<std::string>& errors_;
     std::unordered_map<const TypeInfo*, std::unique_ptr<Component>> probes_;
+    const JsonNode* root_ = nullptr;
+    /// Each node's container and place in it; built on the first message that needs it.
+    struct Link {
+        const JsonNode* parent;
+        std::size_t index;
+    };
+    std::unordered_map<const JsonNode*, Link> links_;
 };
 
 bool planScene(std::string_view text, std::string_view fileName, const TypeRegistry& types,
