@@ -16,6 +16,7 @@ constexpr const char* kTargetTags[] = {"barrel", "car", "container"};
 constexpr float kContactDistance = 2.6f;
 constexpr double kBackoffSeconds = 1.1;
 constexpr double kUnstickSeconds = 1.2;
+constexpr double kTurnSeconds = 2.5;
 /// The goose should cover this much ground in the check interval while it drives.
 constexpr float kStuckDistance = 0.6f;
 constexpr double kStuckInterval = 1.5;
@@ -71,24 +72,39 @@ std::string Bot::shownButton(const std::string& op) const {
     return found;
 }
 
+bool Bot::shownText(const std::string& text) const {
+    bool found = false;
+    if (!scene_) return found;
+    scene_->forEachObject([&](engine::Object& o) {
+        if (found || !o.activeInHierarchy()) return;
+        if (const auto* l = o.getComponent<engine::Label>(); l && l->isLive() && l->text() == text)
+            found = true;
+    });
+    return found;
+}
+
 bool Bot::handlePanels() {
-    // The level-complete screen: note it, then go on to the next level or stop after the last.
-    if (const std::string next = shownButton("continueBtn"); !next.empty()) {
+    if (pressedContinue_) return true; // the next level is loading; the old panels still show
+    // The level-complete screen, read off its title as a player would: note it, then go on to
+    // the next level (the last level's screen has no way on) or stop after the last.
+    if (shownText("Level Complete")) {
         if (!outcomeSeen_) {
             outcomeSeen_ = true;
             report_.completed.push_back(level_);
         }
         setDrive(0.0f, 0.0f);
         if (level_ >= settings_.lastLevel) return false;
-        if (!pressedContinue_) {
-            pressedContinue_ = true;
-            controls_.press(next);
-            ++level_;
+        const std::string next = shownButton("continueBtn");
+        if (next.empty()) {
+            report_.reason = "level " + std::to_string(level_) + " completed but shows no way on";
+            return false;
         }
+        pressedContinue_ = true;
+        controls_.press(next);
+        ++level_;
         return true;
     }
-    // The level-failed screen has restart buttons but no way on.
-    if (!shownButton("restartGame").empty() || !shownButton("restartGameWithAd").empty()) {
+    if (shownText("Level Failed")) {
         if (!outcomeSeen_) {
             outcomeSeen_ = true;
             report_.failed.push_back(level_);
@@ -96,7 +112,6 @@ bool Bot::handlePanels() {
         }
         return false;
     }
-    if (pressedContinue_) return true; // the next level is loading
     if (const std::string close = shownButton("hideObjBox"); !close.empty()) {
         controls_.press(close);
         return true;
@@ -163,6 +178,23 @@ void Bot::drive() {
         setDrive(-1.0f, unstickSteer_);
         return;
     }
+    if (mode_ == Mode::Turn) {
+        // Reversing with the wheel turned away swings the nose towards the target.
+        const engine::Object* t = target_;
+        if (t && t->activeInHierarchy()) {
+            const engine::Vec3 local =
+                goose->inverseTransformDirection(t->position() - goose->position());
+            if (std::abs(glm::degrees(std::atan2(local.x, local.z))) < 25.0f) mode_ = Mode::Seek;
+        } else {
+            mode_ = Mode::Seek;
+        }
+        if (mode_ == Mode::Turn) {
+            setDrive(-0.6f, turnSteer_);
+            return;
+        }
+        lastCheckTime_ = now;
+        lastCheckPos_ = goose->position();
+    }
 
     engine::Object* target = chooseTarget(*goose);
     target_ = target;
@@ -190,6 +222,17 @@ void Bot::drive() {
             setDrive(-1.0f, unstickSteer_);
             return;
         }
+    }
+    // A target inside the turning circle would be circled for ever: back round to face it.
+    const engine::Vec3 local =
+        goose->inverseTransformDirection(target->position() - goose->position());
+    const float bearing = glm::degrees(std::atan2(local.x, local.z));
+    if (std::abs(bearing) > 70.0f && distance < 10.0f) {
+        mode_ = Mode::Turn;
+        modeUntil_ = now + kTurnSeconds;
+        turnSteer_ = bearing > 0.0f ? -1.0f : 1.0f;
+        setDrive(-0.6f, turnSteer_);
+        return;
     }
     steerTowards(*goose, target->position(), 1.0f);
 }

@@ -49,7 +49,7 @@ public:
     int level() const { return level_; }
 
 private:
-    enum class Mode { Seek, Backoff, Unstick };
+    enum class Mode { Seek, Backoff, Unstick, Turn };
 
     void onNewScene();
     bool handlePanels();
@@ -60,6 +60,8 @@ private:
     engine::Object* chooseTarget(const engine::Object& goose);
     /// Path of a shown button bound to `op`, or empty.
     std::string shownButton(const std::string& op) const;
+    /// True when a shown label reads exactly `text`.
+    bool shownText(const std::string& text) const;
 
     engine::Engine& engine_;
     ControlsFeed& controls_;
@@ -76,6 +78,7 @@ private:
     Mode mode_ = Mode::Seek;
     double modeUntil_ = 0.0;
     float unstickSteer_ = 1.0f;
+    float turnSteer_ = 1.0f;
     const engine::Object* target_ = nullptr;
     /// Barrels already rammed: one hit counts them, so the bot moves on.
     std::set<const engine::Object*> spent_;
