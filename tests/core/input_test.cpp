@@ -1,0 +1,48 @@
+// Input state as components read it: keys held, pressed and released this frame, named axes.
+#include "core_fixture.h"
+
+using coretest::CoreTest;
+using coretest::kFrame;
+using coretest::Probe;
+
+TEST_F(CoreTest, KeyEdgesLastOneFrameAndHoldLastsUntilRelease) {
+    std::vector<std::string> seen;
+    addScene("Level", [&](engine::Scene& s) {
+        probe(s, "P").onUpdate = [&seen](Probe& self) {
+            const engine::Input& in = self.engine().input();
+            seen.push_back(std::string(in.getKeyDown("Space") ? "down" : "") +
+                           (in.getKey("Space") ? "held" : "") + (in.getKeyUp("Space") ? "up" : ""));
+        };
+    });
+    engine.loadSceneNow("Level");
+    engine.input().setKey("Space", true);
+    engine.input().setKey("Space", true); // still the same press
+    frames(2);
+    engine.input().setKey("Space", false);
+    frames(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"downheld", "held", "up", ""}));
+}
+
+TEST_F(CoreTest, BackKeyIsEscapeGoingDown) {
+    engine::Input& in = engine.input();
+    EXPECT_FALSE(in.backPressed());
+    in.setKey("Escape", true);
+    EXPECT_TRUE(in.backPressed());
+    engine.tick(kFrame);
+    EXPECT_FALSE(in.backPressed());
+    EXPECT_TRUE(in.getKey("Escape"));
+}
+
+TEST_F(CoreTest, NamedAxesReadZeroUntilSetAndKeepTheirValue) {
+    engine::Input& in = engine.input();
+    EXPECT_EQ(in.getAxis("Horizontal"), 0.0f);
+    in.setAxis("Horizontal", -0.5f);
+    in.setAxis("Vertical", 1.0f);
+    frames(3);
+    EXPECT_EQ(in.getAxis("Horizontal"), -0.5f);
+    EXPECT_EQ(in.getAxis("Vertical"), 1.0f);
+    in.setAxis("Horizontal", 0.25f);
+    EXPECT_EQ(in.getAxis("Horizontal"), 0.25f);
+    in.setMousePosition({10, 20});
+    EXPECT_EQ(in.mousePosition(), (engine::Vec2{10, 20}));
+}
