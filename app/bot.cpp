@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,11 +246,46 @@ void Bot::steerTowards(const engine::Object& goose, const engine::Vec3& target, 
 }
 
 void Bot::setDrive(float throttle, float steer) {
-    // Only changes are fed in, as a finger on a stick would move.
-    if (throttle != throttle_) controls_.setAxis(settings_.verticalAxis, throttle);
-    if (steer != steer_) controls_.setAxis(settings_.horizontalAxis, steer);
-    throttle_ = throttle;
-    steer_ = steer;
+    // The scheme on screen: pedals and the wheel in button mode, the stick otherwise.
+    const engine::Object* goose = findGoose();
+    const auto* vehicle = goose ? goose->getComponent<engine::VehicleController>() : nullptr;
+    const auto& settings = engine::VehicleSettings::of(engine_);
+    const bool pedals = vehicle && vehicle->activeControlMode() == 1;
+    if (pedals) {
+        holdButton(vehicle->gasButton, throttle > 0.0f);
+        holdButton(vehicle->brakeButton, throttle < 0.0f);
+        if (settings.useSteeringWheel)
+            setAxis(settings.wheelAxis, steer);
+        else if (settings.useTilt)
+            setAxis(settings.tiltAxis, steer);
+        else {
+            holdButton(vehicle->leftButton, steer < -0.3f);
+            holdButton(vehicle->rightButton, steer > 0.3f);
+        }
+    } else {
+        setAxis(settings.verticalAxis, throttle);
+        setAxis(settings.horizontalAxis, steer);
+    }
+}
+
+void Bot::setAxis(const std::string& axis, float value) {
+    // Only changes are fed in, as a thumb on a stick would move.
+    auto it = axes_.find(axis);
+    if (it != axes_.end() && it->second == value) return;
+    axes_[axis] = value;
+    controls_.setAxis(axis, value);
+}
+
+void Bot::holdButton(const std::string& button, bool down) {
+    const bool held = held_.contains(button);
+    if (down == held) return;
+    if (down) {
+        held_.insert(button);
+        controls_.hold(button);
+    } else {
+        held_.erase(button);
+        controls_.release(button);
+    }
 }
 
 } // namespace pondrage

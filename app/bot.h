@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,8 +34,6 @@ struct BotSettings {
     int lastLevel = 6;
     /// Game seconds a level may take before the bot gives up on it.
     double levelSeconds = 300.0;
-    std::string verticalAxis = "Vertical";
-    std::string horizontalAxis = "Horizontal";
 };
 
 class Bot {
@@ -56,6 +55,8 @@ private:
     void drive();
     void steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle);
     void setDrive(float throttle, float steer);
+    void setAxis(const std::string& axis, float value);
+    void holdButton(const std::string& button, bool down);
     engine::Object* findGoose() const;
     engine::Object* chooseTarget(const engine::Object& goose);
     /// Path of a shown button bound to `op`, or empty.
@@ -84,8 +85,8 @@ private:
     std::set<const engine::Object*> spent_;
     engine::Vec3 lastCheckPos_{0.0f};
     double lastCheckTime_ = 0.0;
-    float throttle_ = 0.0f;
-    float steer_ = 0.0f;
+    std::map<std::string, float> axes_;
+    std::set<std::string> held_;
 };
 
 } // namespace pondrage

@@ -7,6 +7,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/register.h"
 #include "game/state/game_constants.h"
+#include "game/state/package_links.h"
 
 #include <sstream>
 
@@ -27,6 +28,7 @@ bool Session::init(std::string& error) {
 
     engine::registerEngineTypes(e.types());
     game::registerTypes(e.types());
+    game::linkPackages(e);
 
     e.platform().setHeadless(options_.headless);
     e.platform().setInternetReachable(!options_.offline);

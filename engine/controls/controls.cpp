@@ -3,6 +3,8 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 
+#include <algorithm>
+
 namespace engine {
 
 OnScreenControls& OnScreenControls::of(Engine& engine) {
@@ -15,7 +17,23 @@ void OnScreenControls::setAxis(std::string_view name, float value) {
 }
 
 float OnScreenControls::getAxis(std::string_view name) const {
-    return input_.getAxis(name);
+    const float stick = input_.getAxis(name);
+    float pedals = 0.0f;
+    bool pressed = false;
+    for (const AxisButton& b : axisButtons_)
+        if (b.axis == name && input_.getKey(b.button)) {
+            pedals += b.value;
+            pressed = true;
+        }
+    // The stick's own value passes unchanged; only a held pedal adds to it.
+    return pressed ? std::clamp(stick + pedals, -1.0f, 1.0f) : stick;
+}
+
+void OnScreenControls::bindButtonToAxis(std::string_view button, std::string_view axis,
+                                        float value) {
+    for (const AxisButton& b : axisButtons_)
+        if (b.button == button && b.axis == axis) return;
+    axisButtons_.push_back(AxisButton{std::string(button), std::string(axis), value});
 }
 
 void OnScreenControls::hold(std::string_view button) {

@@ -7,7 +7,9 @@
 
 #include "engine/core/subsystem.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -27,6 +29,10 @@ public:
     float axis(std::string_view name) const { return getAxis(name); }
 
     // ---- Buttons ----
+    /// While `button` is held, `value` is added to the axis (the sum clamped to [-1, 1]): on-screen
+    /// pedals that also move the throttle axis. Binding the same pair again changes nothing.
+    void bindButtonToAxis(std::string_view button, std::string_view axis, float value);
+
     void hold(std::string_view button);
     void release(std::string_view button);
     bool isHeld(std::string_view button) const;
@@ -35,7 +41,13 @@ public:
     bool releasedThisFrame(std::string_view button) const;
 
 private:
+    struct AxisButton {
+        std::string button;
+        std::string axis;
+        float value;
+    };
     Input& input_;
+    std::vector<AxisButton> axisButtons_;
 };
 
 /// The name the game's code uses for the package.

@@ -63,8 +63,12 @@ float VehicleController::forwardSpeed() const {
 
 void VehicleController::awake() {
     // The game reads the shared settings and controls as soon as a vehicle exists.
-    VehicleSettings::of(engine());
-    OnScreenControls::of(engine());
+    const VehicleSettings& settings = VehicleSettings::of(engine());
+    OnScreenControls& controls = OnScreenControls::of(engine());
+    // The on-screen pedals move the throttle axis too, so whatever reads the throttle (the
+    // goose's animation, say) sees the same input in button mode as in joystick mode.
+    controls.bindButtonToAxis(gasButton, settings.verticalAxis, 1.0f);
+    controls.bindButtonToAxis(brakeButton, settings.verticalAxis, -1.0f);
     RigidBody* rb = body();
     if (!rb) {
         engine().log().warning("VehicleController on " + object().path() +
@@ -77,11 +81,16 @@ void VehicleController::awake() {
     rb->setFriction(0.0f);
 }
 
+int VehicleController::activeControlMode() const {
+    const VehicleSettings& s = VehicleSettings::of(engine());
+    return s.controlModeSource ? s.controlModeSource() : controlMode;
+}
+
 void VehicleController::readInput() {
     const VehicleSettings& s = VehicleSettings::of(engine());
     const OnScreenControls& c = OnScreenControls::of(engine());
     auto held = [&](const std::string& b) { return c.isHeld(b) ? 1.0f : 0.0f; };
-    if (controlMode == 1) {
+    if (activeControlMode() == 1) {
         throttle_ = held(gasButton) - held(brakeButton);
         if (s.useSteeringWheel)
             steering_ = axisValue(c.getAxis(s.wheelAxis));

@@ -19,6 +19,7 @@
 #include "engine/core/component.h"
 #include "engine/core/subsystem.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -40,6 +41,9 @@ public:
     std::string horizontalAxis = "Horizontal";
     std::string wheelAxis = "SteeringWheel"; ///< -1 full left .. 1 full right
     std::string tiltAxis = "Tilt";           ///< -1 full left .. 1 full right
+    /// Where the control mode comes from: the game links its own mode here, so every vehicle
+    /// follows it as it changes. Without a source each controller's `controlMode` holds.
+    std::function<int()> controlModeSource;
 };
 
 class VehicleController : public Component {
@@ -55,8 +59,11 @@ public:
     float turnRate = 100.0f;    ///< degrees per second at full steering
     float grip = 25.0f;         ///< 1/s: how fast sideways sliding dies out
     float boostFactor = 1.5f;   ///< top speed multiplier while Boost is held
-    /// 1: on-screen buttons (and wheel or tilt); anything else: joystick axes. The game sets it.
+    /// 1: on-screen buttons (and wheel or tilt); anything else: joystick axes. Used when the
+    /// settings have no control-mode source.
     int controlMode = 0;
+    /// The mode in force now.
+    int activeControlMode() const;
 
     std::string gasButton = "Gas";
     std::string brakeButton = "Brake";

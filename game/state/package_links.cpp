@@ -1,0 +1,14 @@
+#include "game/state/package_links.h"
+
+#include "engine/vehicle/vehicle.h"
+#include "game/state/game_constants.h"
+
+namespace game {
+
+void linkPackages(engine::Engine& engine) {
+    engine::VehicleSettings::of(engine).controlModeSource = [] {
+        return GameConstants::activeMode;
+    };
+}
+
+} // namespace game
