@@ -104,11 +104,15 @@ void BM_BuildScene5000(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildScene5000)->Unit(benchmark::kMillisecond);
 
-/// As a scene switch: build, unload the previous copy, wake every component.
+/// As a scene switch: build, unload the previous copy, wake every component. A frame runs
+/// between loads (untimed), as in the game, so the previous copy's components have started.
 void BM_LoadSceneNow5000(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {
         if (!f.engine.loadSceneNow("Big")) state.SkipWithError("the scene did not load");
+        state.PauseTiming();
+        f.engine.tick(0.02f);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadSceneNow5000)->Unit(benchmark::kMillisecond);

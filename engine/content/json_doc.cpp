@@ -75,41 +75,38 @@ class TreeBuilder {
 public:
     explicit TreeBuilder(JsonNode& root) : root_(root) {}
 
-    bool null() { return add(JsonNode{}) != nullptr; }
+    bool null() { return add(JsonNode::Kind::Null) != nullptr; }
     bool boolean(bool v) {
-        JsonNode n;
-        n.kind = JsonNode::Kind::Bool;
-        n.boolean = v;
-        return add(std::move(n)) != nullptr;
+        JsonNode* n = add(JsonNode::Kind::Bool);
+        if (n) n->boolean = v;
+        return n != nullptr;
     }
     bool number_integer(Json::number_integer_t v) {
-        JsonNode n;
-        n.kind = JsonNode::Kind::Int;
-        n.integer = v;
-        n.number = static_cast<double>(v);
-        return add(std::move(n)) != nullptr;
+        JsonNode* n = add(JsonNode::Kind::Int);
+        if (!n) return false;
+        n->integer = v;
+        n->number = static_cast<double>(v);
+        return true;
     }
     bool number_unsigned(Json::number_unsigned_t v) {
-        JsonNode n;
-        n.kind = JsonNode::Kind::Int;
+        JsonNode* n = add(JsonNode::Kind::Int);
+        if (!n) return false;
         if (v > static_cast<std::uint64_t>(INT64_MAX))
-            n.hugeInteger = true;
+            n->hugeInteger = true;
         else
-            n.integer = static_cast<std::int64_t>(v);
-        n.number = static_cast<double>(v);
-        return add(std::move(n)) != nullptr;
+            n->integer = static_cast<std::int64_t>(v);
+        n->number = static_cast<double>(v);
+        return true;
     }
     bool number_float(Json::number_float_t v, const Json::string_t&) {
-        JsonNode n;
-        n.kind = JsonNode::Kind::Float;
-        n.number = v;
-        return add(std::move(n)) != nullptr;
+        JsonNode* n = add(JsonNode::Kind::Float);
+        if (n) n->number = v;
+        return n != nullptr;
     }
     bool string(Json::string_t& v) {
-        JsonNode n;
-        n.kind = JsonNode::Kind::String;
-        n.text = std::move(v);
-        return add(std::move(n)) != nullptr;
+        JsonNode* n = add(JsonNode::Kind::String);
+        if (n) n->text = std::move(v);
+        return n != nullptr;
     }
     bool binary(Json::binary_t&) { return fail("binary values are not JSON"); }
     bool start_object(std::size_t) { return open(JsonNode::Kind::Object); }
@@ -157,27 +154,26 @@ private:
         std::unique_ptr<std::unordered_set<std::string>> seen;
     };
 
-    JsonNode* add(JsonNode&& n) {
+    /// A new value in place: at the root, or last in the innermost open container.
+    JsonNode* add(JsonNode::Kind kind) {
         if (++count_ > kMaxValues) {
             fail("more than " + std::to_string(kMaxValues) + " values");
             return nullptr;
         }
-        if (stack_.empty()) {
-            root_ = std::move(n);
-            return &root_;
-        }
-        JsonNode& parent = *stack_.back().node;
-        parent.items.push_back(std::move(n));
-        return &parent.items.back();
+        JsonNode* n = &root_;
+        if (!stack_.empty()) n = &stack_.back().node->items.emplace_back();
+        n->kind = kind;
+        return n;
     }
 
     bool open(JsonNode::Kind kind) {
         if (static_cast<int>(stack_.size()) >= kMaxDepth)
             return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
-        JsonNode n;
-        n.kind = kind;
-        JsonNode* added = add(std::move(n));
+        JsonNode* added = add(kind);
         if (!added) return false;
+        // Most containers in content are small objects and [x, y, z] vectors.
+        added->items.reserve(4);
+        if (kind == JsonNode::Kind::Object) added->keys.reserve(4);
         // The pointer stays valid: only the innermost open container grows.
         stack_.push_back(Level{added, nullptr});
         return true;

@@ -294,6 +294,7 @@ private:
                           std::string(jsonKindName(n)));
             return;
         }
+        plan.objects[object].components.reserve(n.keys.size());
         for (std::size_t i = 0; i < n.keys.size(); ++i) {
             const std::string& typeName = n.keys[i];
             if (isComment(typeName)) continue;
@@ -326,6 +327,7 @@ private:
         }
         ComponentSpec spec;
         spec.type = &type;
+        spec.fields.reserve(n.keys.size());
         const std::size_t before = errors_.size();
         for (std::size_t i = 0; i < n.keys.size(); ++i) {
             const std::string& key = n.keys[i];

@@ -277,6 +277,12 @@ const std::vector<BadCase> kBadCases = {
     {"required string empty",
      R"({"objects": [{"name": "Hub", "components": {"Sink": {}, "Needy": {"partner": "Hub", "sinks": ["Hub"], "title": ""}}}]})",
      "Bad.json: /objects/0/components/Needy: required field \"title\" of Needy is empty"},
+    {"key needing escapes in the pointer", R"({"objects": [{"name": "A", "a/b~c": 1}]})",
+     "Bad.json: /objects/0/a~1b~0c: unknown key \"a/b~c\"; an object has name, tag, active, "
+     "position, rotation, scale, components and children"},
+    {"reference from the second of two components",
+     R"({"objects": [{"name": "A", "components": {"KindProbe": [{}, {"targets": ["A", "B/C"]}]}}]})",
+     "Bad.json: /objects/0/components/KindProbe/1/targets/1: no object at path \"B/C\""},
     {"nesting past the limit", deepArrays(100),
      "Bad.json: "
      "/objects/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/"
