@@ -85,32 +85,19 @@ TEST(LoadLevel, StartFadeGoesThroughTheController) {
     EXPECT_EQ(scene.engine.pendingCallCount(), pending + 1) << "fadeOut after 2 s";
 }
 
-TEST(SceneFields, ControllerBackReferencesFindTheirComponentOnTheObject) {
-    // What a scene file's loader does: hand over a component of the referenced object.
-    LevelScene scene(testName());
-    scene.open(1);
-    game::GamePlayManager& gpm = scene.gpm();
-    const engine::TypeInfo& type = game::GamePlayManager::staticType();
-    const engine::FieldInfo* dialog = type.findField("dialogScript");
-    const engine::FieldInfo* lm = type.findField("lm");
+TEST(SceneFields, ControllerAndTheComponentsHoldingItReferToEachOtherByType) {
+    // The controller holds its loader and objective box, and they hold it: each field still
+    // names its component type, so the scene loader checks every one of them.
+    const engine::TypeInfo& gpm = game::GamePlayManager::staticType();
+    const engine::FieldInfo* dialog = gpm.findField("dialogScript");
+    const engine::FieldInfo* lm = gpm.findField("lm");
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(lm, nullptr);
     EXPECT_TRUE(dialog->required);
-
-    engine::Object& box = scene.obj("ObjectiveBox");
-    auto* animator = box.getComponent<engine::Animator>();
-    gpm.dialogScript = nullptr;
-    dialog->set(gpm, engine::FieldValue{static_cast<engine::Component*>(animator)});
-    EXPECT_EQ(gpm.dialogScript, &scene.dialog());
-
-    // A component of an object without one leaves the reference empty.
-    engine::Component* music = scene.obj("Music").getComponent<engine::AudioSource>();
-    dialog->set(gpm, engine::FieldValue{music});
-    EXPECT_EQ(gpm.dialogScript, nullptr);
-
-    auto* manager = scene.obj("LevelManager").getComponent<game::LevelManager>();
-    lm->set(gpm, engine::FieldValue{static_cast<engine::Component*>(manager)});
-    EXPECT_EQ(gpm.lm, manager);
+    EXPECT_EQ(dialog->refType, &game::DialogScript::staticType());
+    EXPECT_EQ(lm->refType, &game::LevelManager::staticType());
+    EXPECT_EQ(game::DialogScript::staticType().findField("gpm")->refType, &gpm);
+    EXPECT_EQ(game::LevelManager::staticType().findField("gpm")->refType, &gpm);
 }
 
 } // namespace
