@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: scripts/build.sh [release|asan] (default release).
+# Configures and builds one build tree: scripts/build.sh [release|asan] [TARGET...]
+# (default: release, everything).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"
+shift || true
 case "$kind" in
     release) dir="$root/build"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     asan) dir="$root/build-asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DPONDRAGE_SANITIZE=ON -DPONDRAGE_BENCH=OFF) ;;
     *) echo "usage: scripts/build.sh [release|asan]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DPONDRAGE_WERROR=ON "${flags[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
