@@ -49,6 +49,7 @@ const std::string& Engine::activeSceneName() const {
 // ---------------------------------------------------------------- frame
 
 void Engine::tick(float realDelta) {
+    graveyard_.clear();
     inFrame_ = true;
     const float unscaled = std::clamp(realDelta, 0.0f, time_.maximumDeltaTime);
     time_.unscaledDeltaTime = unscaled;
@@ -233,16 +234,26 @@ void Engine::destroyObjectTree(Object& o) {
     for (const auto& c : o.components_)
         destroyComponent(*c);
     o.activeInHierarchy_ = false;
+    o.destroyed_ = true;
 }
 
 void Engine::destroyImmediate(Object& o) {
+    if (o.destroyed_) return;
     destroyObjectTree(o);
     std::erase_if(destroyQueue_, [&](Object* q) { return q == &o || q->isDescendantOf(o); });
+    // Out of the tree at once, but freed only at the start of the next frame: the caller may be
+    // one of its own components (a duplicate single instance in awake, or an update) with the
+    // engine still walking that object.
     if (o.parent_) {
         auto& sib = o.parent_->children_;
-        std::erase_if(sib, [&](const auto& p) { return p.get() == &o; });
-    } else {
-        o.scene_->detachRoot(o); // the returned owner deletes it here
+        auto it =
+            std::find_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == &o; });
+        if (it != sib.end()) {
+            graveyard_.push_back(std::move(*it));
+            sib.erase(it);
+        }
+    } else if (std::unique_ptr<Object> root = o.scene_->detachRoot(o)) {
+        graveyard_.push_back(std::move(root));
     }
 }
 

@@ -215,6 +215,8 @@ private:
     std::vector<CallQueue::Call> dueCalls_; ///< the calls running in this frame's call step
     std::vector<RunningRoutine> routines_;
     std::vector<Object*> destroyQueue_;
+    /// Objects destroyed at once, kept until the next frame starts (see destroyImmediate).
+    std::vector<std::unique_ptr<Object>> graveyard_;
 
     // Live components by handle, for pending calls and routines to find their target.
     std::vector<Component*> slots_;

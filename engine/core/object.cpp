@@ -16,7 +16,7 @@ Engine& Object::engine() const {
 }
 
 void Object::setActive(bool active) {
-    if (activeSelf_ == active) return;
+    if (activeSelf_ == active || destroyed_) return;
     activeSelf_ = active;
     if (scene_->loaded())
         engine().log().write("ui", "active " + path() + (active ? " true" : " false"));
@@ -24,6 +24,7 @@ void Object::setActive(bool active) {
 }
 
 void Object::refreshActive(bool parentActive) {
+    if (destroyed_) return;
     const bool now = parentActive && activeSelf_ && scene_->loaded();
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
@@ -208,7 +209,7 @@ void Object::dontDestroyOnLoad() {
 }
 
 void Object::destroy() {
-    if (pendingDestroy_) return;
+    if (pendingDestroy_ || destroyed_) return;
     pendingDestroy_ = true;
     engine().destroyQueue_.push_back(this);
 }

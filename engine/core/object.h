@@ -152,6 +152,7 @@ private:
     bool activeInHierarchy_ = false;
     bool pendingDestroy_ = false;
     bool surviveLoads_ = false; ///< marked to survive before its scene loaded
+    bool destroyed_ = false;    ///< its components are gone; it no longer takes part
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;

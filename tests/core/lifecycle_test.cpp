@@ -468,3 +468,55 @@ TEST_F(CoreTest, QuitAndPauseReachLiveComponentsAndAreTraced) {
     EXPECT_EQ(sink.texts("app"), (std::vector<std::string>{"pause", "resume", "quit"}));
     EXPECT_TRUE(engine.quitRequested());
 }
+
+TEST_F(CoreTest, SingleInstanceDestroysItsDuplicateAtOnceWhileItIsCreated) {
+    // The ad manager's pattern: the first instance survives loads, a later one removes its own
+    // object from inside its awake().
+    Probe* instance = nullptr;
+    addScene("Loading", [&](engine::Scene& s) {
+        Probe& p = probe(s, "AdManager");
+        probe(s, "Banner", &p.object());
+        probe(s, "Other");
+        p.onAwake = [&instance](Probe& self) {
+            if (instance) {
+                self.engine().destroyImmediate(self.object());
+                return;
+            }
+            instance = &self;
+            self.object().dontDestroyOnLoad();
+        };
+    });
+    engine.loadSceneNow("Loading");
+    engine.tick(kFrame);
+    engine.loadSceneNow("Loading");
+    frames(2);
+    EXPECT_EQ(count("AdManager:awake"), 2);
+    EXPECT_EQ(count("AdManager:destroy"), 1);
+    EXPECT_EQ(count("AdManager:start"), 1);
+    // The duplicate's child went with it, before it was ever created.
+    EXPECT_EQ(count("Banner:awake"), 1);
+    EXPECT_EQ(count("Other:awake"), 2);
+    EXPECT_EQ(engine.activeScene()->find("AdManager"), nullptr);
+    EXPECT_EQ(engine.findObject("AdManager"), &instance->object());
+}
+
+TEST_F(CoreTest, ComponentDestroyingItsOwnObjectAtOnceFromUpdate) {
+    Probe* p = nullptr;
+    addScene("Level", [&](engine::Scene& s) {
+        p = &probe(s, "Self");
+        probe(s, "Next");
+        p->onUpdate = [](Probe& self) {
+            self.engine().destroyImmediate(self.object());
+            self.note("after"); // the component is still there until the frame is over
+            self.object().destroy();
+            self.object().setActive(false);
+        };
+    });
+    engine.loadSceneNow("Level");
+    frames(3);
+    EXPECT_EQ(count("Self:update"), 1);
+    EXPECT_EQ(count("Self:after"), 1);
+    EXPECT_EQ(count("Self:destroy"), 1);
+    EXPECT_EQ(count("Next:update"), 3);
+    EXPECT_TRUE(sink.texts("ui").empty());
+}
