@@ -53,7 +53,7 @@ void Object::notifyActivation(bool active) {
 }
 
 void Object::setParent(Object* newParent, bool keepWorldPose) {
-    if (newParent == parent_) return;
+    if (newParent == parent_ || destroyed_ || (newParent && newParent->destroyed_)) return;
     if (newParent && (newParent == this || newParent->isDescendantOf(*this))) return;
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();
@@ -68,6 +68,9 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         self = scene_->detachRoot(*this);
     }
     parent_ = newParent;
+    // Under an object of another scene (a surviving one, say) it now lives and ends with that
+    // scene.
+    if (newParent && newParent->scene_ != scene_) moveToScene(*newParent->scene_);
     if (newParent)
         newParent->children_.push_back(std::move(self));
     else
@@ -77,6 +80,12 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         setRotation(worldRot);
     }
     refreshActive(parent_ ? parent_->activeInHierarchy_ : scene_->loaded());
+}
+
+void Object::moveToScene(Scene& s) {
+    scene_ = &s;
+    for (const auto& c : children_)
+        c->moveToScene(s);
 }
 
 Object& Object::createChild(std::string name) {

@@ -143,6 +143,7 @@ private:
     Component& attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
     void notifyActivation(bool active);
+    void moveToScene(Scene& s);
     Quat parentRotation() const;
 
     Scene* scene_;

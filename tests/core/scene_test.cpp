@@ -192,3 +192,27 @@ TEST_F(Scenes, RegistryKeepsBuildOrder) {
     EXPECT_NE(engine.scenes().find("Level"), nullptr);
     EXPECT_EQ(engine.scenes().find("level"), nullptr);
 }
+
+TEST_F(Scenes, ObjectMovedUnderASurvivingObjectSurvivesWithIt) {
+    engine.loadSceneNow("Menu");
+    Probe* keeper = find("MenuA");
+    keeper->id = "Keeper";
+    keeper->object().dontDestroyOnLoad();
+    Probe* rider = find("MenuB");
+    rider->id = "Rider";
+    rider->object().setParent(&keeper->object());
+    engine.tick(kFrame);
+    engine.loadSceneNow("Level");
+    frames(2);
+    EXPECT_EQ(&rider->object().scene(), &engine.persistentScene());
+    EXPECT_EQ(count("Rider:destroy"), 0);
+    EXPECT_EQ(count("Rider:update"), 3);
+    EXPECT_EQ(engine.findObject("MenuA/MenuB"), &rider->object());
+
+    // And under an object of the running scene: it ends with that scene.
+    rider->object().setParent(engine.findObject("LevelA"));
+    EXPECT_EQ(&rider->object().scene(), engine.activeScene());
+    engine.loadSceneNow("Menu");
+    EXPECT_EQ(count("Rider:destroy"), 1);
+    EXPECT_EQ(count("Keeper:destroy"), 0);
+}
