@@ -216,3 +216,31 @@ TEST_F(Scenes, ObjectMovedUnderASurvivingObjectSurvivesWithIt) {
     EXPECT_EQ(count("Rider:destroy"), 1);
     EXPECT_EQ(count("Keeper:destroy"), 0);
 }
+
+TEST_F(Scenes, LoadAskedBetweenFramesHappensAtTheEndOfTheNextFrame) {
+    engine.loadSceneNow("Menu");
+    engine.tick(kFrame);
+    sink.clear();
+    journal.clear();
+    EXPECT_TRUE(engine.loadScene("Level"));
+    EXPECT_EQ(engine.activeSceneName(), "Menu");
+    engine.tick(kFrame);
+    EXPECT_EQ(engine.activeSceneName(), "Level");
+    EXPECT_EQ(count("MenuA:update"), 1);
+    EXPECT_LT(indexOf("MenuA:late"), indexOf("MenuA:destroy"));
+    EXPECT_EQ(sink.texts("scene"), (std::vector<std::string>{"load Level"}));
+    EXPECT_EQ(sink.lines().back().frame, 2u);
+}
+
+TEST_F(Scenes, LaterLoadInTheSameFrameWins) {
+    engine.loadSceneNow("Menu");
+    engine.tick(kFrame);
+    sink.clear();
+    engine.loadScene("Level");
+    engine.loadScene("Menu");
+    engine.tick(kFrame);
+    EXPECT_EQ(engine.activeSceneName(), "Menu");
+    EXPECT_EQ(sink.texts("scene"), (std::vector<std::string>{"load Menu"}));
+    // The superseded build was never created.
+    EXPECT_EQ(count("LevelA:awake"), 0);
+}
