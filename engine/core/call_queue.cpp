@@ -25,7 +25,12 @@ CallQueue::CallQueue(double bucketSeconds, std::size_t buckets)
     : bucketSeconds_(bucketSeconds), wheel_(std::max<std::size_t>(buckets, 1)) {}
 
 std::uint64_t CallQueue::tickOf(double t) const {
-    return t <= 0.0 ? 0 : static_cast<std::uint64_t>(std::floor(t / bucketSeconds_));
+    // Far beyond any run (an endless delay, say): one last tick that the wheel never reaches.
+    constexpr double kLastTick = 1.0e18;
+    if (!(t > 0.0)) return 0;
+    const double tick = std::floor(t / bucketSeconds_);
+    return tick < kLastTick ? static_cast<std::uint64_t>(tick)
+                            : static_cast<std::uint64_t>(kLastTick);
 }
 
 void CallQueue::place(Call&& c, std::uint64_t tick) {

@@ -1,6 +1,8 @@
 // Delayed calls by method name: scheduling, firing order, freezing and dropping.
 #include "core_fixture.h"
 
+#include <limits>
+
 using coretest::CoreTest;
 using coretest::kFrame;
 using coretest::Probe;
@@ -252,4 +254,15 @@ TEST_F(DelayedCalls, CallsFarAheadRunWhenTheirTimeComes) {
     EXPECT_EQ(count("P:pong"), 0);
     frames(2);
     EXPECT_EQ(notes("P"), (coretest::Journal{"P:pong", "P:ping"}));
+}
+
+TEST_F(DelayedCalls, EndlessOrHugeDelaysNeverFireAndHarmNothing) {
+    p->invoke("ping", std::numeric_limits<float>::infinity());
+    p->invoke("ping", 1.0e30f);
+    p->invoke("ping", std::numeric_limits<float>::quiet_NaN()); // treated as no delay
+    p->invoke("pong", 0.1f);
+    frames(60);
+    EXPECT_EQ(count("P:ping"), 1);
+    EXPECT_EQ(count("P:pong"), 1);
+    EXPECT_EQ(engine.pendingCallCount(), 2u);
 }
