@@ -34,6 +34,23 @@ std::string_view jsonKindName(const JsonNode& node) {
     return "?";
 }
 
+std::string printable(std::string_view text, bool escapeNonAscii) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || (escapeNonAscii && c >= 0x80)) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // RFC 6901: "~" and "/" inside a key are written "~0" and "~1".
@@ -43,6 +60,8 @@ void appendEscaped(std::string& out, std::string_view key) {
             out += "~0";
         else if (c == '/')
             out += "~1";
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            out += printable(std::string_view(&c, 1));
         else
             out += c;
     }
@@ -138,9 +157,17 @@ public:
         syntaxPosition_ = position;
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
         const std::size_t column = what.find("column ");
         const std::size_t colon = column == std::string::npos ? column : what.find(": ", column);
-        syntaxText_ = colon == std::string::npos ? what : what.substr(colon + 2);
+        if (colon != std::string::npos) {
+            what = what.substr(colon + 2);
+        } else if (what.rfind("[json.exception.", 0) == 0) {
+            const std::size_t close = what.find("] ");
+            if (close != std::string::npos) what = what.substr(close + 2);
+        }
+        // The parser quotes what it last read, which may be any bytes.
+        syntaxText_ = printable(what, true);
         return false;
     }
 

@@ -54,6 +54,10 @@ struct JsonPath {
     std::string pointer() const;
 };
 
+/// Text from a content file made safe to print in a message: control characters (and, when
+/// asked, bytes outside ASCII, for raw input that may not be UTF-8) become \xNN.
+std::string printable(std::string_view text, bool escapeNonAscii = false);
+
 /// Parses `text` into `out`. On failure returns false with one message in `error` (without the
 /// file name): where the text stops being JSON ("line 3, column 7: ...") or which limit it broke.
 bool parseJson(std::string_view text, JsonNode& out, std::string& error);

@@ -77,7 +77,7 @@ bool isComment(std::string_view key) {
 }
 
 std::string inQuotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + printable(s) + "\"";
 }
 
 std::string expectedName(FieldKind kind) {

@@ -90,8 +90,8 @@ bool checkListed(const std::filesystem::path& contentDir, const std::vector<std:
         std::error_code ec;
         if (!std::filesystem::exists(file, ec)) {
             errors.push_back(std::string(kListFile) + ": /scenes/" + std::to_string(i) +
-                             ": scene \"" + names[i] + "\" has no file scenes/" + names[i] +
-                             ".json");
+                             ": scene \"" + printable(names[i]) + "\" has no file scenes/" +
+                             printable(names[i]) + ".json");
             continue;
         }
         checkSceneFile(file, types, errors);

@@ -162,6 +162,15 @@ const std::vector<BadCase> kBadCases = {
     {"empty file", "",
      "Bad.json: line 1, column 0 (byte 0): not valid JSON: syntax error while parsing value - "
      "unexpected end of input; expected '[', '{', or a literal"},
+    {"number past what JSON numbers hold",
+     R"({"objects": [{"name": "A", "components": {"KindProbe": {"speed": 1e400}}}]})",
+     "Bad.json: line 1, column 70 (byte 70): not valid JSON: number overflow parsing '1e400'"},
+    {"bytes that are not UTF-8", "{\"objects\": [{\"name\": \"\xff\"}]}",
+     "Bad.json: line 1, column 24 (byte 24): not valid JSON: syntax error while parsing value - "
+     "invalid string: ill-formed UTF-8 byte; last read: '\"\\xff'"},
+    {"control characters in a name are escaped in messages",
+     R"({"objects": [{"name": "A", "components": {"KindProbe": {"target": "\u001b[31m"}}}]})",
+     "Bad.json: /objects/0/components/KindProbe/target: no object at path \"\\x1b[31m\""},
     {"not a scene", R"([1, 2])",
      "Bad.json: /: a scene file holds an object with \"objects\", not array"},
     {"no objects", R"({"object": []})",
