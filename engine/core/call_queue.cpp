@@ -70,8 +70,12 @@ void CallQueue::takeDue(double now, std::vector<Call>& out) {
         const std::size_t first = out.size();
         if (cursor_ < nowTick) {
             // A bucket the clock has passed: all of it is due.
-            for (Call& c : bucket)
-                out.push_back(std::move(c));
+            if (out.empty()) {
+                out.swap(bucket); // the bucket keeps the old storage of `out` for reuse
+            } else {
+                for (Call& c : bucket)
+                    out.push_back(std::move(c));
+            }
             bucket.clear();
         } else {
             // The bucket holding `now`: only part of it may be due.
