@@ -29,11 +29,13 @@ Vec3 quatToEuler(const Quat& q) {
     // r(1,2) = -sin x, r(1,0) = cos x sin z, r(1,1) = cos x cos z, r(0,2) = sin y cos x, r(2,2) =
     // cos y cos x.
     auto r = [&](int row, int col) { return m[col][row]; };
-    const float sx = glm::clamp(-r(1, 2), -1.0f, 1.0f);
-    float x = std::asin(sx);
+    // Pitch from both its sine and its cosine: asin alone loses precision close to straight up
+    // or down, where a threshold on the sine would misread pitches of about 89 degrees.
+    const float cx = std::sqrt(r(0, 2) * r(0, 2) + r(2, 2) * r(2, 2));
+    const float x = std::atan2(-r(1, 2), cx);
     float y = 0.0f;
     float z = 0.0f;
-    if (std::abs(sx) < 0.9999f) {
+    if (cx > 1e-3f) {
         y = std::atan2(r(0, 2), r(2, 2));
         z = std::atan2(r(1, 0), r(1, 1));
     } else {

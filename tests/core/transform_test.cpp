@@ -146,6 +146,21 @@ TEST(CoreMath, EulerReadBackAtStraightUpOrDownIsTheSameTurn) {
             }
 }
 
+TEST(CoreMath, EulerReadBackCloseToStraightUpOrDownKeepsTheTurn) {
+    // Cameras and arms read angles back, change one and write them again: near-vertical pitches
+    // must survive that.
+    for (float pitch : {80.0f, 88.0f, 89.0f, 89.2f, 89.5f, 89.9f, 89.99f, 90.0f})
+        for (float sign : {1.0f, -1.0f})
+            for (float yaw : {0.0f, 30.0f, 200.0f})
+                for (float roll : {0.0f, 45.0f, 170.0f}) {
+                    const Quat q = engine::eulerToQuat({sign * pitch, yaw, roll});
+                    const Quat back = engine::eulerToQuat(engine::quatToEuler(q));
+                    for (const Vec3& v : {engine::kForward, engine::kUp, engine::kRight})
+                        EXPECT_TRUE(near(back * v, q * v, 2e-3f))
+                            << sign * pitch << " " << yaw << " " << roll;
+                }
+}
+
 TEST(CoreMath, WrapDegrees) {
     const std::pair<float, float> cases[] = {{0, 0},    {360, 0},    {-90, 270},      {725, 5},
                                              {-360, 0}, {-1e-7f, 0}, {359.5f, 359.5f}};
