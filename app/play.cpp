@@ -194,8 +194,11 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         rec.seed = options.session.seed;
         rec.firstLevel = options.firstLevel;
         rec.lastLevel = options.lastLevel;
-        rec.events = feed.recorded();
         rec.frames = e.time().frameCount;
+        // Inputs given as the run ended (the bot letting go of the pedals) never reached a frame:
+        // they had no effect, and a replay has no frame to apply them in.
+        for (const InputEvent& input : feed.recorded())
+            if (input.frame <= rec.frames) rec.events.push_back(input);
         std::ofstream file(*options.record);
         writeReplay(file, rec);
         if (!file) err << "play: cannot write the replay file " << options.record->string() << '\n';

@@ -1,0 +1,134 @@
+// Bot runs end to end: the same seed plays the same game, a recorded run replays exactly, a
+// replay that does not belong to this game is refused, and a level not done in time fails.
+
+#include "app/replay.h"
+#include "play_fixture.h"
+
+#include <fstream>
+
+using namespace play_test;
+using pondrage::PlayOptions;
+
+namespace {
+
+PlayOptions botRun(PlayOptions o, std::uint64_t seed) {
+    o.bot = true;
+    o.firstLevel = 1;
+    o.lastLevel = 2;
+    o.session.seed = seed;
+    return o;
+}
+
+} // namespace
+
+class BotRun : public PlayRun {};
+
+TEST_F(BotRun, SameSeedPlaysTheSameGame) {
+    const RunResult a = run(botRun(options("a"), 7));
+    const RunResult b = run(botRun(options("b"), 7));
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(a.out.find("analytics LevelComplete_levelNumber_2"), std::string::npos);
+    EXPECT_EQ(comparableTrace(a.out), comparableTrace(b.out));
+    // The game-seconds column agrees too: only real time may differ.
+    const auto la = parseTrace(a.out), lb = parseTrace(b.out);
+    ASSERT_EQ(la.size(), lb.size());
+    for (std::size_t i = 0; i < la.size(); ++i)
+        EXPECT_EQ(la[i].time, lb[i].time) << la[i].text;
+}
+
+TEST_F(BotRun, TheSeedSteersTheBot) {
+    // The bot's choices come from the seeded generator; were the seed ignored, the test above
+    // would hold for nothing.
+    const RunResult a = run(botRun(options("a"), 1));
+    const RunResult b = run(botRun(options("b"), 2));
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(comparableTrace(a.out), comparableTrace(b.out));
+}
+
+TEST_F(BotRun, ReplayReproducesTheRecordedRun) {
+    PlayOptions rec = botRun(options("rec"), 3);
+    rec.record = path("run.replay");
+    const RunResult recorded = run(rec);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+
+    PlayOptions rep = options("rep");
+    rep.replay = path("run.replay");
+    const RunResult replayed = run(rep);
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(comparableTrace(replayed.out), comparableTrace(recorded.out));
+    EXPECT_NE(summaryLine(replayed.out).find("completed 1,2; failed none"), std::string::npos)
+        << summaryLine(replayed.out);
+    // Recording changes nothing about the run itself.
+    const RunResult plain = run(botRun(options("plain"), 3));
+    EXPECT_EQ(comparableTrace(plain.out), comparableTrace(recorded.out));
+}
+
+class BotRunRefusedReplay : public BotRun {
+protected:
+    /// A real recording of a short run, for the cases to spoil.
+    pondrage::ReplayFile recording() {
+        PlayOptions rec = botRun(options("rec"), 1);
+        rec.lastLevel = 1;
+        rec.record = path("good.replay");
+        const RunResult r = run(rec);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::ifstream in(path("good.replay"));
+        std::string error;
+        auto file = pondrage::readReplay(in, error);
+        EXPECT_TRUE(file) << error;
+        return file.value_or(pondrage::ReplayFile{});
+    }
+
+    void expectRefused(const std::filesystem::path& file, const std::string& reason) {
+        PlayOptions rep = options("rep");
+        rep.replay = file;
+        const RunResult r = run(rep);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("replay " + file.string() + " refused: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+        // Refused before the game starts: nothing was played.
+        EXPECT_EQ(r.out.find("scene load"), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(path("rep_prefs.json")));
+    }
+};
+
+TEST_F(BotRunRefusedReplay, FromOtherContent) {
+    pondrage::ReplayFile file = recording();
+    file.contentHash ^= 0x1; // a well-formed file, recorded with different scenes
+    {
+        std::ofstream out(path("other.replay"));
+        pondrage::writeReplay(out, file);
+    }
+    expectRefused(path("other.replay"), "it was recorded with other content");
+}
+
+TEST_F(BotRunRefusedReplay, Damaged) {
+    recording();
+    std::string text = readFile(path("good.replay"));
+    // Change one recorded input: the checksum no longer matches.
+    const auto at = text.find(" hold Gas");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 9, " hold Brk");
+    const auto changed = writeFile("changed.replay", text);
+    expectRefused(changed, "checksum mismatch");
+
+    const auto cut = writeFile("cut.replay", text.substr(0, text.find('\n', text.size() / 2) + 1));
+    expectRefused(cut, "truncated");
+}
+
+TEST_F(BotRunRefusedReplay, Missing) {
+    expectRefused(path("none.replay"), "cannot be read");
+}
+
+TEST_F(BotRun, LevelNotDoneInTimeExitsWithOne) {
+    PlayOptions o = botRun(options(), 1);
+    o.botLevelSeconds = 2.0;
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("gave up on level 1 after 2 s"), std::string::npos) << r.err;
+    EXPECT_NE(summaryLine(r.out).find("completed none; failed 1;"), std::string::npos)
+        << summaryLine(r.out);
+    EXPECT_EQ(r.out.find("LevelComplete_levelNumber_"), std::string::npos);
+}
