@@ -1,0 +1,126 @@
+// The game played headless by the bot, as CI and soak runs play it. x_realtime is game seconds
+// per real second (target: at least 200).
+//   Level6Bot60s       level 6, the busiest level, for 60 s of game time with the bot driving
+//   BotPlaythrough1to6 the whole headless run of levels 1 to 6, trace and summary included
+
+#include "app/bot.h"
+#include "app/controls_feed.h"
+#include "app/play.h"
+#include "app/session.h"
+#include "game/state/game_constants.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+/// A data folder of its own, so a benchmark never touches the user's progress.
+class DataDir {
+public:
+    DataDir()
+        : dir_(std::filesystem::temp_directory_path() /
+               ("pondrage_bench_game_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir_);
+    }
+    ~DataDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+
+    /// Fresh options: no stored progress from an earlier iteration.
+    pondrage::SessionOptions session() const {
+        std::filesystem::remove(prefs());
+        std::filesystem::remove(analytics());
+        pondrage::SessionOptions o;
+        o.prefsFile = prefs();
+        o.analyticsFile = analytics();
+        return o;
+    }
+
+private:
+    std::filesystem::path prefs() const { return dir_ / "prefs.json"; }
+    std::filesystem::path analytics() const { return dir_ / "analytics.jsonl"; }
+    std::filesystem::path dir_;
+};
+
+void Level6Bot60s(benchmark::State& state) {
+    constexpr double kGameSeconds = 60.0;
+    DataDir data;
+    double simulated = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<pondrage::Session>(data.session());
+        std::string error;
+        if (!session->init(error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        game::GameConstants::activeLevel = 6;
+        if (!session->open("GamePlay")) {
+            state.SkipWithError("the gameplay scene could not be opened");
+            break;
+        }
+        engine::Engine& e = session->engine();
+        auto feed = std::make_unique<pondrage::ControlsFeed>(e);
+        pondrage::BotSettings settings;
+        settings.firstLevel = settings.lastLevel = 6;
+        auto bot = std::make_unique<pondrage::Bot>(e, *feed, settings, e.randomStream("bot"));
+        state.ResumeTiming();
+
+        // Stops early only if the bot finishes the level (the complete screen freezes time).
+        while (e.time().time < kGameSeconds && bot->step())
+            session->frame();
+
+        state.PauseTiming();
+        simulated += e.time().time;
+        bot.reset();
+        feed.reset();
+        session.reset();
+        state.ResumeTiming();
+    }
+    state.counters["game_s"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+    state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK(Level6Bot60s)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BotPlaythrough1to6(benchmark::State& state) {
+    DataDir data;
+    double simulated = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pondrage::PlayOptions options;
+        options.session = data.session();
+        options.bot = true;
+        options.quietUi = true;
+        std::ostringstream out, err;
+        state.ResumeTiming();
+
+        const int status = pondrage::runPlay(options, out, err);
+
+        state.PauseTiming();
+        if (status != 0) {
+            state.SkipWithError(("the bot did not complete levels 1-6: " + err.str()).c_str());
+            break;
+        }
+        const std::string trace = out.str();
+        double seconds = 0.0;
+        if (std::sscanf(trace.c_str() + trace.rfind("summary: "),
+                        "%*[^;]; %*[^;]; game seconds %lf", &seconds) != 1) {
+            state.SkipWithError("no summary line");
+            break;
+        }
+        simulated += seconds;
+        state.ResumeTiming();
+    }
+    state.counters["game_s"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+    state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BotPlaythrough1to6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
