@@ -66,6 +66,38 @@ std::string generateScene(int groups, int perGroup) {
     return s + "]}\n";
 }
 
+/// The same 5,000 objects with the mix of the gameplay scene (about 1.3 components and one
+/// reference per object): most objects are placed shapes, some hold a label or references.
+std::string generateSparseScene(int groups, int perGroup) {
+    std::string s = "{\"objects\": [\n";
+    for (int g = 0; g < groups; ++g) {
+        const std::string group = "Group " + std::to_string(g);
+        s += "{\"name\": \"" + group + "\", \"children\": [\n";
+        for (int i = 0; i < perGroup; ++i) {
+            const std::string item = "Item " + std::to_string(i);
+            s += "  {\"name\": \"" + item + "\", \"tag\": \"barrel\", \"position\": [" +
+                 std::to_string(i) + ", 0.5, 3], \"components\": {";
+            if (i % 3 == 0)
+                s += "\"Label\": {\"text\": \"" + item + "\"}";
+            else
+                s += "\"Image\": {\"color\": \"#ff8800\"}";
+            if (i % 2 == 0)
+                s += ", \"BenchLink\": {\"target\": \"" + group + "/Item " +
+                     std::to_string((i + 1) % perGroup) + "\", \"weight\": 1.5}";
+            s += "}}";
+            s += i + 1 < perGroup ? ",\n" : "\n";
+        }
+        s += "]}";
+        s += g + 1 < groups ? ",\n" : "\n";
+    }
+    return s + "]}\n";
+}
+
+const std::string& sparseScene() {
+    static const std::string text = generateSparseScene(50, 99);
+    return text;
+}
+
 const std::string& bigScene() {
     static const std::string text = generateScene(50, 99);
     return text;
@@ -78,6 +110,10 @@ struct Fixture {
         engine.types().add<BenchLink>();
         engine.scenes().add("Big", [this](engine::Scene& s, std::vector<std::string>& errors) {
             return engine::content::loadSceneText(s, bigScene(), "Big.json", engine.types(),
+                                                  errors);
+        });
+        engine.scenes().add("Sparse", [this](engine::Scene& s, std::vector<std::string>& errors) {
+            return engine::content::loadSceneText(s, sparseScene(), "Sparse.json", engine.types(),
                                                   errors);
         });
     }
@@ -103,6 +139,16 @@ void BM_BuildScene5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildScene5000)->Unit(benchmark::kMillisecond);
+
+/// 5,000 objects with the gameplay scene's mix of components, built (staged).
+void BM_BuildSparseScene5000(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        if (!f.engine.loadSceneAsync("Sparse")) state.SkipWithError("the scene did not build");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sparseScene().size()));
+}
+BENCHMARK(BM_BuildSparseScene5000)->Unit(benchmark::kMillisecond);
 
 /// As a scene switch: build, unload the previous copy, wake every component. A frame runs
 /// between loads (untimed), as in the game, so the previous copy's components have started.
