@@ -133,14 +133,17 @@ void BM_DelayedCallsSchedule(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayedCallsSchedule)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-/// One frame while `pending` calls wait far in the future: the cost must not grow with them.
+/// One frame while `pending` calls wait and none falls due: the cost must not grow with them.
+/// Second argument 0: due in 10 to 30 s (inside the wheel); 1: due days ahead (beyond it).
 void BM_FrameWithPendingCallsNotDue(benchmark::State& state) {
     const int pending = static_cast<int>(state.range(0));
+    const bool farAhead = state.range(1) != 0;
     engine::Engine e;
     std::vector<Relay*> relays = loadScene<Relay>(e, 64);
     e.tick(kFrame);
     std::mt19937 rng(3);
-    std::uniform_real_distribution<float> delay(1.0e9f, 2.0e9f);
+    std::uniform_real_distribution<float> delay(farAhead ? 1.0e9f : 10.0f,
+                                                farAhead ? 2.0e9f : 30.0f);
     for (int i = 0; i < pending; ++i)
         relays[static_cast<std::size_t>(i) & 63]->invoke("fire", delay(rng));
     for (auto _ : state)
@@ -148,7 +151,20 @@ void BM_FrameWithPendingCallsNotDue(benchmark::State& state) {
     if (e.pendingCallCount() != static_cast<std::size_t>(pending))
         state.SkipWithError("a call fired early");
 }
-BENCHMARK(BM_FrameWithPendingCallsNotDue)->Arg(1000)->Arg(100000)->Unit(benchmark::kNanosecond);
+// Inside the wheel: 500 frames (8 s) so none of the calls, 10 s or more ahead, comes due.
+BENCHMARK(BM_FrameWithPendingCallsNotDue)
+    ->ArgNames({"pending", "far"})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Iterations(500)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_FrameWithPendingCallsNotDue)
+    ->ArgNames({"pending", "far"})
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kNanosecond);
 
 /// Steady state of a busy level: every frame a few calls fall due and each schedules its next
 /// step (the blinker chains), over a large number still pending.
