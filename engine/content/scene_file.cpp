@@ -334,21 +334,22 @@ private:
             JsonNode& v = n.items[i];
             const JsonPath here = at.child(key);
             if (isComment(key)) continue;
-            if (key == "enabled") {
+            // A type's own field comes first; "enabled" and "bindings" are the loader's otherwise.
+            const FieldInfo* field = type.findField(key);
+            if (!field && key == "enabled") {
                 if (v.kind != JsonNode::Kind::Bool)
                     error(here, "expected bool, got " + std::string(jsonKindName(v)));
                 else
                     spec.enabled = v.boolean;
                 continue;
             }
-            if (key == "bindings") {
+            if (!field && key == "bindings") {
                 if (!isA(type, Button::staticType()))
                     error(here, type.name + " is not a Button and takes no bindings");
                 else
                     readBindings(v, here, spec);
                 continue;
             }
-            const FieldInfo* field = type.findField(key);
             if (!field) {
                 error(here, "unknown field " + inQuotes(key) + " of " + type.name);
                 continue;
