@@ -133,7 +133,8 @@ public:
 
     // ---- Destruction ----
     void destroy(Object& o) { o.destroy(); }
-    /// Destroys at once; use only outside iteration over the object's own scene.
+    /// Destroys at once (onDisable, onDestroy, out of the scene and of every lookup); the memory
+    /// goes at the start of the next frame, so a component may do this to its own object.
     void destroyImmediate(Object& o);
 
     // ---- Subsystems ----
