@@ -47,8 +47,18 @@ TEST_F(BotRun, TheSeedSteersTheBot) {
     EXPECT_NE(comparableTrace(a.out), comparableTrace(b.out));
 }
 
-TEST_F(BotRun, ReplayReproducesTheRecordedRun) {
-    PlayOptions rec = botRun(options("rec"), 3);
+struct Recording {
+    const char* name;
+    int lastLevel;
+    std::uint64_t seed;
+    const char* completed;
+};
+
+class BotRunReplay : public BotRun, public ::testing::WithParamInterface<Recording> {};
+
+TEST_P(BotRunReplay, ReproducesTheRecordedRun) {
+    PlayOptions rec = botRun(options("rec"), GetParam().seed);
+    rec.lastLevel = GetParam().lastLevel;
     rec.record = path("run.replay");
     const RunResult recorded = run(rec);
     ASSERT_EQ(recorded.status, 0) << recorded.err;
@@ -58,12 +68,21 @@ TEST_F(BotRun, ReplayReproducesTheRecordedRun) {
     const RunResult replayed = run(rep);
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(comparableTrace(replayed.out), comparableTrace(recorded.out));
-    EXPECT_NE(summaryLine(replayed.out).find("completed 1,2; failed none"), std::string::npos)
+    EXPECT_NE(summaryLine(replayed.out).find(GetParam().completed), std::string::npos)
         << summaryLine(replayed.out);
     // Recording changes nothing about the run itself.
-    const RunResult plain = run(botRun(options("plain"), 3));
-    EXPECT_EQ(comparableTrace(plain.out), comparableTrace(recorded.out));
+    PlayOptions plain = botRun(options("plain"), GetParam().seed);
+    plain.lastLevel = GetParam().lastLevel;
+    EXPECT_EQ(comparableTrace(run(plain).out), comparableTrace(recorded.out));
 }
+
+// The bot lets go of the pedals as the run ends, after the last frame: those inputs never
+// reached the game and must not spoil the file.
+INSTANTIATE_TEST_SUITE_P(Cases, BotRunReplay,
+                         ::testing::Values(Recording{"Level1", 1, 1, "completed 1; failed none"},
+                                           Recording{"Levels1to2", 2, 3,
+                                                     "completed 1,2; failed none"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class BotRunRefusedReplay : public BotRun {
 protected:
