@@ -26,10 +26,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== content validation"
 "$root/build/app/pondrage" validate "$root/content"
 
-echo "== fuzz target build"
-cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPONDRAGE_FUZZ=ON \
-    -DPONDRAGE_TESTS=OFF -DPONDRAGE_BENCH=OFF >/dev/null
-cmake --build "$root/build-fuzz" -j"$jobs"
+echo "== fuzz target: build and a short run of the scene loader"
+"$root/fuzz/run_scene_loader.sh" 10 2>&1 | grep -E "^(Done|#[0-9]+ *DONE)|ERROR|SUMMARY" || true
+test -z "$(ls -A "$root/build-fuzz/crashes" 2>/dev/null)" || { echo "fuzz: crash inputs in build-fuzz/crashes"; exit 1; }
 
 echo "== bot playthrough, levels 1 to 6"
 prefs="$(mktemp -d)/prefs.json"

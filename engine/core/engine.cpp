@@ -105,11 +105,12 @@ void Engine::runFixedSteps() {
 
 void Engine::runStarts() {
     if (startQueue_.empty()) return;
-    std::vector<Component*> queue;
+    std::vector<std::uint64_t> queue;
     queue.swap(startQueue_);
-    for (Component* c : queue) {
-        // The queue holds only components that have not been destroyed (destroyComponent removes
-        // them).
+    for (const std::uint64_t handle : queue) {
+        // By handle: a start() may destroy a component queued after it.
+        Component* c = resolve(handle);
+        if (!c) continue;
         c->startQueued_ = false;
         if (!c->live_ || c->started_) continue;
         c->started_ = true;
@@ -191,7 +192,7 @@ void Engine::componentLive(Component& c, bool live) {
         if (!c.started_) {
             if (!c.startQueued_) {
                 c.startQueued_ = true;
-                startQueue_.push_back(&c);
+                startQueue_.push_back(c.handle_);
             }
             return;
         }
@@ -215,10 +216,7 @@ void Engine::destroyComponent(Component& c) {
     if (c.destroyed_) return;
     if (c.live_) componentLive(c, false);
     c.destroyed_ = true;
-    if (c.startQueued_) {
-        std::erase(startQueue_, &c);
-        c.startQueued_ = false;
-    }
+    c.startQueued_ = false; // its queue entry no longer resolves once the handle is freed
     if (c.awoken_) c.onDestroy();
     stopRoutines(c);
     const std::uint32_t index = static_cast<std::uint32_t>(c.handle_ & 0xffffffffu) - 1;

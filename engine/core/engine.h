@@ -211,7 +211,7 @@ private:
 
     std::vector<Component*> lists_[3];
     bool listDirty_[3] = {false, false, false};
-    std::vector<Component*> startQueue_;
+    std::vector<std::uint64_t> startQueue_; ///< handles, in the order they became live
     CallQueue calls_;
     std::vector<CallQueue::Call> dueCalls_; ///< the calls running in this frame's call step
     std::vector<RunningRoutine> routines_;

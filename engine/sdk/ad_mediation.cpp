@@ -129,7 +129,7 @@ void AdMediationSdk::startLoad(AdFormat format, Slot& slot,
     const bool filled = drawFill(format);
     const int generation = slot.generation;
     post(f.loadSeconds,
-         [this, &slot, generation, filled, info = std::move(info), onResult = std::move(onResult)] {
+         [&slot, generation, filled, info = std::move(info), onResult = std::move(onResult)] {
              if (slot.generation != generation) return;
              slot.loading = false;
              slot.ready = filled;
