@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/register.h"
 #include "engine/ui/widgets.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,19 +25,16 @@ const std::filesystem::path kContent = std::filesystem::path(PONDRAGE_TEST_DATA)
 /// A content folder of its own in the temp directory, removed afterwards.
 class TempContent {
 public:
-    explicit TempContent(const std::string& name)
-        : dir_(std::filesystem::temp_directory_path() / ("pondrage_content_" + name)) {
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "scenes");
+    explicit TempContent(const std::string& name) : tmp_("pondrage_content_" + name) {
+        std::filesystem::create_directories(dir() / "scenes");
     }
-    ~TempContent() { std::filesystem::remove_all(dir_); }
     void write(const std::string& relative, const std::string& text) const {
-        std::ofstream(dir_ / relative, std::ios::binary) << text;
+        std::ofstream(dir() / relative, std::ios::binary) << text;
     }
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& dir() const { return tmp_.path(); }
 
 private:
-    std::filesystem::path dir_;
+    test_support::TempDir tmp_;
 };
 
 std::vector<std::string> lines(const std::string& text) {

@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -59,22 +60,7 @@ const UrlCase kUrlCases[] = {
     {"-https://example.com", false},
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pondrage-platform-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
+#include "tests/support/temp_dir.h"
 
 #include <chrono>
 #include <climits>
@@ -24,23 +25,7 @@ using engine::Prefs;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pondrage-prefs-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

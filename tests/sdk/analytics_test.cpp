@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/sdk/analytics.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,22 +20,7 @@ using engine::MemorySink;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pondrage-analytics-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 std::vector<nlohmann::json> readLines(const fs::path& file) {
     std::vector<nlohmann::json> lines;
