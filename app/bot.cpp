@@ -18,6 +18,8 @@ constexpr float kContactDistance = 2.6f;
 constexpr double kBackoffSeconds = 1.1;
 constexpr double kUnstickSeconds = 1.2;
 constexpr double kTurnSeconds = 2.5;
+/// How long the bot looks at a message before it closes it.
+constexpr double kReadSeconds = 1.0;
 /// The goose should cover this much ground in the check interval while it drives.
 constexpr float kStuckDistance = 0.6f;
 constexpr double kStuckInterval = 1.5;
@@ -54,6 +56,7 @@ void Bot::onNewScene() {
     levelStart_ = engine_.time().time;
     outcomeSeen_ = false;
     pressedContinue_ = false;
+    reading_.clear();
     mode_ = Mode::Seek;
     target_ = nullptr;
     spent_.clear();
@@ -113,12 +116,18 @@ bool Bot::handlePanels() {
         }
         return false;
     }
-    if (const std::string close = shownButton("hideObjBox"); !close.empty()) {
-        controls_.press(close);
-        return true;
-    }
-    if (const std::string done = shownButton("endTutorial"); !done.empty()) {
-        controls_.press(done);
+    // The objective box and the tutorial are read for a moment, then closed.
+    for (const char* op : {"hideObjBox", "endTutorial"}) {
+        const std::string button = shownButton(op);
+        if (button.empty()) continue;
+        setDrive(0.0f, 0.0f);
+        if (button != reading_) {
+            reading_ = button;
+            readingSince_ = engine_.time().time;
+        } else if (engine_.time().time - readingSince_ >= kReadSeconds) {
+            controls_.press(button);
+            reading_.clear();
+        }
         return true;
     }
     drive();

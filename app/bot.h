@@ -75,6 +75,8 @@ private:
     double levelStart_ = 0.0;
     bool outcomeSeen_ = false;
     bool pressedContinue_ = false;
+    std::string reading_; ///< the message button being read, and since when
+    double readingSince_ = 0.0;
 
     Mode mode_ = Mode::Seek;
     double modeUntil_ = 0.0;
