@@ -325,9 +325,9 @@ private:
                           std::string(jsonKindName(n)));
             return;
         }
-        ComponentSpec spec;
-        spec.type = &type;
-        spec.fields.reserve(n.keys.size());
+        ComponentSpec entry;
+        entry.type = &type;
+        entry.fields.reserve(n.keys.size());
         const std::size_t before = errors_.size();
         for (std::size_t i = 0; i < n.keys.size(); ++i) {
             const std::string& key = n.keys[i];
@@ -340,14 +340,14 @@ private:
                 if (v.kind != JsonNode::Kind::Bool)
                     error(here, "expected bool, got " + std::string(jsonKindName(v)));
                 else
-                    spec.enabled = v.boolean;
+                    entry.enabled = v.boolean;
                 continue;
             }
             if (!field && key == "bindings") {
                 if (!isA(type, Button::staticType()))
                     error(here, type.name + " is not a Button and takes no bindings");
                 else
-                    readBindings(v, here, spec);
+                    readBindings(v, here, entry);
                 continue;
             }
             if (!field) {
@@ -357,19 +357,19 @@ private:
             FieldSpec f;
             f.info = field;
             if (readValue(v, field->kind, field->elementKind, here, f.value))
-                spec.fields.push_back(std::move(f));
+                entry.fields.push_back(std::move(f));
         }
         for (const FieldInfo& field : type.fields) {
             if (!field.required) continue;
             const FieldSpec* given = nullptr;
-            for (const FieldSpec& f : spec.fields)
+            for (const FieldSpec& f : entry.fields)
                 if (f.info->name == field.name) given = &f;
             const bool failedAlready = !given && n.member(field.name);
             if (!failedAlready && (!given || isEmpty(given->value)))
                 error(at,
                       "required field " + inQuotes(field.name) + " of " + type.name + " is empty");
         }
-        if (errors_.size() == before) object.components.push_back(std::move(spec));
+        if (errors_.size() == before) object.components.push_back(std::move(entry));
     }
 
     static bool isEmpty(const ValueSpec& v) {
@@ -379,7 +379,7 @@ private:
         return false;
     }
 
-    void readBindings(JsonNode& n, const JsonPath& at, ComponentSpec& spec) {
+    void readBindings(JsonNode& n, const JsonPath& at, ComponentSpec& entry) {
         if (n.kind != JsonNode::Kind::Array) {
             error(at, "expected an array of bindings, got " + std::string(jsonKindName(n)));
             return;
@@ -392,8 +392,8 @@ private:
                                 std::string(jsonKindName(b)));
                 continue;
             }
-            BindingSpec spec2;
-            spec2.where = here.pointer();
+            BindingSpec binding;
+            binding.where = here.pointer();
             bool ok = true, hasTarget = false, hasOp = false;
             for (std::size_t k = 0; k < b.keys.size(); ++k) {
                 const std::string& key = b.keys[k];
@@ -407,8 +407,8 @@ private:
                         ok = false;
                         continue;
                     }
-                    spec2.target = makeRef(v.text, true, v);
-                    if (!spec2.target.hasType) {
+                    binding.target = makeRef(v.text, true, v);
+                    if (!binding.target.hasType) {
                         error(field, "binding target " + inQuotes(v.text) +
                                          " needs \"#Type\" naming the component");
                         ok = false;
@@ -420,7 +420,7 @@ private:
                               "expected an operation name, got " + std::string(jsonKindName(v)));
                         ok = false;
                     } else {
-                        spec2.op = v.text;
+                        binding.op = v.text;
                     }
                 } else if (key == "arg") {
                     if (v.kind == JsonNode::Kind::Array || v.kind == JsonNode::Kind::Object) {
@@ -428,7 +428,7 @@ private:
                                          std::string(jsonKindName(v)));
                         ok = false;
                     } else if (v.kind != JsonNode::Kind::Null) {
-                        spec2.argNode = &v;
+                        binding.argNode = &v;
                     }
                 } else if (!isComment(key)) {
                     error(field,
@@ -444,7 +444,7 @@ private:
                 error(here, "a binding needs an \"op\"");
                 ok = false;
             }
-            if (ok) spec.bindings.push_back(std::move(spec2));
+            if (ok) entry.bindings.push_back(std::move(binding));
         }
     }
 
