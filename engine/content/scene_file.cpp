@@ -833,14 +833,14 @@ bool build(Scene& scene, const Plan& plan, std::string_view fileName,
             components[i].push_back(&objects[i]->addComponent(*c.type));
     bool ok = true;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto& specs = plan.objects[i].components;
-        for (std::size_t j = 0; j < specs.size(); ++j) {
+        const auto& entries = plan.objects[i].components;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
             Component& c = *components[i][j];
-            for (const FieldSpec& f : specs[j].fields)
+            for (const FieldSpec& f : entries[j].fields)
                 f.info->set(c, toFieldValue(f.value, objects, components));
-            if (!specs[j].bindings.empty()) {
+            if (!entries[j].bindings.empty()) {
                 auto* button = dynamic_cast<Button*>(&c);
-                for (const BindingSpec& b : specs[j].bindings) {
+                for (const BindingSpec& b : entries[j].bindings) {
                     Component& target = *components[static_cast<std::size_t>(b.target.object)]
                                                    [static_cast<std::size_t>(b.target.component)];
                     // The first pass checked all of this; a descriptor that disagrees with its
@@ -853,7 +853,7 @@ bool build(Scene& scene, const Plan& plan, std::string_view fileName,
                     }
                 }
             }
-            if (!specs[j].enabled) c.setEnabled(false);
+            if (!entries[j].enabled) c.setEnabled(false);
         }
     }
     for (std::size_t i = 0; i < n; ++i)
