@@ -31,6 +31,7 @@ echo "== fuzz target: build and a short run of the scene loader"
 test -z "$(ls -A "$root/build-fuzz/crashes" 2>/dev/null)" || { echo "fuzz: crash inputs in build-fuzz/crashes"; exit 1; }
 
 echo "== bot playthrough, levels 1 to 6"
-prefs="$(mktemp -d)/prefs.json"
-"$root/build/app/pondrage" play --headless --bot --levels 1-6 --prefs "$prefs" --quiet-ui >"$root/build/playthrough.log"
+data="$(mktemp -d)"
+"$root/build/app/pondrage" play --headless --bot --levels 1-6 --prefs "$data/prefs.json" \
+    --analytics-file "$data/analytics.jsonl" --quiet-ui >"$root/build/playthrough.log"
 tail -n 1 "$root/build/playthrough.log"
