@@ -90,9 +90,16 @@ using Json = nlohmann::json;
 
 /// Builds a JsonNode tree from the parser's events, enforcing the limits as it goes. The
 /// parser itself keeps its own state on the heap, so deep input cannot exhaust the stack.
+///
+/// The members of each open container collect in a scratch list for its depth, reused from
+/// container to container; when the container closes they move into the document's storage
+/// in one piece. A file of thousands of small objects so costs no allocation per container.
 class TreeBuilder {
 public:
-    explicit TreeBuilder(JsonNode& root) : root_(root) {}
+    explicit TreeBuilder(JsonDoc& doc) : doc_(doc) {
+        items_.resize(kMaxDepth);
+        keys_.resize(kMaxDepth);
+    }
 
     bool null() { return add(JsonNode::Kind::Null) != nullptr; }
     bool boolean(bool v) {
@@ -135,20 +142,19 @@ public:
 
     bool key(Json::string_t& k) {
         Level& level = stack_.back();
-        JsonNode& obj = *level.node;
+        std::vector<std::string>& keys = keys_[stack_.size() - 1];
         if (level.seen) {
             if (!level.seen->insert(k).second) return duplicate(k);
         } else {
-            if (std::find(obj.keys.begin(), obj.keys.end(), k) != obj.keys.end())
-                return duplicate(k);
+            if (std::find(keys.begin(), keys.end(), k) != keys.end()) return duplicate(k);
             // Past a handful of keys a set keeps the check linear overall.
-            if (obj.keys.size() >= 16) {
-                level.seen = std::make_unique<std::unordered_set<std::string>>(obj.keys.begin(),
-                                                                               obj.keys.end());
+            if (keys.size() >= 16) {
+                level.seen =
+                    std::make_unique<std::unordered_set<std::string>>(keys.begin(), keys.end());
                 level.seen->insert(k);
             }
         }
-        obj.keys.push_back(std::move(k));
+        keys.push_back(std::move(k));
         return true;
     }
 
@@ -187,8 +193,8 @@ private:
             fail("more than " + std::to_string(kMaxValues) + " values");
             return nullptr;
         }
-        JsonNode* n = &root_;
-        if (!stack_.empty()) n = &stack_.back().node->items.emplace_back();
+        JsonNode* n = &doc_.root;
+        if (!stack_.empty()) n = &items_[stack_.size() - 1].emplace_back();
         n->kind = kind;
         return n;
     }
@@ -198,15 +204,16 @@ private:
             return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
         JsonNode* added = add(kind);
         if (!added) return false;
-        // Most containers in content are small objects and [x, y, z] vectors.
-        added->items.reserve(4);
-        if (kind == JsonNode::Kind::Object) added->keys.reserve(4);
-        // The pointer stays valid: only the innermost open container grows.
+        // The pointer stays valid: only the innermost open container's list grows.
         stack_.push_back(Level{added, nullptr});
         return true;
     }
 
     bool close() {
+        const std::size_t depth = stack_.size() - 1;
+        JsonNode& node = *stack_.back().node;
+        node.items = doc_.nodes.take(items_[depth]);
+        node.keys = doc_.keys.take(keys_[depth]);
         stack_.pop_back();
         return true;
     }
@@ -219,21 +226,25 @@ private:
         for (std::size_t i = 0; i < stack_.size(); ++i) {
             const JsonNode& n = *stack_[i].node;
             const bool top = i + 1 == stack_.size();
+            const std::size_t items = items_[i].size();
             where += '/';
             if (n.kind == JsonNode::Kind::Array) {
-                where += std::to_string(top ? n.items.size() : n.items.size() - 1);
+                where += std::to_string(top ? items : items - 1);
             } else if (top && pendingKey) {
                 appendEscaped(where, *pendingKey);
-            } else if (!n.keys.empty()) {
-                appendEscaped(where, n.keys.back());
+            } else if (!keys_[i].empty()) {
+                appendEscaped(where, keys_[i].back());
             }
         }
         limitError_ = (where.empty() ? "/" : where) + ": " + problem;
         return false;
     }
 
-    JsonNode& root_;
+    JsonDoc& doc_;
     std::vector<Level> stack_;
+    /// The members so far of the open container at each depth.
+    std::vector<std::vector<JsonNode>> items_;
+    std::vector<std::vector<std::string>> keys_;
     std::size_t count_ = 0;
     std::string limitError_;
     std::size_t syntaxPosition_ = 0;
@@ -242,8 +253,8 @@ private:
 
 } // namespace
 
-bool parseJson(std::string_view text, JsonNode& out, std::string& error) {
-    out = JsonNode{};
+bool parseJson(std::string_view text, JsonDoc& out, std::string& error) {
+    out = JsonDoc{};
     if (text.size() > kMaxFileBytes) {
         error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
@@ -265,7 +276,7 @@ bool parseJson(std::string_view text, JsonNode& out, std::string& error) {
         error = "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte " +
                 std::to_string(pos) + "): not valid JSON: " + builder.syntaxText();
     }
-    out = JsonNode{};
+    out = JsonDoc{};
     return false;
 }
 

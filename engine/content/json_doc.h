@@ -6,10 +6,12 @@
 // the number of values. It keeps object members in file order and rejects duplicate keys, which
 // a plain JSON reader would silently collapse into one.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +32,55 @@ struct JsonNode {
     std::int64_t integer = 0;
     double number = 0.0; ///< for Float, and for Int as a double
     std::string text;
-    std::vector<JsonNode> items;   ///< array elements or object member values
-    std::vector<std::string> keys; ///< object member keys, parallel to items
+    /// Array elements or object member values, and object member keys parallel to them. They
+    /// live in the JsonDoc the node belongs to.
+    std::span<JsonNode> items;
+    std::span<std::string> keys;
 
     bool isNumber() const { return kind == Kind::Int || kind == Kind::Float; }
     /// The member's value, or null. Linear: objects in content are small.
     const JsonNode* member(std::string_view key) const;
+};
+
+/// Storage whose elements never move once placed, so spans into it stay valid while it grows.
+/// A container's elements are placed together when it closes.
+template <class T>
+class BlockStore {
+public:
+    /// Moves all of `from` into the store, side by side, and empties it.
+    std::span<T> take(std::vector<T>& from) {
+        const std::size_t n = from.size();
+        if (n == 0) return {};
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < n) {
+            // Blocks grow with the document: small files stay small, big ones allocate rarely.
+            next_ = std::min<std::size_t>(next_ * 2, 4096);
+            blocks_.emplace_back().reserve(std::max(next_, n));
+        }
+        std::vector<T>& block = blocks_.back();
+        const std::size_t start = block.size();
+        for (T& v : from)
+            block.push_back(std::move(v)); // within capacity: nothing already placed moves
+        from.clear();
+        return {block.data() + start, n};
+    }
+
+private:
+    std::vector<std::vector<T>> blocks_;
+    std::size_t next_ = 32;
+};
+
+/// A parsed document: the root and the storage every container's items and keys point into.
+/// Moving it keeps those pointers valid; copying would not, so it cannot be copied.
+struct JsonDoc {
+    JsonDoc() = default;
+    JsonDoc(JsonDoc&&) = default;
+    JsonDoc& operator=(JsonDoc&&) = default;
+    JsonDoc(const JsonDoc&) = delete;
+    JsonDoc& operator=(const JsonDoc&) = delete;
+
+    JsonNode root;
+    BlockStore<JsonNode> nodes;
+    BlockStore<std::string> keys;
 };
 
 /// "object", "array", "string", "integer", "number", "bool" or "null", for messages.
@@ -58,9 +103,10 @@ struct JsonPath {
 /// asked, bytes outside ASCII, for raw input that may not be UTF-8) become \xNN.
 std::string printable(std::string_view text, bool escapeNonAscii = false);
 
-/// Parses `text` into `out`. On failure returns false with one message in `error` (without the
-/// file name): where the text stops being JSON ("line 3, column 7: ...") or which limit it broke.
-bool parseJson(std::string_view text, JsonNode& out, std::string& error);
+/// Parses `text` into `out` (its root is the document's value). On failure returns false with one
+/// message in `error` (without the file name): where the text stops being JSON ("line 3, column 7:
+/// ...") or which limit it broke.
+bool parseJson(std::string_view text, JsonDoc& out, std::string& error);
 
 /// Reads a whole file of at most `kMaxFileBytes`. On failure returns nothing and sets `error`.
 std::optional<std::string> readContentFile(const std::filesystem::path& file, std::string& error);

@@ -775,14 +775,14 @@ private:
 
 bool planScene(std::string_view text, std::string_view fileName, const TypeRegistry& types,
                std::vector<std::string>& errors, Plan& plan) {
-    JsonNode root;
+    JsonDoc doc;
     std::string problem;
-    if (!parseJson(text, root, problem)) {
+    if (!parseJson(text, doc, problem)) {
         errors.push_back(std::string(fileName) + ": " + problem);
         return false;
     }
     Planner planner(fileName, types, errors);
-    return planner.plan(root, plan);
+    return planner.plan(doc.root, plan);
 }
 
 // ---------------------------------------------------------------- pass two: build

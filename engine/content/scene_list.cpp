@@ -40,11 +40,12 @@ bool readSceneList(const std::filesystem::path& contentDir, std::vector<std::str
         errors.push_back(label + ": " + problem + " (in " + contentDir.string() + ")");
         return false;
     }
-    JsonNode root;
-    if (!parseJson(*text, root, problem)) {
+    JsonDoc doc;
+    if (!parseJson(*text, doc, problem)) {
         errors.push_back(label + ": " + problem);
         return false;
     }
+    const JsonNode& root = doc.root;
     const JsonNode* list = root.kind == JsonNode::Kind::Object ? root.member("scenes") : nullptr;
     if (!list) {
         errors.push_back(label + ": /: expected an object with a \"scenes\" list");
