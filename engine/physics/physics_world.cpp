@@ -9,7 +9,9 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace engine {
 
@@ -47,7 +49,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
-/// Separation of two shapes in metres (zero or less: they overlap).
+/// Separation of two shapes in metres (zero or less: they overlap), by GJK on their cores.
 float separation(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
                  const btTransform& tb) {
     if (b.getShapeType() == STATIC_PLANE_PROXYTYPE && a.isConvex()) {
@@ -67,6 +69,134 @@ float separation(const btCollisionShape& a, const btTransform& ta, const btColli
     if (!btGjkEpaSolver2::Distance(&ca, ta, &cb, tb, tb.getOrigin() - ta.getOrigin(), r))
         return -1.0f;
     return r.distance - ca.getMargin() - cb.getMargin();
+}
+
+/// A box, sphere or capsule as Bullet sees it in a distance test: a core (a box, a segment or a
+/// point) with `margin` rounded around it. `axis` are the core's unit directions, `half` its
+/// half lengths along them.
+struct Core {
+    btVector3 centre;
+    btVector3 axis[3];
+    float half[3] = {0.0f, 0.0f, 0.0f};
+    int axes = 0;
+    float margin = 0.0f;
+};
+
+std::optional<Core> coreOf(const btCollisionShape& s, const btTransform& t) {
+    Core c;
+    c.centre = t.getOrigin();
+    c.margin = s.getMargin();
+    const btMatrix3x3& basis = t.getBasis();
+    switch (s.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+        const btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithoutMargin();
+        c.axes = 3;
+        for (int i = 0; i < 3; ++i) {
+            c.axis[i] = basis.getColumn(i);
+            c.half[i] = h[i];
+        }
+        return c;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+        const auto& capsule = static_cast<const btCapsuleShape&>(s);
+        c.axes = 1;
+        c.axis[0] = basis.getColumn(capsule.getUpAxis());
+        c.half[0] = capsule.getHalfHeight();
+        return c;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+        return c;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// Distance from a point to a box core.
+float pointToBox(const btVector3& p, const Core& box) {
+    const btVector3 d = p - box.centre;
+    float sq = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float out = std::abs(d.dot(box.axis[i])) - box.half[i];
+        if (out > 0.0f) sq += out * out;
+    }
+    return std::sqrt(sq);
+}
+
+/// Whether a segment or point core comes within `reach` of a box core. The distance along the
+/// segment is convex, so a golden-section search finds its least value; it stops as soon as a
+/// point is near enough, or the interval is under ten micrometres.
+bool segmentNearBox(const Core& seg, const Core& box, float reach) {
+    const float half = seg.axes == 0 ? 0.0f : seg.half[0];
+    const btVector3 d = seg.centre - box.centre;
+    for (int i = 0; i < 3; ++i) {
+        const float spread = half > 0.0f ? std::abs(seg.axis[0].dot(box.axis[i])) * half : 0.0f;
+        if (std::abs(d.dot(box.axis[i])) - spread - box.half[i] > reach) return false;
+    }
+    auto at = [&](float u) {
+        return pointToBox(half > 0.0f ? seg.centre + seg.axis[0] * u : seg.centre, box);
+    };
+    if (at(0.0f) <= reach) return true;
+    if (half <= 0.0f) return false;
+    constexpr float kGolden = 0.618034f;
+    float lo = -half, hi = half;
+    float u1 = hi - kGolden * (hi - lo), u2 = lo + kGolden * (hi - lo);
+    float f1 = at(u1), f2 = at(u2);
+    while (f1 > reach && f2 > reach && hi - lo > 1e-5f) {
+        if (f1 <= f2) {
+            hi = u2, u2 = u1, f2 = f1;
+            u1 = hi - kGolden * (hi - lo), f1 = at(u1);
+        } else {
+            lo = u1, u1 = u2, f1 = f2;
+            u2 = lo + kGolden * (hi - lo), f2 = at(u2);
+        }
+    }
+    return std::min({f1, f2, at(-half), at(half)}) <= reach;
+}
+
+enum class Verdict { Apart, Overlap, Unsure };
+
+/// Separating axes of two box cores: apart when some axis shows a gap above `gap`, overlapping
+/// when none shows any (face normals and edge crosses are every axis two boxes can have).
+Verdict boxes(const Core& a, const Core& b, float gap) {
+    const btVector3 d = b.centre - a.centre;
+    bool separated = false;
+    auto test = [&](const btVector3& n) {
+        const float len2 = n.length2();
+        if (len2 < 1e-10f) return false; // parallel edges: their faces are tested already
+        float reach = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            reach +=
+                std::abs(n.dot(a.axis[i])) * a.half[i] + std::abs(n.dot(b.axis[i])) * b.half[i];
+        const float g = (std::abs(n.dot(d)) - reach) / std::sqrt(len2);
+        if (g > 0.0f) separated = true;
+        return g > gap;
+    };
+    for (int i = 0; i < 3; ++i)
+        if (test(a.axis[i]) || test(b.axis[i])) return Verdict::Apart;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (test(a.axis[i].cross(b.axis[j]))) return Verdict::Apart;
+    return separated ? Verdict::Unsure : Verdict::Overlap;
+}
+
+/// Whether two shapes are at most `limit` metres apart. Boxes, spheres and capsules are
+/// measured on their cores directly (a sphere or capsule against a box exactly; two boxes by
+/// separating axes), which is what GJK in `separation` would find, many times cheaper: the
+/// trigger tests run for every body near every zone each step.
+bool within(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
+            const btTransform& tb, float limit) {
+    const std::optional<Core> ca = coreOf(a, ta);
+    const std::optional<Core> cb = coreOf(b, tb);
+    if (ca && cb) {
+        const float reach = limit + ca->margin + cb->margin;
+        if (ca->axes == 3 && cb->axes < 3) return segmentNearBox(*cb, *ca, reach);
+        if (cb->axes == 3 && ca->axes < 3) return segmentNearBox(*ca, *cb, reach);
+        if (ca->axes == 3 && cb->axes == 3) {
+            const Verdict v = boxes(*ca, *cb, reach);
+            if (v != Verdict::Unsure) return v == Verdict::Overlap;
+        }
+    }
+    return separation(a, ta, b, tb) <= limit;
 }
 
 Collider* colliderOf(const btCollisionObject* o, int childIndex) {
@@ -345,13 +475,12 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
         p.ca = t.serial_ < c.serial_ ? &t : &c;
         p.cb = t.serial_ < c.serial_ ? &c : &t;
         p.trigger = true;
-        const float d = separation(*t.shape_, t.own_->getWorldTransform(), *c.shape_, ct);
         // Inside from real overlap on; out once clearly apart, so a body on the edge does not
         // flicker in and out.
         const float limit = std::binary_search(pairs_.begin(), pairs_.end(), p)
                                 ? kTouchDistance + kTriggerRelease
                                 : kTouchDistance;
-        if (d <= limit) out.push_back(p);
+        if (within(*t.shape_, t.own_->getWorldTransform(), *c.shape_, ct, limit)) out.push_back(p);
     };
     btOverlappingPairCache* cache = world_->getPairCache();
     const int n = cache->getNumOverlappingPairs();

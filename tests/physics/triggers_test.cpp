@@ -186,3 +186,60 @@ TEST_F(PhysicsTest, UnloadingTheSceneEndsPairsWithoutEvents) {
     EXPECT_EQ(world().colliderCount(), 0u);
     EXPECT_EQ(world().bodyCount(), 0u);
 }
+
+// Whether a collider just outside or inside a zone counts as inside, for every shape and for
+// placements where the bounding boxes or the shapes' centres alone would answer wrongly.
+struct Placement {
+    const char* name;
+    const char* shape; ///< "sphere", "box" or "capsule"
+    Vec3 at;
+    Vec3 degrees; ///< the collider's rotation
+    bool inside;
+};
+
+class ZoneEdge : public PhysicsTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(ZoneEdge, EntersOnlyWithinTouchingDistance) {
+    const Placement& c = GetParam();
+    Listener* zone = nullptr;
+    load([&](engine::Scene& s) {
+        // A 2 m zone, turned 30 degrees so its faces lie across the world axes.
+        Object& z = trigger(s, "Zone", {0, 0, 0}, {2, 2, 2});
+        z.setLocalEulerAngles({0, 30, 0});
+        zone = &z.addComponent<Listener>();
+        Object& o = s.createObject("Thing", &z);
+        o.setLocalPosition(c.at);
+        o.setLocalEulerAngles(c.degrees);
+        o.addComponent<engine::RigidBody>().setKinematic(true);
+        if (std::string(c.shape) == "sphere")
+            o.addComponent<engine::SphereCollider>().setRadius(0.5f);
+        else if (std::string(c.shape) == "box")
+            o.addComponent<engine::BoxCollider>().setSize({1, 1, 1});
+        else
+            o.addComponent<engine::CapsuleCollider>().setHeight(2.0f); // radius 0.5
+    });
+    steps(2);
+    EXPECT_EQ(!zone->of("enter").empty(), c.inside);
+}
+
+// Positions are in the zone's frame; its faces are at +-1. Touching counts from 1 cm apart.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ZoneEdge,
+    ::testing::Values(
+        Placement{"SphereHalfACentimetreOff", "sphere", {1.505f, 0, 0}, {0, 0, 0}, true},
+        Placement{"SphereTwoCentimetresOff", "sphere", {1.52f, 0, 0}, {0, 0, 0}, false},
+        Placement{"SphereOffACorner", "sphere", {1.4f, 1.4f, 0}, {0, 0, 0}, false},
+        Placement{"SphereOverACorner", "sphere", {1.3f, 1.3f, 0}, {0, 0, 0}, true},
+        Placement{"SphereInTheMiddle", "sphere", {0.2f, 0, 0}, {0, 0, 0}, true},
+        Placement{"BoxHalfACentimetreOff", "box", {1.505f, 0.3f, 0}, {0, 0, 0}, true},
+        Placement{"BoxTwoCentimetresOff", "box", {1.52f, 0.3f, 0}, {0, 0, 0}, false},
+        Placement{"BoxEdgeOnJustApart", "box", {1.76f, 0, 0}, {0, 45, 0}, false},
+        Placement{"BoxEdgeOnJustIn", "box", {1.66f, 0, 0}, {0, 45, 0}, true},
+        Placement{"BoxCornerOffACorner", "box", {1.6f, 1.6f, 1.6f}, {35, 45, 0}, false},
+        Placement{"BoxWhollyInside", "box", {0, 0, 0}, {10, 20, 30}, true},
+        Placement{"CapsuleEndHalfACentimetreOff", "capsule", {2.005f, 0, 0}, {0, 0, 90}, true},
+        Placement{"CapsuleEndTwoCentimetresOff", "capsule", {2.02f, 0, 0}, {0, 0, 90}, false},
+        Placement{"CapsuleSideTwoCentimetresOff", "capsule", {1.52f, 0, 0}, {0, 0, 0}, false},
+        Placement{"CapsuleTiltedPastACorner", "capsule", {1.5f, 1.5f, 0}, {0, 0, 45}, false},
+        Placement{"CapsuleTiltedIntoACorner", "capsule", {1.5f, 1.5f, 0}, {0, 0, -45}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
