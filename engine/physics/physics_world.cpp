@@ -361,12 +361,16 @@ void PhysicsWorld::step(float dt) {
     ++stepCount_;
     writeBack();
     std::vector<Pair> now = collectPairs();
+    const auto contacts = static_cast<std::ptrdiff_t>(now.size());
     collectTriggerPairs(now);
-    std::sort(now.begin(), now.end());
+    // Contacts come sorted and no trigger pair is among them: sorting the trigger pairs alone
+    // and merging once gives the same order for less work.
+    std::sort(now.begin() + contacts, now.end());
+    std::inplace_merge(now.begin(), now.begin() + contacts, now.end());
     std::vector<Joint*> broken;
     for (Joint* j : joints_)
         if (j->checkBreak(dt)) broken.push_back(j);
-    dispatch(now);
+    dispatch(std::move(now));
     for (Joint* j : broken) {
         // An earlier handler may have removed the joint.
         if (std::find(joints_.begin(), joints_.end(), j) == joints_.end()) continue;
@@ -509,7 +513,7 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
     }
 }
 
-void PhysicsWorld::dispatch(const std::vector<Pair>& now) {
+void PhysicsWorld::dispatch(std::vector<Pair> now) {
     // One merge of the last step's sorted pairs with this step's.
     std::vector<Event> begins, exits, enters, stays;
     std::size_t i = 0, j = 0;
@@ -527,7 +531,7 @@ void PhysicsWorld::dispatch(const std::vector<Pair>& now) {
             ++j;
         }
     }
-    pairs_ = now;
+    pairs_ = std::move(now);
     inflight_ = std::move(begins);
     for (auto* part : {&exits, &enters, &stays})
         inflight_.insert(inflight_.end(), part->begin(), part->end());

@@ -130,7 +130,7 @@ private:
     void writeBack();
     std::vector<Pair> collectPairs() const;
     void collectTriggerPairs(std::vector<Pair>& out) const;
-    void dispatch(const std::vector<Pair>& now);
+    void dispatch(std::vector<Pair> now);
     void checkJoints(float dt);
     /// Ends every pair of a collider leaving the world: trigger exits are reported now.
     void endPairsOf(Collider& collider);
