@@ -215,6 +215,10 @@ PhysicsWorld::PhysicsWorld(const Vec3& gravity)
     world_->setGravity(toBt(gravity));
     // Pairs are processed in a fixed order whatever the allocator does.
     bullet_->dispatcher.setNearCallback(&nearCallback);
+    // A moving body's broadphase box reaches a quarter of its size ahead, so a body rolling at a
+    // few metres a second is not taken out of the tree and put back (and its pairs searched
+    // again) every step. The narrow phase is unchanged; only more near pairs reach it.
+    bullet_->broadphase.m_prediction = 0.25f;
 }
 
 PhysicsWorld::~PhysicsWorld() {
