@@ -36,6 +36,7 @@ Bot::Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
       level_(settings_.firstLevel) {}
 
 bool Bot::step() {
+    look();
     if (engine_.activeScene() != scene_) onNewScene();
     if (!handlePanels()) {
         setDrive(0.0f, 0.0f);
@@ -61,30 +62,39 @@ void Bot::onNewScene() {
     target_ = nullptr;
     spent_.clear();
     lastCheckTime_ = levelStart_;
-    if (engine::Object* g = findGoose()) lastCheckPos_ = g->position();
+    if (engine::Object* g = view_.goose) lastCheckPos_ = g->position();
+}
+
+void Bot::look() {
+    // One pass over the scene a frame: everything the bot reads this frame comes from it.
+    view_ = View{};
+    const engine::Scene* scene = engine_.activeScene();
+    if (!scene) return;
+    std::vector<engine::Object*> byTag[std::size(kTargetTags)];
+    scene->forEachObject([&](engine::Object& o) {
+        if (!o.activeInHierarchy()) return;
+        // In tree order the first "Player" object is the goose root; its parts may be tagged too.
+        if (!view_.goose && o.compareTag("Player")) view_.goose = &o;
+        for (std::size_t t = 0; t < std::size(kTargetTags); ++t)
+            if (o.compareTag(kTargetTags[t])) byTag[t].push_back(&o);
+        if (const auto* b = o.getComponent<engine::Button>(); b && b->isLive() && b->interactable)
+            for (const auto& binding : b->bindings())
+                if (!view_.buttons.contains(binding.method))
+                    view_.buttons.emplace(binding.method, o.path());
+        if (const auto* l = o.getComponent<engine::Label>(); l && l->isLive())
+            view_.labels.insert(l->text());
+    });
+    for (auto& tagged : byTag)
+        view_.targets.insert(view_.targets.end(), tagged.begin(), tagged.end());
 }
 
 std::string Bot::shownButton(const std::string& op) const {
-    std::string found;
-    if (!scene_) return found;
-    scene_->forEachObject([&](engine::Object& o) {
-        if (!found.empty() || !o.activeInHierarchy()) return;
-        if (const auto* b = o.getComponent<engine::Button>(); b && b->isLive() && b->interactable)
-            for (const auto& binding : b->bindings())
-                if (binding.method == op) found = o.path();
-    });
-    return found;
+    auto it = view_.buttons.find(op);
+    return it == view_.buttons.end() ? std::string() : it->second;
 }
 
 bool Bot::shownText(const std::string& text) const {
-    bool found = false;
-    if (!scene_) return found;
-    scene_->forEachObject([&](engine::Object& o) {
-        if (found || !o.activeInHierarchy()) return;
-        if (const auto* l = o.getComponent<engine::Label>(); l && l->isLive() && l->text() == text)
-            found = true;
-    });
-    return found;
+    return view_.labels.contains(text);
 }
 
 bool Bot::handlePanels() {
@@ -134,23 +144,10 @@ bool Bot::handlePanels() {
     return true;
 }
 
-engine::Object* Bot::findGoose() const {
-    // The goose root is the top-most "Player" object; parts of it may be tagged too.
-    const std::vector<engine::Object*> players = engine_.findAllWithTag("Player");
-    for (engine::Object* o : players)
-        if (std::none_of(players.begin(), players.end(),
-                         [&](engine::Object* p) { return o->isDescendantOf(*p); }))
-            return o;
-    return nullptr;
-}
-
 engine::Object* Bot::chooseTarget(const engine::Object& goose) {
     engine::Object* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
-    std::vector<engine::Object*> candidates;
-    for (const char* tag : kTargetTags)
-        for (engine::Object* o : engine_.findAllWithTag(tag))
-            candidates.push_back(o);
+    const std::vector<engine::Object*>& candidates = view_.targets;
     for (int pass = 0; pass < 2 && !best; ++pass) {
         for (engine::Object* o : candidates) {
             if (pass == 0 && spent_.contains(o)) continue;
@@ -169,7 +166,7 @@ engine::Object* Bot::chooseTarget(const engine::Object& goose) {
 }
 
 void Bot::drive() {
-    engine::Object* goose = findGoose();
+    engine::Object* goose = view_.goose;
     if (!goose) {
         setDrive(0.0f, 0.0f);
         return;
@@ -256,7 +253,7 @@ void Bot::steerTowards(const engine::Object& goose, const engine::Vec3& target, 
 
 void Bot::setDrive(float throttle, float steer) {
     // The scheme on screen: pedals and the wheel in button mode, the stick otherwise.
-    const engine::Object* goose = findGoose();
+    const engine::Object* goose = view_.goose;
     const auto* vehicle = goose ? goose->getComponent<engine::VehicleController>() : nullptr;
     const auto& settings = engine::VehicleSettings::of(engine_);
     const bool pedals = vehicle && vehicle->activeControlMode() == 1;

@@ -57,15 +57,25 @@ private:
     void setDrive(float throttle, float steer);
     void setAxis(const std::string& axis, float value);
     void holdButton(const std::string& button, bool down);
-    engine::Object* findGoose() const;
+    /// Reads the screen once a frame into `view_`.
+    void look();
     engine::Object* chooseTarget(const engine::Object& goose);
     /// Path of a shown button bound to `op`, or empty.
     std::string shownButton(const std::string& op) const;
     /// True when a shown label reads exactly `text`.
     bool shownText(const std::string& text) const;
 
+    /// What the bot sees this frame.
+    struct View {
+        engine::Object* goose = nullptr;
+        std::vector<engine::Object*> targets;       ///< barrels, cars, containers still standing
+        std::map<std::string, std::string> buttons; ///< operation -> path of the first shown button
+        std::set<std::string> labels;               ///< texts of shown labels
+    };
+
     engine::Engine& engine_;
     ControlsFeed& controls_;
+    View view_;
     BotSettings settings_;
     engine::Random random_;
     BotReport report_;
