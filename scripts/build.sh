@@ -13,4 +13,4 @@ esac
 cmake -S "$root" -B "$dir" -G Ninja -DPONDRAGE_WERROR=ON "${flags[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+cmake --build "$dir" -j"${JOBS:-$(nproc)}" "${targets[@]}"

@@ -3,7 +3,7 @@
 # validator, the fuzz target build, and one full bot playthrough.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 "$root/scripts/install-deps.sh"
 
 echo "== format check"
