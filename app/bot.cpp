@@ -79,8 +79,8 @@ void Bot::look() {
             if (o.compareTag(kTargetTags[t])) byTag[t].push_back(&o);
         if (const auto* b = o.getComponent<engine::Button>(); b && b->isLive() && b->interactable)
             for (const auto& binding : b->bindings())
-                if (!view_.buttons.contains(binding.method))
-                    view_.buttons.emplace(binding.method, o.path());
+                if (!view_.buttons.contains(binding.op))
+                    view_.buttons.emplace(binding.op, o.path());
         if (const auto* l = o.getComponent<engine::Label>(); l && l->isLive())
             view_.labels.insert(l->text());
     });
@@ -150,10 +150,10 @@ engine::Object* Bot::chooseTarget(const engine::Object& goose) {
     const std::vector<engine::Object*>& candidates = view_.targets;
     for (int pass = 0; pass < 2 && !best; ++pass) {
         for (engine::Object* o : candidates) {
-            if (pass == 0 && spent_.contains(o)) continue;
+            if (pass == 0 && spent_.contains(o->handle())) continue;
             const float d = flatDistance(o->position(), goose.position());
             // Keep the current target unless another is much nearer: no dithering between two.
-            const float bias = o == target_ ? 0.7f : 1.0f;
+            const float bias = o == target_.get() ? 0.7f : 1.0f;
             if (d * bias < bestDistance) {
                 bestDistance = d * bias;
                 best = o;
@@ -187,7 +187,7 @@ void Bot::drive() {
     }
     if (mode_ == Mode::Turn) {
         // Reversing with the wheel turned away swings the nose towards the target.
-        const engine::Object* t = target_;
+        const engine::Object* t = target_.get();
         if (t && t->activeInHierarchy()) {
             const engine::Vec3 local =
                 goose->inverseTransformDirection(t->position() - goose->position());
@@ -211,7 +211,7 @@ void Bot::drive() {
     }
     const float distance = flatDistance(target->position(), goose->position());
     if (distance < kContactDistance) {
-        if (target->compareTag("barrel")) spent_.insert(target);
+        if (target->compareTag("barrel")) spent_.insert(target->handle());
         mode_ = Mode::Backoff;
         // A little variety in how far it backs off, so two rams never follow the same line.
         modeUntil_ = now + kBackoffSeconds + random_.range(0.0f, 0.4f);

@@ -7,6 +7,7 @@
 #include "app/controls_feed.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
+#include "engine/core/ref.h"
 
 #include <cstdint>
 #include <map>
@@ -92,9 +93,10 @@ private:
     double modeUntil_ = 0.0;
     float unstickSteer_ = 1.0f;
     float turnSteer_ = 1.0f;
-    const engine::Object* target_ = nullptr;
-    /// Barrels already rammed: one hit counts them, so the bot moves on.
-    std::set<const engine::Object*> spent_;
+    /// Held across frames by handle: a target may explode and be destroyed meanwhile.
+    engine::Ref<engine::Object> target_;
+    /// Barrels already rammed (by handle): one hit counts them, so the bot moves on.
+    std::set<std::uint64_t> spent_;
     engine::Vec3 lastCheckPos_{0.0f};
     double lastCheckTime_ = 0.0;
     std::map<std::string, float> axes_;

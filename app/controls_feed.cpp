@@ -41,6 +41,40 @@ bool ControlsFeed::press(const std::string& path) {
     return false;
 }
 
+engine::Button* ControlsFeed::holdable(const std::string& verb, const std::string& path) {
+    engine::Object* o = engine_.findObject(path);
+    engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr;
+    if (!o)
+        engine_.log().error(verb + ": no object at \"" + path + "\"");
+    else if (!b || !b->holdable())
+        engine_.log().error(verb + ": \"" + path + "\" is not a held control");
+    else
+        return b;
+    return nullptr;
+}
+
+bool ControlsFeed::down(const std::string& path) {
+    record(InputEvent::Kind::Down, path, 0.0f);
+    engine::Button* b = holdable("down", path);
+    if (!b) return false;
+    if (!b->pointerDown()) {
+        engine_.log().error("down: \"" + path + "\" is not shown");
+        return false;
+    }
+    return true;
+}
+
+bool ControlsFeed::up(const std::string& path) {
+    record(InputEvent::Kind::Up, path, 0.0f);
+    engine::Button* b = holdable("up", path);
+    if (!b) return false;
+    if (!b->pointerUp()) {
+        engine_.log().error("up: \"" + path + "\" is not held");
+        return false;
+    }
+    return true;
+}
+
 void ControlsFeed::apply(const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::Kind::Axis:
@@ -54,6 +88,12 @@ void ControlsFeed::apply(const InputEvent& event) {
         break;
     case InputEvent::Kind::Press:
         press(event.name);
+        break;
+    case InputEvent::Kind::Down:
+        down(event.name);
+        break;
+    case InputEvent::Kind::Up:
+        up(event.name);
         break;
     }
 }

@@ -1,19 +1,21 @@
 #pragma once
-// The one way scripts, the bot and replays reach the game: on-screen axes, on-screen buttons and
-// presses of bound buttons, as a player's fingers would. Every input can be recorded by frame.
+// The one way scripts, the bot and replays reach the game: on-screen axes, on-screen buttons,
+// presses of bound buttons and fingers held down on controls, as a player's fingers would. Every
+// input can be recorded by frame.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace engine {
+class Button;
 class Engine;
-}
+} // namespace engine
 
 namespace pondrage {
 
 struct InputEvent {
-    enum class Kind { Axis, Hold, Release, Press };
+    enum class Kind { Axis, Hold, Release, Press, Down, Up };
     std::uint64_t frame = 0; ///< the frame the input is applied before
     Kind kind = Kind::Axis;
     std::string name; ///< axis or button name, or the pressed object's path
@@ -31,6 +33,11 @@ public:
     void release(const std::string& button);
     /// Presses the bound button at `path`; false (with an error line) when there is none to press.
     bool press(const std::string& path);
+    /// Puts a finger down on the held control at `path` / lifts it (its pointer-down and
+    /// pointer-up bindings); false with an error line when there is no such control, it is not
+    /// shown (down), or it is not held (up).
+    bool down(const std::string& path);
+    bool up(const std::string& path);
     void apply(const InputEvent& event);
 
     void setRecording(bool on) { recording_ = on; }
@@ -38,6 +45,7 @@ public:
 
 private:
     void record(InputEvent::Kind kind, const std::string& name, float value);
+    engine::Button* holdable(const std::string& verb, const std::string& path);
 
     engine::Engine& engine_;
     bool recording_ = false;

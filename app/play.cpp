@@ -32,6 +32,12 @@ void runScript(Session& s, ControlsFeed& feed, const Script& script) {
         case ScriptCommand::Kind::Press:
             feed.press(c.name);
             break;
+        case ScriptCommand::Kind::Down:
+            feed.down(c.name);
+            break;
+        case ScriptCommand::Kind::Up:
+            feed.up(c.name);
+            break;
         // A developer's shortcut: not an input a player could give, so it is not recorded.
         case ScriptCommand::Kind::Hits:
             game::GameConstants::hitCount = static_cast<int>(c.number);

@@ -49,6 +49,10 @@ const char* kindWord(InputEvent::Kind k) {
         return "release";
     case InputEvent::Kind::Press:
         return "press";
+    case InputEvent::Kind::Down:
+        return "down";
+    case InputEvent::Kind::Up:
+        return "up";
     }
     return "?";
 }
@@ -188,11 +192,14 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
             e.name = rest.substr(0, space);
             if (!parseNum(std::string_view(rest).substr(space + 1), e.value))
                 return fail("bad axis value");
-        } else if (kind == "hold" || kind == "release" || kind == "press") {
+        } else if (kind == "hold" || kind == "release" || kind == "press" || kind == "down" ||
+                   kind == "up") {
             if (rest.empty()) return fail(kind + " takes a name");
             e.kind = kind == "hold"      ? InputEvent::Kind::Hold
                      : kind == "release" ? InputEvent::Kind::Release
-                                         : InputEvent::Kind::Press;
+                     : kind == "press"   ? InputEvent::Kind::Press
+                     : kind == "down"    ? InputEvent::Kind::Down
+                                         : InputEvent::Kind::Up;
             e.name = rest;
             e.value = e.kind == InputEvent::Kind::Hold ? 1.0f : 0.0f; // as the feed records them
         } else {

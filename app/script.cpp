@@ -44,13 +44,15 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
             if (w.size() != 2 || !parseNumber(w[1], c.number) || c.number < 0)
                 return fail("wait takes one number of seconds, 0 or more");
             c.kind = ScriptCommand::Kind::Wait;
-        } else if (verb == "press") {
-            if (w.size() < 2) return fail("press takes an object path");
+        } else if (verb == "press" || verb == "down" || verb == "up") {
+            if (w.size() < 2) return fail(verb + " takes an object path");
             // Object names may contain spaces: the path is the rest of the line.
-            const auto at = line.find("press") + 5;
+            const auto at = line.find(verb) + verb.size();
             c.name = line.substr(line.find_first_not_of(" \t", at));
             c.name.erase(c.name.find_last_not_of(" \t\r") + 1);
-            c.kind = ScriptCommand::Kind::Press;
+            c.kind = verb == "press"  ? ScriptCommand::Kind::Press
+                     : verb == "down" ? ScriptCommand::Kind::Down
+                                      : ScriptCommand::Kind::Up;
         } else if (verb == "hits") {
             if (w.size() != 2 || !parseNumber(w[1], c.number) || c.number != std::floor(c.number) ||
                 std::abs(c.number) > 1e6)

@@ -4,6 +4,7 @@
 //   # a comment; blank lines are ignored
 //   wait 2.5                 let 2.5 s of real time pass (in frames of the run's frame length)
 //   press PATH               press the bound button at this object path ("Canvas/Pause/Resume")
+//   down PATH / up PATH      put a finger down on a held control / lift it ("Canvas/Controls/Run")
 //   hits 2                   set the objective count (drives the level before objectives exist)
 //   axis Vertical 1          set an on-screen axis
 //   hold Gas / release Gas   hold or release an on-screen button
@@ -17,7 +18,7 @@
 namespace pondrage {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Press, Hits, Axis, Hold, Release, Quit };
+    enum class Kind { Wait, Press, Down, Up, Hits, Axis, Hold, Release, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string name;    ///< object path, axis or button name

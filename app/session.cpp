@@ -4,6 +4,7 @@
 #include "engine/register.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/analytics.h"
+#include "engine/ui/widgets.h"
 #include "game/ads/ad_manager.h"
 #include "game/register.h"
 #include "game/state/game_constants.h"
@@ -17,6 +18,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     engine::EngineConfig config;
     config.seed = options_.seed;
     engine_ = std::make_unique<engine::Engine>(config);
+    engine_->addObserver(std::make_unique<engine::UiTrace>(engine_->log()));
 }
 
 Session::~Session() = default;

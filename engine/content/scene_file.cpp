@@ -4,7 +4,6 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_info.h"
-#include "engine/ui/widgets.h"
 
 #include <cmath>
 #include <limits>
@@ -30,17 +29,6 @@ struct RefSpec {
     int component = -1;
 };
 
-struct ValueSpec;
-using ValueArray = std::vector<ValueSpec>;
-struct ValueSpec {
-    std::variant<bool, int, float, std::string, Vec3, Vec4, RefSpec, ValueArray> v;
-};
-
-struct FieldSpec {
-    const FieldInfo* info = nullptr;
-    ValueSpec value;
-};
-
 struct BindingSpec {
     RefSpec target;
     std::string op;
@@ -49,11 +37,22 @@ struct BindingSpec {
     std::string where;
 };
 
+struct ValueSpec;
+using ValueArray = std::vector<ValueSpec>;
+using BindingList = std::vector<BindingSpec>;
+struct ValueSpec {
+    std::variant<bool, int, float, std::string, Vec3, Vec4, RefSpec, ValueArray, BindingList> v;
+};
+
+struct FieldSpec {
+    const FieldInfo* info = nullptr;
+    ValueSpec value;
+};
+
 struct ComponentSpec {
     const TypeInfo* type = nullptr;
     bool enabled = true;
     std::vector<FieldSpec> fields;
-    std::vector<BindingSpec> bindings;
 };
 
 struct ObjectSpec {
@@ -100,6 +99,8 @@ std::string expectedName(FieldKind kind) {
         return "component path (\"path#Type\" or \"path\") or null";
     case FieldKind::Array:
         return "array";
+    case FieldKind::Bindings:
+        return "array of bindings {\"target\", \"op\", \"arg\"}";
     }
     return "?";
 }
@@ -334,20 +335,13 @@ private:
             JsonNode& v = n.items[i];
             const JsonPath here = at.child(key);
             if (isComment(key)) continue;
-            // A type's own field comes first; "enabled" and "bindings" are the loader's otherwise.
+            // A type's own field comes first; "enabled" is the loader's otherwise.
             const FieldInfo* field = type.findField(key);
             if (!field && key == "enabled") {
                 if (v.kind != JsonNode::Kind::Bool)
                     error(here, "expected bool, got " + std::string(jsonKindName(v)));
                 else
                     entry.enabled = v.boolean;
-                continue;
-            }
-            if (!field && key == "bindings") {
-                if (!isA(type, Button::staticType()))
-                    error(here, type.name + " is not a Button and takes no bindings");
-                else
-                    readBindings(v, here, entry);
                 continue;
             }
             if (!field) {
@@ -376,14 +370,16 @@ private:
         if (const auto* r = std::get_if<RefSpec>(&v.v)) return r->null;
         if (const auto* s = std::get_if<std::string>(&v.v)) return s->empty();
         if (const auto* a = std::get_if<ValueArray>(&v.v)) return a->empty();
+        if (const auto* b = std::get_if<BindingList>(&v.v)) return b->empty();
         return false;
     }
 
-    void readBindings(JsonNode& n, const JsonPath& at, ComponentSpec& entry) {
+    bool readBindings(JsonNode& n, const JsonPath& at, BindingList& out) {
         if (n.kind != JsonNode::Kind::Array) {
             error(at, "expected an array of bindings, got " + std::string(jsonKindName(n)));
-            return;
+            return false;
         }
+        const std::size_t before = errors_.size();
         for (std::size_t i = 0; i < n.items.size(); ++i) {
             JsonNode& b = n.items[i];
             const JsonPath here = at.child(i);
@@ -444,8 +440,9 @@ private:
                 error(here, "a binding needs an \"op\"");
                 ok = false;
             }
-            if (ok) entry.bindings.push_back(std::move(binding));
+            if (ok) out.push_back(std::move(binding));
         }
+        return errors_.size() == before;
     }
 
     // ---- values
@@ -600,6 +597,12 @@ private:
             out.v = std::move(items);
             return true;
         }
+        case FieldKind::Bindings: {
+            BindingList list;
+            if (!readBindings(n, at, list)) return false;
+            out.v = std::move(list);
+            return true;
+        }
         }
         return false;
     }
@@ -694,6 +697,9 @@ private:
         } else if (auto* a = std::get_if<ValueArray>(&v.v)) {
             for (ValueSpec& e : *a)
                 resolveValue(plan, index, e, field);
+        } else if (auto* b = std::get_if<BindingList>(&v.v)) {
+            for (BindingSpec& binding : *b)
+                resolveBinding(plan, index, binding);
         }
     }
 
@@ -755,8 +761,6 @@ private:
             for (ComponentSpec& c : o.components) {
                 for (FieldSpec& f : c.fields)
                     resolveValue(plan, index, f.value, *f.info);
-                for (BindingSpec& b : c.bindings)
-                    resolveBinding(plan, index, b);
             }
     }
 
@@ -800,6 +804,15 @@ FieldValue toFieldValue(const ValueSpec& v, const std::vector<Object*>& objects,
                 }
                 if (x.null) return FieldValue{static_cast<Object*>(nullptr)};
                 return FieldValue{objects[static_cast<std::size_t>(x.object)]};
+            } else if constexpr (std::is_same_v<X, BindingList>) {
+                Bindings out;
+                out.reserve(x.size());
+                for (const BindingSpec& b : x) {
+                    Component* target = components[static_cast<std::size_t>(b.target.object)]
+                                                  [static_cast<std::size_t>(b.target.component)];
+                    out.push_back(Binding{Ref<Component>(target), b.op, b.arg});
+                }
+                return FieldValue{std::move(out)};
             } else if constexpr (std::is_same_v<X, ValueArray>) {
                 FieldArray out;
                 out.reserve(x.size());
@@ -813,8 +826,8 @@ FieldValue toFieldValue(const ValueSpec& v, const std::vector<Object*>& objects,
         v.v);
 }
 
-bool build(Scene& scene, const Plan& plan, std::string_view fileName,
-           std::vector<std::string>& errors) {
+/// Makes the planned objects. Everything was checked in the first pass, so this cannot fail.
+void build(Scene& scene, const Plan& plan) {
     const std::size_t n = plan.objects.size();
     std::vector<Object*> objects(n, nullptr);
     std::vector<std::vector<Component*>> components(n);
@@ -831,34 +844,17 @@ bool build(Scene& scene, const Plan& plan, std::string_view fileName,
     for (std::size_t i = 0; i < n; ++i)
         for (const ComponentSpec& c : plan.objects[i].components)
             components[i].push_back(&objects[i]->addComponent(*c.type));
-    bool ok = true;
     for (std::size_t i = 0; i < n; ++i) {
         const auto& entries = plan.objects[i].components;
         for (std::size_t j = 0; j < entries.size(); ++j) {
             Component& c = *components[i][j];
             for (const FieldSpec& f : entries[j].fields)
                 f.info->set(c, toFieldValue(f.value, objects, components));
-            if (!entries[j].bindings.empty()) {
-                auto* button = dynamic_cast<Button*>(&c);
-                for (const BindingSpec& b : entries[j].bindings) {
-                    Component& target = *components[static_cast<std::size_t>(b.target.object)]
-                                                   [static_cast<std::size_t>(b.target.component)];
-                    // The first pass checked all of this; a descriptor that disagrees with its
-                    // class is still reported rather than bound wrongly.
-                    const std::string problem = button ? button->bind(target, b.op, b.arg)
-                                                       : c.type().name + " is not a Button";
-                    if (!problem.empty()) {
-                        errors.push_back(std::string(fileName) + ": " + b.where + ": " + problem);
-                        ok = false;
-                    }
-                }
-            }
             if (!entries[j].enabled) c.setEnabled(false);
         }
     }
     for (std::size_t i = 0; i < n; ++i)
         if (!plan.objects[i].active) objects[i]->setActive(false);
-    return ok;
 }
 
 std::string labelOf(const std::filesystem::path& file) {
@@ -888,7 +884,8 @@ bool loadSceneText(Scene& scene, std::string_view text, std::string_view fileNam
                    const TypeRegistry& types, std::vector<std::string>& errors) {
     Plan plan;
     if (!planScene(text, fileName, types, errors, plan)) return false;
-    return build(scene, plan, fileName, errors);
+    build(scene, plan);
+    return true;
 }
 
 bool loadSceneFile(Scene& scene, const std::filesystem::path& file, const TypeRegistry& types,

@@ -160,27 +160,21 @@ void Engine::compactList(List which) {
 
 // ---------------------------------------------------------------- components
 
+void Engine::removeObserver(const ObjectObserver& o) {
+    std::erase_if(observers_, [&](const auto& p) { return p.get() == &o; });
+}
+
+void Engine::notifyActiveSet(Object& o, bool active) {
+    for (const auto& w : observers_)
+        w->activeSet(o, active);
+}
+
 void Engine::registerComponent(Component& c) {
-    std::uint32_t index;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-        slots_[index] = &c;
-    } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back(&c);
-        generations_.push_back(1);
-    }
-    c.handle_ = (static_cast<std::uint64_t>(generations_[index]) << 32) | (index + 1u);
+    c.handle_ = componentHandles_.add(c);
 }
 
 Component* Engine::resolve(std::uint64_t handle) const {
-    const std::uint32_t low = static_cast<std::uint32_t>(handle & 0xffffffffu);
-    if (low == 0) return nullptr;
-    const std::uint32_t index = low - 1;
-    if (index >= slots_.size() || generations_[index] != static_cast<std::uint32_t>(handle >> 32))
-        return nullptr;
-    return slots_[index];
+    return componentHandles_.get(handle);
 }
 
 void Engine::componentLive(Component& c, bool live) {
@@ -219,10 +213,8 @@ void Engine::destroyComponent(Component& c) {
     c.startQueued_ = false; // its queue entry no longer resolves once the handle is freed
     if (c.awoken_) c.onDestroy();
     stopRoutines(c);
-    const std::uint32_t index = static_cast<std::uint32_t>(c.handle_ & 0xffffffffu) - 1;
-    slots_[index] = nullptr;
-    generations_[index] += 1; // pending calls to the old handle are dropped when they fall due
-    freeSlots_.push_back(index);
+    // Pending calls and references to the old handle read it as missing from now on.
+    componentHandles_.remove(c.handle_);
     c.handle_ = 0;
 }
 
@@ -233,6 +225,8 @@ void Engine::destroyObjectTree(Object& o) {
         destroyComponent(*c);
     o.activeInHierarchy_ = false;
     o.destroyed_ = true;
+    objectHandles_.remove(o.handle_);
+    o.handle_ = 0;
 }
 
 void Engine::destroyImmediate(Object& o) {

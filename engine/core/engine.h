@@ -30,6 +30,7 @@
 // and the new scene's components are created (awake, onEnable). They start in the next frame.
 
 #include "engine/core/call_queue.h"
+#include "engine/core/handle_table.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
@@ -65,6 +66,15 @@ private:
     float progress_ = 0.0f;
     bool done_ = false;
     std::unique_ptr<Scene> staged_;
+};
+
+/// Watches scene objects from outside them (the UI trace, a renderer mirroring the scene). Called
+/// in the middle of a change: it reads, it does not change the scene.
+class ObjectObserver {
+public:
+    virtual ~ObjectObserver() = default;
+    /// A loaded object's own active flag changed; its components have not heard of it yet.
+    virtual void activeSet(Object& /*object*/, bool /*active*/) {}
 };
 
 struct EngineConfig {
@@ -131,11 +141,29 @@ public:
         return found;
     }
 
+    // ---- Handles (see engine/core/ref.h) ----
+    /// The object a handle names, or null once it was destroyed.
+    Object* objectByHandle(std::uint64_t handle) const { return objectHandles_.get(handle); }
+    /// The component a handle names, or null once it was destroyed.
+    Component* componentByHandle(std::uint64_t handle) const {
+        return componentHandles_.get(handle);
+    }
+    std::size_t objectCount() const { return objectHandles_.size(); }
+
     // ---- Destruction ----
     void destroy(Object& o) { o.destroy(); }
     /// Destroys at once (onDisable, onDestroy, out of the scene and of every lookup); the memory
     /// goes at the start of the next frame, so a component may do this to its own object.
     void destroyImmediate(Object& o);
+
+    // ---- Observers ----
+    template <class T>
+    T& addObserver(std::unique_ptr<T> o) {
+        T& ref = *o;
+        observers_.push_back(std::move(o));
+        return ref;
+    }
+    void removeObserver(const ObjectObserver& o);
 
     // ---- Subsystems ----
     template <class T>
@@ -173,6 +201,7 @@ private:
     enum List { kUpdate = 0, kLate = 1, kFixed = 2 };
 
     void registerComponent(Component& c);
+    void notifyActiveSet(Object& o, bool active);
     void componentLive(Component& c, bool live);
     void destroyComponent(Component& c);
     void destroyObjectTree(Object& o);
@@ -194,6 +223,9 @@ private:
     };
 
     EngineConfig config_;
+    // First, so they outlast every scene and object in teardown.
+    HandleTable<Object> objectHandles_;
+    HandleTable<Component> componentHandles_;
     Time time_;
     Log log_;
     Prefs prefs_;
@@ -203,6 +235,7 @@ private:
     TypeRegistry types_;
     SceneRegistry scenes_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
+    std::vector<std::unique_ptr<ObjectObserver>> observers_;
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
@@ -218,11 +251,6 @@ private:
     std::vector<Object*> destroyQueue_;
     /// Objects destroyed at once, kept until the next frame starts (see destroyImmediate).
     std::vector<std::unique_ptr<Object>> graveyard_;
-
-    // Live components by handle, for pending calls and routines to find their target.
-    std::vector<Component*> slots_;
-    std::vector<std::uint32_t> generations_;
-    std::vector<std::uint32_t> freeSlots_;
 
     double fixedAccumulator_ = 0.0;
     bool quitRequested_ = false;

@@ -7,9 +7,14 @@
 
 namespace engine {
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+    handle_ = scene.engine().objectHandles_.add(*this);
+}
 
-Object::~Object() = default;
+Object::~Object() {
+    // Objects of a scene that never ran (a staged load dropped) still hold their handle.
+    if (handle_) scene_->engine().objectHandles_.remove(handle_);
+}
 
 Engine& Object::engine() const {
     return scene_->engine();
@@ -18,8 +23,7 @@ Engine& Object::engine() const {
 void Object::setActive(bool active) {
     if (activeSelf_ == active || destroyed_) return;
     activeSelf_ = active;
-    if (scene_->loaded())
-        engine().log().write("ui", "active " + path() + (active ? " true" : " false"));
+    if (scene_->loaded()) engine().notifyActiveSet(*this, active);
     refreshActive(parent_ ? parent_->activeInHierarchy_ : scene_->loaded());
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ public:
     bool isDescendantOf(const Object& ancestor) const;
 
     Scene& scene() const { return *scene_; }
+    /// Stable identity for references (engine/core/ref.h); 0 once destroyed.
+    std::uint64_t handle() const { return handle_; }
     Engine& engine() const;
 
     // ---- Transform ----
@@ -147,6 +150,7 @@ private:
     Quat parentRotation() const;
 
     Scene* scene_;
+    std::uint64_t handle_ = 0;
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;

@@ -1,5 +1,7 @@
 #include "engine/core/type_info.h"
 
+#include "engine/core/component.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -40,8 +42,25 @@ std::string_view fieldKindName(FieldKind kind) {
         return "component reference";
     case FieldKind::Array:
         return "array";
+    case FieldKind::Bindings:
+        return "bindings";
     }
     return "?";
+}
+
+std::string bindingProblem(const Component& target, std::string_view op, const Value& arg) {
+    const OpInfo* info = target.type().findOp(op);
+    if (!info) return target.type().name + " has no operation \"" + std::string(op) + "\"";
+    if (info->arg != argKindOf(arg))
+        return target.type().name + "." + info->name + " takes " +
+               std::string(argKindName(info->arg)) + ", not " +
+               std::string(argKindName(argKindOf(arg)));
+    return {};
+}
+
+void runBindings(Bindings bindings) {
+    for (const Binding& b : bindings)
+        if (Component* c = b.target.get()) c->call(b.op, b.arg);
 }
 
 const FieldInfo* TypeInfo::findField(std::string_view n) const {

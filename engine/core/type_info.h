@@ -16,9 +16,12 @@
 //   };
 //
 // Fields are what scene files may set; operations are what delayed calls, routines by name and
-// button bindings may invoke.
+// bindings (a button's press, pointer down and pointer up) may invoke. A reference field may be a
+// bare pointer (`Object*`, `Label*`), or a `Ref<...>` (engine/core/ref.h) when it must read as
+// missing once what it names is destroyed. A `Bindings` field is a list of calls content wires up.
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/value.h"
 
 #include <cstdint>
@@ -38,15 +41,44 @@ class Object;
 struct TypeInfo;
 
 /// The kinds of value a field may hold. Arrays hold elements of one kind.
-enum class FieldKind { Bool, Int, Float, String, Vec3, Color, ObjectRef, ComponentRef, Array };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec3,
+    Color,
+    ObjectRef,
+    ComponentRef,
+    Array,
+    Bindings
+};
 
 std::string_view fieldKindName(FieldKind kind);
+
+/// One call that content wires to an event: a named operation of a component, with its argument
+/// typed in. A target destroyed since reads as missing and the call is skipped.
+struct Binding {
+    Ref<Component> target;
+    std::string op;
+    Value arg;
+};
+using Bindings = std::vector<Binding>;
+
+/// Runs each binding whose target still exists, in order. Works on a copy: a call may unload the
+/// scene that holds the list.
+void runBindings(Bindings bindings);
+/// Why `op` with `arg` cannot be bound to `target` (no such operation, wrong argument kind);
+/// empty when it can.
+std::string bindingProblem(const Component& target, std::string_view op, const Value& arg);
 
 /// A field value as the loader hands it over. References are already resolved.
 struct FieldValue;
 using FieldArray = std::vector<FieldValue>;
 struct FieldValue {
-    std::variant<bool, int, float, std::string, Vec3, Vec4, Object*, Component*, FieldArray> v;
+    std::variant<bool, int, float, std::string, Vec3, Vec4, Object*, Component*, FieldArray,
+                 Bindings>
+        v;
 };
 
 struct FieldInfo {
@@ -102,6 +134,13 @@ private:
 
 namespace detail {
 template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+
+template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {
@@ -116,6 +155,10 @@ const TypeInfo* refTypeOf() {
     if constexpr (std::is_pointer_v<M>) {
         using P = std::remove_cv_t<std::remove_pointer_t<M>>;
         if constexpr (std::is_base_of_v<Component, P>) return &P::staticType();
+    } else if constexpr (IsRef<M>::value) {
+        using P = typename IsRef<M>::Target;
+        if constexpr (std::is_base_of_v<Component, P> && !std::is_same_v<P, Component>)
+            return &P::staticType();
     }
     return nullptr;
 }
@@ -135,13 +178,19 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     /// A field set from content. Supported member types: bool, int, float, std::string, Vec3,
-    /// Color, Object*, any Component-derived pointer, and std::vector of those.
+    /// Color, Object*, any Component-derived pointer, Ref<Object>, Ref<any Component type>,
+    /// std::vector of those, and Bindings.
     template <class M>
     TypeBuilder& field(std::string name, M T::*member, bool required = false) {
         FieldInfo f;
         f.name = std::move(name);
         f.required = required;
-        if constexpr (detail::IsVector<M>::value) {
+        if constexpr (std::is_same_v<M, Bindings>) {
+            f.kind = FieldKind::Bindings;
+            f.set = [member](Component& c, const FieldValue& v) {
+                static_cast<T&>(c).*member = std::get<Bindings>(v.v);
+            };
+        } else if constexpr (detail::IsVector<M>::value) {
             using E = typename detail::IsVector<M>::Element;
             f.kind = FieldKind::Array;
             f.elementKind = detail::scalarKind<E>();
@@ -232,8 +281,10 @@ constexpr FieldKind scalarKind() {
         return FieldKind::Vec3;
     else if constexpr (std::is_same_v<M, Color>)
         return FieldKind::Color;
-    else if constexpr (std::is_same_v<M, Object*>)
+    else if constexpr (std::is_same_v<M, Object*> || std::is_same_v<M, Ref<Object>>)
         return FieldKind::ObjectRef;
+    else if constexpr (IsRef<M>::value)
+        return FieldKind::ComponentRef;
     else {
         static_assert(std::is_pointer_v<M> &&
                           std::is_base_of_v<Component, std::remove_pointer_t<M>>,
@@ -254,6 +305,11 @@ M fromFieldValue(const FieldValue& fv) {
         return std::get<float>(fv.v);
     } else if constexpr (std::is_same_v<M, Color>) {
         return Color{std::get<Vec4>(fv.v)};
+    } else if constexpr (std::is_same_v<M, Ref<Object>>) {
+        return M(std::get<Object*>(fv.v));
+    } else if constexpr (IsRef<M>::value) {
+        // The loader has checked the referenced component's type against refType.
+        return M(static_cast<typename IsRef<M>::Target*>(std::get<Component*>(fv.v)));
     } else {
         // The loader has checked the referenced component's type against refType.
         return static_cast<M>(std::get<Component*>(fv.v));

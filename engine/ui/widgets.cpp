@@ -11,22 +11,49 @@ void Label::setText(std::string text) {
         engine().log().write("ui", "text " + object().path() + " \"" + text_ + "\"");
 }
 
-std::string Button::bind(Component& target, std::string method, Value arg) {
-    const OpInfo* op = target.type().findOp(method);
-    if (!op) return target.type().name + " has no operation \"" + method + "\"";
-    if (op->arg != argKindOf(arg))
-        return target.type().name + "." + method + " takes " + std::string(argKindName(op->arg)) +
-               ", not " + std::string(argKindName(argKindOf(arg)));
-    bindings_.push_back(ButtonBinding{&target, std::move(method), std::move(arg)});
+void UiTrace::activeSet(Object& object, bool active) {
+    log_.write("ui", "active " + object.path() + (active ? " true" : " false"));
+}
+
+std::string Button::bind(Component& target, std::string op, Value arg, ButtonEvent event) {
+    std::string problem = bindingProblem(target, op, arg);
+    if (!problem.empty()) return problem;
+    Bindings& list = event == ButtonEvent::Click         ? click_
+                     : event == ButtonEvent::PointerDown ? pointerDown_
+                                                         : pointerUp_;
+    list.push_back(Binding{Ref<Component>(&target), std::move(op), std::move(arg)});
     return {};
 }
 
+const Bindings& Button::bindings(ButtonEvent event) const {
+    switch (event) {
+    case ButtonEvent::PointerDown:
+        return pointerDown_;
+    case ButtonEvent::PointerUp:
+        return pointerUp_;
+    case ButtonEvent::Click:
+        break;
+    }
+    return click_;
+}
+
 bool Button::press() {
-    if (!isLive() || !interactable) return false;
-    // Copy: a binding may unload the scene or rebind.
-    const std::vector<ButtonBinding> bindings = bindings_;
-    for (const ButtonBinding& b : bindings)
-        b.target->call(b.method, b.arg);
+    if (!pressable()) return false;
+    runBindings(click_);
+    return true;
+}
+
+bool Button::pointerDown() {
+    if (!pressable()) return false;
+    held_ = true;
+    runBindings(pointerDown_);
+    return true;
+}
+
+bool Button::pointerUp() {
+    if (!held_) return false;
+    held_ = false;
+    runBindings(pointerUp_);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // UI widgets as components: text labels, images with a fill amount, buttons bound to named
-// operations. The headless trace shows label texts as they change ("ui text PATH "TEXT"").
+// operations. The headless trace shows label texts as they change ("ui text PATH "TEXT"") and,
+// through UiTrace, objects shown and hidden ("ui active PATH true").
 
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "engine/core/value.h"
 
 #include <string>
@@ -37,11 +39,25 @@ public:
     }
 };
 
-/// One press target: a named operation of a component, with its argument typed in.
-struct ButtonBinding {
-    Component* target = nullptr;
-    std::string method;
-    Value arg;
+/// The events a button runs bindings for.
+enum class ButtonEvent {
+    Click,       ///< a press: down and up over the button ("bindings")
+    PointerDown, ///< the finger goes down on it ("pointerDown")
+    PointerUp,   ///< the finger that went down on it lifts, wherever it is ("pointerUp")
+};
+
+/// A pressable widget. A tap runs its click bindings; a held control binds pointer down and up
+/// too, so it can start an action on press and end it on release (the goose's run, attack and
+/// howl controls).
+/// Writes "ui active PATH true|false" each time a loaded object is shown or hidden: the trace of
+/// every screen, panel and control as it comes and goes.
+class UiTrace : public ObjectObserver {
+public:
+    explicit UiTrace(Log& log) : log_(log) {}
+    void activeSet(Object& object, bool active) override;
+
+private:
+    Log& log_;
 };
 
 class Button : public Component {
@@ -51,17 +67,39 @@ public:
 
     /// Adds a binding after checking the operation exists and takes this argument kind; on a
     /// mismatch returns the problem and adds nothing.
-    std::string bind(Component& target, std::string method, Value arg = {});
-    const std::vector<ButtonBinding>& bindings() const { return bindings_; }
+    std::string bind(Component& target, std::string op, Value arg = {},
+                     ButtonEvent event = ButtonEvent::Click);
+    const Bindings& bindings(ButtonEvent event = ButtonEvent::Click) const;
+    /// Anything bound to pointer down or up.
+    bool holdable() const { return !pointerDown_.empty() || !pointerUp_.empty(); }
 
-    /// A press: runs every binding in order. Returns false when the button cannot be pressed
-    /// (not live or not interactable).
+    /// A press: runs every click binding in order. Returns false when the button cannot be
+    /// pressed (not live or not interactable).
     bool press();
+    /// The finger goes down: runs the pointer-down bindings. False, and nothing runs, when the
+    /// button cannot be pressed.
+    bool pointerDown();
+    /// The finger lifts: runs the pointer-up bindings of a button that is held, even when it was
+    /// hidden or made not interactable meanwhile, so a held action always ends. False when it
+    /// was not held.
+    bool pointerUp();
+    bool held() const { return held_; }
 
-    static void describe(TypeBuilder<Button>& t) { t.field("interactable", &Button::interactable); }
+    void onDestroy() override { held_ = false; }
+
+    static void describe(TypeBuilder<Button>& t) {
+        t.field("interactable", &Button::interactable)
+            .field("bindings", &Button::click_)
+            .field("pointerDown", &Button::pointerDown_)
+            .field("pointerUp", &Button::pointerUp_);
+    }
 
 private:
-    std::vector<ButtonBinding> bindings_;
+    bool pressable() const { return isLive() && interactable; }
+    Bindings click_;
+    Bindings pointerDown_;
+    Bindings pointerUp_;
+    bool held_ = false;
 };
 
 } // namespace engine

@@ -20,6 +20,8 @@ ReplayFile sample() {
                 {12, InputEvent::Kind::Hold, "Gas", 1.0f},
                 {40, InputEvent::Kind::Axis, "Horizontal", -0.333333343f},
                 {41, InputEvent::Kind::Release, "Gas", 0.0f},
+                {41, InputEvent::Kind::Down, "Canvas/Controls/Run", 0.0f},
+                {90, InputEvent::Kind::Up, "Canvas/Controls/Run", 0.0f},
                 {300, InputEvent::Kind::Press, "GamePlay Canvas/Level Complete/Continue", 0.0f}};
     r.frames = 400;
     return r;
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                    const auto at = s.find("F41");
                    return s.erase(at, s.find('\n', at) - at + 1);
                },
-               "end line says 5"},
+               "end line says 7"},
         Damage{"NotAReplay", [](std::string) { return std::string("hello\n"); },
                "not a pondrage replay"},
         Damage{"Garbage", [](std::string s) { return s.replace(s.find("F40"), 3, "X40"); },

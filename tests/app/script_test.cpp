@@ -16,12 +16,14 @@ TEST(PlayScript, ParsesEveryCommand) {
                           "axis Vertical -0.5\n"
                           "hold Gas\n"
                           "release Gas\n"
+                          "down Canvas/Controls/Run Button\n"
+                          "up Canvas/Controls/Run Button\n"
                           "quit\n");
     ScriptError err;
     auto script = parseScript(in, err);
     ASSERT_TRUE(script) << err.reason;
     const auto& c = script->commands;
-    ASSERT_EQ(c.size(), 7u);
+    ASSERT_EQ(c.size(), 9u);
     EXPECT_EQ(c[0].kind, ScriptCommand::Kind::Wait);
     EXPECT_DOUBLE_EQ(c[0].number, 2.5);
     EXPECT_EQ(c[1].kind, ScriptCommand::Kind::Press);
@@ -34,7 +36,11 @@ TEST(PlayScript, ParsesEveryCommand) {
     EXPECT_DOUBLE_EQ(c[3].number, -0.5);
     EXPECT_EQ(c[4].kind, ScriptCommand::Kind::Hold);
     EXPECT_EQ(c[5].kind, ScriptCommand::Kind::Release);
-    EXPECT_EQ(c[6].kind, ScriptCommand::Kind::Quit);
+    EXPECT_EQ(c[6].kind, ScriptCommand::Kind::Down);
+    EXPECT_EQ(c[6].name, "Canvas/Controls/Run Button");
+    EXPECT_EQ(c[7].kind, ScriptCommand::Kind::Up);
+    EXPECT_EQ(c[7].name, "Canvas/Controls/Run Button");
+    EXPECT_EQ(c[8].kind, ScriptCommand::Kind::Quit);
 }
 
 struct BadLine {
@@ -63,5 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"\n\nhits 1.5\n", 3, "hits takes one whole number"},
                       BadLine{"axis Vertical\n", 1, "axis takes a name and a number"},
                       BadLine{"press\n", 1, "press takes an object path"},
+                      BadLine{"down\n", 1, "down takes an object path"},
+                      BadLine{"up   \n", 1, "up takes an object path"},
                       BadLine{"hold\n", 1, "hold takes one button name"},
                       BadLine{"quit now\n", 1, "quit takes nothing"}));

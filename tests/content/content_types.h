@@ -64,6 +64,10 @@ public:
     std::vector<engine::Object*> targets;
     std::vector<Sink*> sinks;
     std::vector<bool> flags;
+    engine::Ref<engine::Object> held;
+    engine::Ref<Sink> heldSink;
+    std::vector<engine::Ref<engine::Object>> heldList;
+    engine::Bindings onHit;
 
     static void describe(engine::TypeBuilder<KindProbe>& t) {
         t.field("flag", &KindProbe::flag)
@@ -84,7 +88,11 @@ public:
             .field("tints", &KindProbe::tints)
             .field("targets", &KindProbe::targets)
             .field("sinks", &KindProbe::sinks)
-            .field("flags", &KindProbe::flags);
+            .field("flags", &KindProbe::flags)
+            .field("held", &KindProbe::held)
+            .field("heldSink", &KindProbe::heldSink)
+            .field("heldList", &KindProbe::heldList)
+            .field("onHit", &KindProbe::onHit);
     }
 };
 

@@ -108,13 +108,13 @@ TEST_F(SceneLoaderTest, ButtonBindingsCarryTheirTypedArgumentsAndRun) {
     auto* barrelSink = scene.find("Level1/Barrels/Barrel2")->getComponent<Sink>();
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->bindings().size(), 5u);
-    EXPECT_EQ(button->bindings()[0].target, loud);
-    EXPECT_EQ(button->bindings()[0].method, "hit");
+    EXPECT_EQ(button->bindings()[0].target.get(), loud);
+    EXPECT_EQ(button->bindings()[0].op, "hit");
     EXPECT_EQ(button->bindings()[1].arg, engine::Value(true));
     EXPECT_EQ(button->bindings()[2].arg, engine::Value(5));
     // The operation takes a float, so the integer 2 is typed in as one.
     EXPECT_EQ(button->bindings()[3].arg, engine::Value(2.0f));
-    EXPECT_EQ(button->bindings()[4].target, barrelSink);
+    EXPECT_EQ(button->bindings()[4].target.get(), barrelSink);
     EXPECT_EQ(button->bindings()[4].arg, engine::Value(std::string("boom")));
 
     ASSERT_TRUE(button->press());
@@ -273,7 +273,7 @@ const std::vector<BadCase> kBadCases = {
      "\"#Type\" naming the component"},
     {"bindings on something that is not a button",
      R"({"objects": [{"name": "Hub", "components": {"Sink": {"bindings": []}}}]})",
-     "Bad.json: /objects/0/components/Sink/bindings: Sink is not a Button and takes no bindings"},
+     "Bad.json: /objects/0/components/Sink/bindings: unknown field \"bindings\" of Sink"},
     {"required reference left out",
      R"({"objects": [{"name": "Hub", "components": {"Sink": {}, "Needy": {"sinks": ["Hub"], "title": "t"}}}]})",
      "Bad.json: /objects/0/components/Needy: required field \"partner\" of Needy is empty"},
@@ -406,3 +406,56 @@ TEST_F(SceneLoaderTest, ABrokenSceneIsNotSwitchedToAndTheRunningSceneStays) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- held references and bindings
+
+TEST_F(SceneLoaderTest, HeldReferencesAndBindingFieldsReadAsMissingOnceTheirTargetIsDestroyed) {
+    const std::string text = R"({"objects": [
+        {"name": "Hub", "components": {"Sink": {}}},
+        {"name": "Crate"},
+        {"name": "Probe", "components": {"KindProbe": {
+            "held": "Crate", "heldSink": "Hub", "heldList": ["Crate", "Hub"],
+            "onHit": [{"target": "Hub#Sink", "op": "add", "arg": 2}]}}}]})";
+    engine.scenes().add("Held", [&](engine::Scene& s, std::vector<std::string>& e) {
+        return engine::content::loadSceneText(s, text, "Held.json", engine.types(), e);
+    });
+    ASSERT_TRUE(engine.loadSceneNow("Held"));
+    engine::Scene& scene = *engine.activeScene();
+    auto* probe = scene.find("Probe")->getComponent<KindProbe>();
+    auto* hub = scene.find("Hub")->getComponent<Sink>();
+    engine::Object* crate = scene.find("Crate");
+    EXPECT_EQ(probe->held.get(), crate);
+    EXPECT_EQ(probe->heldSink.get(), hub);
+    ASSERT_EQ(probe->heldList.size(), 2u);
+    EXPECT_EQ(probe->heldList[1].get(), &hub->object());
+    ASSERT_EQ(probe->onHit.size(), 1u);
+    engine::runBindings(probe->onHit);
+    EXPECT_EQ(hub->total, 2);
+
+    engine.destroyImmediate(*crate);
+    engine.destroyImmediate(hub->object());
+    EXPECT_EQ(probe->held.get(), nullptr);
+    EXPECT_EQ(probe->heldSink.get(), nullptr);
+    EXPECT_EQ(probe->heldList[0].get(), nullptr);
+    EXPECT_EQ(probe->heldList[1].get(), nullptr);
+    engine::runBindings(probe->onHit); // skipped: its target is gone
+}
+
+TEST_F(SceneLoaderTest, HeldControlBindsPointerDownAndUp) {
+    const std::string text = R"({"objects": [
+        {"name": "Goose", "components": {"Sink": {}}},
+        {"name": "Run", "components": {"Button": {
+            "pointerDown": [{"target": "Goose#Sink", "op": "add", "arg": 1}],
+            "pointerUp": [{"target": "Goose#Sink", "op": "add", "arg": 10}]}}}]})";
+    engine.scenes().add("Held", [&](engine::Scene& s, std::vector<std::string>& e) {
+        return engine::content::loadSceneText(s, text, "Held.json", engine.types(), e);
+    });
+    ASSERT_TRUE(engine.loadSceneNow("Held"));
+    auto* run = engine.findObject("Run")->getComponent<engine::Button>();
+    auto* goose = engine.findObject("Goose")->getComponent<Sink>();
+    EXPECT_TRUE(run->bindings().empty());
+    ASSERT_TRUE(run->pointerDown());
+    EXPECT_EQ(goose->total, 1);
+    ASSERT_TRUE(run->pointerUp());
+    EXPECT_EQ(goose->total, 11);
+}

@@ -122,7 +122,7 @@ TEST_F(RegisterScenes, RegistersEveryListedSceneInBuildOrderAndLoadsTheFirst) {
     ASSERT_TRUE(engine.loadSceneNow("Menu"));
     auto* button = engine.findObject("Canvas/Play")->getComponent<engine::Button>();
     ASSERT_EQ(button->bindings().size(), 1u);
-    EXPECT_EQ(button->bindings()[0].target,
+    EXPECT_EQ(button->bindings()[0].target.get(),
               engine.findObject("Click")->getComponent<engine::AudioSource>());
 }
 

@@ -20,6 +20,9 @@ public:
     engine::Label* text = nullptr;
     std::vector<engine::Object*> parts;
     std::vector<float> weights;
+    engine::Ref<engine::Object> anchor;
+    engine::Ref<engine::Label> caption;
+    engine::Bindings onBreak;
     int smashed = 0;
     void smash() { ++smashed; }
     static void describe(engine::TypeBuilder<Crate>& t) {
@@ -32,7 +35,10 @@ public:
             .required("pivot", &Crate::pivot)
             .field("text", &Crate::text)
             .field("parts", &Crate::parts)
-            .field("weights", &Crate::weights);
+            .field("weights", &Crate::weights)
+            .field("anchor", &Crate::anchor)
+            .field("caption", &Crate::caption)
+            .field("onBreak", &Crate::onBreak);
         t.op("smash", &Crate::smash);
     }
 };
@@ -58,17 +64,20 @@ TEST(CoreTypes, DescriptorListsFieldsWithTheirKinds) {
         engine::FieldKind kind;
     };
     const Want wants[] = {
-        {"breakable", engine::FieldKind::Bool},  {"hits", engine::FieldKind::Int},
-        {"mass", engine::FieldKind::Float},      {"label", engine::FieldKind::String},
-        {"offset", engine::FieldKind::Vec3},     {"tint", engine::FieldKind::Color},
-        {"pivot", engine::FieldKind::ObjectRef}, {"text", engine::FieldKind::ComponentRef},
-        {"parts", engine::FieldKind::Array},     {"weights", engine::FieldKind::Array}};
+        {"breakable", engine::FieldKind::Bool},   {"hits", engine::FieldKind::Int},
+        {"mass", engine::FieldKind::Float},       {"label", engine::FieldKind::String},
+        {"offset", engine::FieldKind::Vec3},      {"tint", engine::FieldKind::Color},
+        {"pivot", engine::FieldKind::ObjectRef},  {"text", engine::FieldKind::ComponentRef},
+        {"parts", engine::FieldKind::Array},      {"weights", engine::FieldKind::Array},
+        {"anchor", engine::FieldKind::ObjectRef}, {"caption", engine::FieldKind::ComponentRef},
+        {"onBreak", engine::FieldKind::Bindings}};
     for (const Want& w : wants) {
         const engine::FieldInfo* f = t.findField(w.name);
         ASSERT_NE(f, nullptr) << w.name;
         EXPECT_EQ(f->kind, w.kind) << w.name;
     }
     EXPECT_EQ(t.findField("text")->refType, &engine::Label::staticType());
+    EXPECT_EQ(t.findField("caption")->refType, &engine::Label::staticType());
     EXPECT_EQ(t.findField("parts")->elementKind, engine::FieldKind::ObjectRef);
     EXPECT_EQ(t.findField("weights")->elementKind, engine::FieldKind::Float);
     EXPECT_TRUE(t.findField("pivot")->required);

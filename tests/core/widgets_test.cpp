@@ -19,6 +19,7 @@ protected:
     Probe* target = nullptr;
 
     void SetUp() override {
+        engine.addObserver(std::make_unique<engine::UiTrace>(engine.log()));
         addScene("Hud", [this](engine::Scene& s) {
             canvas = &s.createObject("Canvas");
             panel = &s.createObject("Panel", canvas);
@@ -132,4 +133,71 @@ TEST_F(Widgets, ButtonThatLoadsASceneFinishesItsBindings) {
     engine.tick(kFrame);
     EXPECT_EQ(only("Manager:p"), (coretest::Journal{"Manager:ping", "Manager:pong"}));
     EXPECT_EQ(engine.activeSceneName(), "Menu");
+}
+
+// ---------------------------------------------------------------- held controls
+
+TEST_F(Widgets, HeldControlRunsDownOnPressAndUpOnRelease) {
+    using engine::ButtonEvent;
+    ASSERT_EQ(button->bind(*target, "ping", {}, ButtonEvent::PointerDown), "");
+    ASSERT_EQ(button->bind(*target, "setFlag", false, ButtonEvent::PointerUp), "");
+    EXPECT_TRUE(button->holdable());
+    EXPECT_TRUE(button->bindings().empty()) << "a held control has no click bindings here";
+    EXPECT_TRUE(button->pointerDown());
+    EXPECT_TRUE(button->held());
+    EXPECT_EQ(journal, (coretest::Journal{"Manager:ping"}));
+    EXPECT_TRUE(button->pointerUp());
+    EXPECT_FALSE(button->held());
+    EXPECT_EQ(journal, (coretest::Journal{"Manager:ping", "Manager:setFlag(false)"}));
+    // A tap runs only the click bindings, of which there are none.
+    EXPECT_TRUE(button->press());
+    EXPECT_EQ(journal.size(), 2u);
+}
+
+TEST_F(Widgets, ReleaseEndsTheActionEvenWhenTheControlWasHiddenMeanwhile) {
+    // The goose's run control hides itself while the goose stands; lifting the finger must still
+    // end the run.
+    button->bind(*target, "ping", {}, engine::ButtonEvent::PointerDown);
+    button->bind(*target, "pong", {}, engine::ButtonEvent::PointerUp);
+    ASSERT_TRUE(button->pointerDown());
+    panel->setActive(false);
+    EXPECT_TRUE(button->pointerUp());
+    EXPECT_EQ(only("Manager:p"), (coretest::Journal{"Manager:ping", "Manager:pong"}));
+}
+
+struct RefusedTouch {
+    const char* name;
+    void (*prepare)(engine::Object& panel, engine::Button& button);
+};
+
+class WidgetsRefusedTouch : public Widgets, public ::testing::WithParamInterface<RefusedTouch> {};
+
+TEST_P(WidgetsRefusedTouch, NeitherDownNorTheLaterUpRuns) {
+    button->bind(*target, "ping", {}, engine::ButtonEvent::PointerDown);
+    button->bind(*target, "pong", {}, engine::ButtonEvent::PointerUp);
+    GetParam().prepare(*panel, *button);
+    EXPECT_FALSE(button->pointerDown());
+    EXPECT_FALSE(button->held());
+    EXPECT_FALSE(button->pointerUp()) << "an up without its down is no release";
+    EXPECT_TRUE(only("Manager:p").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WidgetsRefusedTouch,
+    ::testing::Values(
+        RefusedTouch{"Hidden", [](engine::Object& p, engine::Button&) { p.setActive(false); }},
+        RefusedTouch{"NotInteractable",
+                     [](engine::Object&, engine::Button& b) { b.interactable = false; }},
+        RefusedTouch{"Disabled", [](engine::Object&, engine::Button& b) { b.setEnabled(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Widgets, BindingToADestroyedTargetIsSkippedAndTheRestRun) {
+    Probe& other = probe(*engine.activeScene(), "Other");
+    button->bind(other, "ping");
+    button->bind(*target, "pong");
+    other.object().destroy();
+    engine.tick(kFrame);
+    ASSERT_EQ(button->bindings()[0].target.get(), nullptr);
+    EXPECT_TRUE(button->press());
+    EXPECT_EQ(only(":p"), (coretest::Journal{"Manager:pong"}));
 }

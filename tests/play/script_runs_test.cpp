@@ -114,3 +114,38 @@ TEST_F(ScriptRun, GooseDrivenIntoBothBarrelsCompletesLevelOne) {
     EXPECT_LE(delay, 5.0 + 2 * kFrame + 1e-6);
     EXPECT_FALSE(findLine(lines, "log hit3")) << r.out;
 }
+
+// The run control starts a run on press and ends it on release: once the finger lifts, the goose
+// is driven by the pedals again and, standing, hides the run control. Held without release, the
+// run goes on and the control stays shown.
+struct HeldRun {
+    const char* name;
+    bool release;
+};
+
+class ScriptRunHeldRun : public ScriptRun, public ::testing::WithParamInterface<HeldRun> {};
+
+TEST_P(ScriptRunHeldRun, ReleaseEndsTheRun) {
+    const std::string release = GetParam().release ? "up Canvas/Controls/Run\n" : "wait 0\n";
+    const RunResult r = runScript("wait 0.1\npress Canvas/ObjectiveBox/Close\naxis Vertical 1\n"
+                                  "wait 1\ndown Canvas/Controls/Run\nwait 1\naxis Vertical 0\n"
+                                  "wait 1\n" +
+                                  release + "wait 1\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = parseTrace(r.out);
+    const auto shown = findLine(lines, "ui active Canvas/Controls/Run true");
+    ASSERT_TRUE(shown) << r.out;
+    EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+    const auto hidden = findLine(lines, "ui active Canvas/Controls/Run false", *shown);
+    if (!GetParam().release) {
+        EXPECT_FALSE(hidden) << "standing still in a run that never ended:\n" << r.out;
+        return;
+    }
+    ASSERT_TRUE(hidden) << r.out;
+    // Hidden on the first frame after the release at 3.1 s, not while the run held it.
+    EXPECT_NEAR(lines[*hidden].time, 3.1 + kFrame, 1e-3) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptRunHeldRun,
+                         ::testing::Values(HeldRun{"Released", true}, HeldRun{"Held", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,58 @@
+#pragma once
+// Generation-checked slots. A handle names one item for as long as that item is in the table;
+// once it is removed the handle reads as missing, even after its slot holds a newer item.
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+template <class T>
+class HandleTable {
+public:
+    /// A handle: generation in the high half, slot + 1 in the low half; 0 is never a handle.
+    std::uint64_t add(T& item) {
+        std::uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+            items_[index] = &item;
+        } else {
+            index = static_cast<std::uint32_t>(items_.size());
+            items_.push_back(&item);
+            generations_.push_back(1);
+        }
+        ++live_;
+        return (static_cast<std::uint64_t>(generations_[index]) << 32) | (index + 1u);
+    }
+
+    /// Frees the slot; the handle and any copy of it read as missing from now on.
+    void remove(std::uint64_t handle) {
+        if (!get(handle)) return;
+        const std::uint32_t index = static_cast<std::uint32_t>(handle & 0xffffffffu) - 1;
+        items_[index] = nullptr;
+        generations_[index] += 1;
+        free_.push_back(index);
+        --live_;
+    }
+
+    T* get(std::uint64_t handle) const {
+        const std::uint32_t low = static_cast<std::uint32_t>(handle & 0xffffffffu);
+        if (low == 0) return nullptr;
+        const std::uint32_t index = low - 1;
+        if (index >= items_.size() ||
+            generations_[index] != static_cast<std::uint32_t>(handle >> 32))
+            return nullptr;
+        return items_[index];
+    }
+
+    std::size_t size() const { return live_; }
+
+private:
+    std::vector<T*> items_;
+    std::vector<std::uint32_t> generations_;
+    std::vector<std::uint32_t> free_;
+    std::size_t live_ = 0;
+};
+
+} // namespace engine
