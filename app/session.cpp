@@ -34,12 +34,22 @@ bool Session::init(std::string& error) {
 
     e.platform().setHeadless(options_.headless);
     e.platform().setInternetReachable(!options_.offline);
-    e.prefs().open(options_.prefsFile ? *options_.prefsFile : engine::Prefs::defaultPath());
+    const std::filesystem::path prefsFile =
+        options_.prefsFile ? *options_.prefsFile : engine::Prefs::defaultPath();
+    if (prefsFile.empty()) {
+        error = "play: there is no home folder to keep the preferences in ($HOME is not set and "
+                "the user has none); pass --prefs FILE\n";
+        return false;
+    }
+    e.prefs().open(prefsFile);
 
     e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
     auto& analytics = e.addSubsystem(std::make_unique<engine::AnalyticsSdk>(e.log()));
     analytics.setClock(&e.time());
+    // Events go beside the preferences unless told otherwise, so a run with its own prefs file
+    // never grows the player's real analytics file.
     analytics.setFile(options_.analyticsFile ? *options_.analyticsFile
+                      : options_.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
                                              : engine::AnalyticsSdk::defaultFile());
 
     std::vector<std::string> errors;

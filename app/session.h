@@ -18,7 +18,8 @@ struct SessionOptions {
     std::filesystem::path contentDir = PONDRAGE_CONTENT_DIR;
     /// The preference file; empty means the user's data directory.
     std::optional<std::filesystem::path> prefsFile;
-    /// Where analytics events are appended as JSON lines; empty means the user's data directory.
+    /// Where analytics events are appended as JSON lines; empty means beside `prefsFile` when that
+    /// is given, else the user's data directory.
     std::optional<std::filesystem::path> analyticsFile;
     bool offline = false;
     std::uint64_t seed = 1;

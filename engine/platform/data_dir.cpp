@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 std::filesystem::path homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
@@ -21,14 +21,18 @@ std::filesystem::path homeDirectory() {
 }
 } // namespace
 
-std::filesystem::path userDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        std::filesystem::path dir(xdg);
+std::filesystem::path userDataDirectory(const char* xdgDataHome,
+                                        const std::filesystem::path& home) {
+    if (xdgDataHome && *xdgDataHome) {
+        std::filesystem::path dir(xdgDataHome);
         if (dir.is_absolute()) return dir / "pondrage";
     }
-    const std::filesystem::path home = homeDirectory();
-    if (home.empty()) return std::filesystem::path("pondrage");
+    if (home.empty() || !home.is_absolute()) return {};
     return home / ".local" / "share" / "pondrage";
+}
+
+std::filesystem::path userDataDirectory() {
+    return userDataDirectory(std::getenv("XDG_DATA_HOME"), homeDirectory());
 }
 
 } // namespace engine

@@ -1,8 +1,10 @@
 #include "engine/prefs/prefs.h"
 
+#include "engine/content/json_doc.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sstream>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@ namespace engine {
 
 namespace {
 
+using content::printable;
 using nlohmann::json;
 
 // A preferences file is a few hundred bytes; anything far larger is not ours.
@@ -95,12 +100,59 @@ void removeStaleTempFiles(const std::filesystem::path& file) {
     }
 }
 
+// Where the store's bytes really live: a prefs path that is a symbolic link (a player linking the
+// file into a synced folder) is followed to its target, so saves go there and the link stays.
+// A link to nowhere yet gives the path it names. Nullopt after too many hops (a loop).
+std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file) {
+    std::filesystem::path at = file;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
+// The first free number after every "<name>.corrupt-N" already in the folder, so earlier copies
+// are never in the way however many there are.
+unsigned long long nextCorruptNumber(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".corrupt-";
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    unsigned long long highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        unsigned long long n = 0;
+        const char* last = name.data() + name.size();
+        const auto [end, parsed] = std::from_chars(name.data() + prefix.size(), last, n);
+        if (parsed == std::errc() && end == last) highest = std::max(highest, n);
+    }
+    return highest + 1;
+}
+
+// Renames without ever replacing what is at `to`; false with errno set (EEXIST when taken).
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link fails rather than replace, then drop the name.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 Prefs::Prefs(Log& log) : log_(log) {}
 
 std::filesystem::path Prefs::defaultPath() {
-    return userDataDirectory() / "prefs.json";
+    const std::filesystem::path dir = userDataDirectory();
+    return dir.empty() ? dir : dir / "prefs.json";
 }
 
 std::string Prefs::formatFloat(float value) {
@@ -114,13 +166,20 @@ bool Prefs::open(const std::filesystem::path& file) {
     path_ = file;
     values_.clear();
     dirty_ = false;
+    heldAside_ = false;
 
+    const std::optional<std::filesystem::path> target = followLinks(file);
+    if (!target) {
+        log_.warning("prefs: " + printable(file.string()) +
+                     " is a loop of symbolic links; starting with empty preferences");
+        return false;
+    }
     std::error_code ec;
-    removeStaleTempFiles(file);
-    const auto status = std::filesystem::status(file, ec);
+    removeStaleTempFiles(*target);
+    const auto status = std::filesystem::status(*target, ec);
     if (!std::filesystem::exists(status)) return true; // first run: nothing stored yet
     if (!std::filesystem::is_regular_file(status)) {
-        log_.warning("prefs: " + file.string() +
+        log_.warning("prefs: " + printable(file.string()) +
                      " is not a regular file; starting with empty preferences");
         return false;
     }
@@ -145,7 +204,7 @@ bool Prefs::open(const std::filesystem::path& file) {
     std::optional<Values> loaded;
     if (problem.empty()) loaded = parse(text, problem);
     if (!loaded) {
-        moveAside(file, problem);
+        moveAside(*target, problem);
         return false;
     }
     values_ = std::move(*loaded);
@@ -221,27 +280,31 @@ std::optional<Prefs::Values> Prefs::parse(const std::string& text, std::string& 
 }
 
 void Prefs::moveAside(const std::filesystem::path& file, const std::string& problem) {
+    // The problem may quote the file's own bytes; they are shown escaped, never raw.
+    const std::string shown = printable(file.string());
+    const std::string why = printable(problem, true);
     std::filesystem::path aside;
-    std::error_code ec;
-    for (int n = 1; n < 10000; ++n) {
+    int error = 0;
+    for (unsigned long long n = nextCorruptNumber(file);; ++n) {
         std::filesystem::path candidate = file;
         candidate += ".corrupt-" + std::to_string(n);
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) {
+        if (renameNoReplace(file, candidate)) {
             aside = std::move(candidate);
             break;
         }
+        error = errno;
+        if (error != EEXIST) break; // another process took the name first: try the next
     }
-    if (!aside.empty()) std::filesystem::rename(file, aside, ec);
-    if (aside.empty() || ec) {
-        log_.warning(
-            "prefs: could not load " + file.string() + " (" + problem +
-            ") and could not move it aside" +
-            (aside.empty() ? std::string() : " to " + aside.string() + ": " + ec.message()) +
-            "; starting with empty preferences");
+    if (aside.empty()) {
+        // The damaged file may be all the player has; saves leave it alone for this run.
+        heldAside_ = true;
+        log_.warning("prefs: could not load " + shown + " (" + why +
+                     ") and could not move it aside: " + errnoText(error) +
+                     "; starting with empty preferences, which will not be saved over it");
         return;
     }
-    log_.warning("prefs: could not load " + file.string() + " (" + problem + "); moved it to " +
-                 aside.string() + " and starting with empty preferences");
+    log_.warning("prefs: could not load " + shown + " (" + why + "); moved it to " +
+                 printable(aside.string()) + " and starting with empty preferences");
 }
 
 int Prefs::getInt(std::string_view key, int defaultValue) const {
@@ -314,33 +377,45 @@ bool Prefs::save() {
         log_.error("prefs: cannot save, no preferences file is set; values stay in memory");
         return false;
     }
-    const std::filesystem::path& file = *path_;
     const auto fail = [&](const std::string& why) {
-        log_.error("prefs: cannot save " + file.string() + ": " + why + "; values stay in memory");
+        log_.error("prefs: cannot save " + printable(path_->string()) + ": " + why +
+                   "; values stay in memory");
         return false;
     };
+    const std::optional<std::filesystem::path> target = followLinks(*path_);
+    if (!target) return fail("it is a loop of symbolic links");
+    const std::filesystem::path& file = *target;
+    // Whatever is at the path that is not a regular file (a folder, a device, a pipe, a socket) is
+    // not ours to replace.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(printable(file.string()) + " is not a regular file and is left untouched");
+    if (heldAside_)
+        return fail("it holds a damaged file that could not be moved aside and is left untouched");
 
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) return fail("cannot create folder " + dir.string() + ": " + ec.message());
+    if (ec) return fail("cannot create folder " + printable(dir.string()) + ": " + ec.message());
 
     // The new content goes to a temp file beside the real one and is renamed over it, so a crash
     // at any moment leaves either the old file or the new one, never a torn one.
     std::filesystem::path temp = file;
     temp += ".tmp-" + std::to_string(::getpid());
+    const std::string shownTemp = printable(temp.string());
     const std::string text = serialize();
     {
-        FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!out.valid()) return fail("cannot create " + temp.string() + ": " + errnoText(errno));
+        FileDescriptor out(
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        if (!out.valid()) return fail("cannot create " + shownTemp + ": " + errnoText(errno));
         std::string why;
         if (!writeAll(out.get(), text))
-            why = "cannot write " + temp.string();
+            why = "cannot write " + shownTemp;
         else if (::fsync(out.get()) != 0)
-            why = "cannot flush " + temp.string();
+            why = "cannot flush " + shownTemp;
         else if (out.close() != 0)
-            why = "cannot close " + temp.string();
+            why = "cannot close " + shownTemp;
         if (!why.empty()) {
             const int error = errno;
             ::unlink(temp.c_str());
@@ -350,13 +425,13 @@ bool Prefs::save() {
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return fail("cannot replace it with " + temp.string() + ": " + errnoText(error));
+        return fail("cannot replace it with " + shownTemp + ": " + errnoText(error));
     }
     // The rename lives in the folder; sync it so the new name survives a power loss.
     FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid() || ::fsync(folder.get()) != 0)
-        log_.warning("prefs: saved " + file.string() + " but could not sync folder " +
-                     dir.string() + ": " + errnoText(errno));
+        log_.warning("prefs: saved " + printable(file.string()) + " but could not sync folder " +
+                     printable(dir.string()) + ": " + errnoText(errno));
     dirty_ = false;
     return true;
 }

@@ -25,11 +25,12 @@ public:
     explicit Prefs(Log& log);
 
     /// Binds the store to a file and loads it, replacing what the store held. A missing file is an
-    /// empty store. A file that cannot be read or parsed is moved aside (a warning names both
-    /// paths) and the store starts empty. Returns false when the content could not be loaded.
+    /// empty store. A symbolic link is followed to the file it names. A file that cannot be read
+    /// or parsed is moved aside under a new "<name>.corrupt-N" (a warning names both paths) and the
+    /// store starts empty. Returns false when the content could not be loaded.
     bool open(const std::filesystem::path& file);
     /// The file under the user's data directory ($XDG_DATA_HOME or
-    /// ~/.local/share)/pondrage/prefs.json.
+    /// ~/.local/share)/pondrage/prefs.json; empty when the user has no usable home.
     static std::filesystem::path defaultPath();
     const std::optional<std::filesystem::path>& path() const { return path_; }
 
@@ -44,8 +45,10 @@ public:
     void deleteAll();
     std::size_t size() const { return values_.size(); }
 
-    /// Writes the store crash-safely (temp file, flush, rename, directory sync). Without a file, or
-    /// when the location is not writable, it logs an error and the values stay in memory.
+    /// Writes the store crash-safely (temp file, flush, rename, directory sync) to the file, or
+    /// through a symbolic link to the file it names. Without a file, when the location is not
+    /// writable, or when what is there is not a regular file (which is never touched), it logs an
+    /// error and the values stay in memory.
     /// Returns true when the file now holds the store.
     bool save();
     /// True when there are writes that have not been saved.
@@ -68,6 +71,8 @@ private:
     Values values_;
     std::optional<std::filesystem::path> path_;
     bool dirty_ = false;
+    /// A damaged file could not be moved aside: saves must not replace it.
+    bool heldAside_ = false;
 };
 
 } // namespace engine

@@ -36,7 +36,8 @@ std::string_view dependencyStatusName(DependencyStatus status) {
 AnalyticsSdk::AnalyticsSdk(Log& log) : log_(log) {}
 
 std::filesystem::path AnalyticsSdk::defaultFile() {
-    return userDataDirectory() / "analytics.jsonl";
+    const std::filesystem::path dir = userDataDirectory();
+    return dir.empty() ? dir : dir / "analytics.jsonl";
 }
 
 void AnalyticsSdk::setFile(std::optional<std::filesystem::path> file) {

@@ -45,7 +45,8 @@ class AnalyticsSdk : public Subsystem {
 public:
     explicit AnalyticsSdk(Log& log);
 
-    /// The event file under the user's data directory: .../pondrage/analytics.jsonl.
+    /// The event file under the user's data directory: .../pondrage/analytics.jsonl; empty when the
+    /// user has no usable home.
     static std::filesystem::path defaultFile();
     /// Where events are appended; the app sets defaultFile(). Without a file, events are only
     /// traced. A file that cannot be opened gives one error line and events are only traced.

@@ -184,3 +184,30 @@ TEST(PlatformDataDir, FollowsXdgThenHome) {
     else
         ::unsetenv("HOME");
 }
+
+struct DataDirCase {
+    const char* name;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+};
+
+class PlatformDataDirRule : public ::testing::TestWithParam<DataDirCase> {};
+
+TEST_P(PlatformDataDirRule, PicksTheFolder) {
+    const DataDirCase& c = GetParam();
+    EXPECT_EQ(engine::userDataDirectory(c.xdg, c.home), fs::path(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlatformDataDirRule,
+    ::testing::Values(DataDirCase{"xdg_wins", "/xdg", "/home/goose", "/xdg/pondrage"},
+                      DataDirCase{"relative_xdg_ignored", "xdg", "/home/goose",
+                                  "/home/goose/.local/share/pondrage"},
+                      DataDirCase{"no_xdg", nullptr, "/home/goose",
+                                  "/home/goose/.local/share/pondrage"},
+                      // Never the folder the game was started from.
+                      DataDirCase{"no_home_at_all", nullptr, "", ""},
+                      DataDirCase{"relative_home", "", "goose", ""},
+                      DataDirCase{"xdg_without_home", "/xdg", "", "/xdg/pondrage"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -363,6 +368,172 @@ TEST_F(PrefsTest, FolderInPlaceOfTheFileIsNotTouched) {
     EXPECT_EQ(sink.texts("error").size(), 1u);
     EXPECT_TRUE(fs::is_directory(file / "inside"));
     EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"prefs.json"});
+}
+
+// Something other than a regular file given as the prefs path (a player's typo, a script passing
+// /dev/null) is reported once and never replaced by a regular file.
+struct SpecialFile {
+    const char* name;
+    bool (*make)(const fs::path&); ///< false when this machine does not allow making one
+    fs::file_type type;
+};
+
+bool makeFifo(const fs::path& p) {
+    return ::mkfifo(p.c_str(), 0644) == 0;
+}
+
+bool makeCharDevice(const fs::path& p) {
+    // The same numbers as the null device, but a node of our own in the temp folder.
+    return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+bool makeSocket(const fs::path& p) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (p.string().size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, p.c_str());
+    const bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return made;
+}
+
+class PrefsOnSpecialFile : public ::testing::TestWithParam<SpecialFile> {
+protected:
+    TempDir dir;
+    Log log;
+    MemorySink sink{log};
+};
+
+TEST_P(PrefsOnSpecialFile, IsNeverReplaced) {
+    const SpecialFile& special = GetParam();
+    const fs::path node = dir.path() / "prefs.json";
+    if (!special.make(node)) GTEST_SKIP() << "cannot make a " << special.name << " here";
+    // Reached directly and through a symbolic link.
+    const fs::path link = dir.path() / "link.json";
+    fs::create_symlink(node, link);
+    for (const fs::path& given : {node, link}) {
+        SCOPED_TRACE(given.string());
+        sink.clear();
+        Prefs prefs(log);
+        EXPECT_FALSE(prefs.open(given));
+        EXPECT_EQ(sink.texts("warn").size(), 1u);
+        prefs.setInt("unlockedLevels", 3);
+        EXPECT_FALSE(prefs.save());
+        const auto errors = sink.texts("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("not a regular file"), std::string::npos) << errors[0];
+        EXPECT_EQ(prefs.getInt("unlockedLevels"), 3);
+        EXPECT_EQ(fs::symlink_status(node).type(), special.type);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"link.json", "prefs.json"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PrefsOnSpecialFile,
+                         ::testing::Values(SpecialFile{"fifo", makeFifo, fs::file_type::fifo},
+                                           SpecialFile{"socket", makeSocket, fs::file_type::socket},
+                                           SpecialFile{"char_device", makeCharDevice,
+                                                       fs::file_type::character}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A player who links the prefs file into a synced folder keeps saving there.
+TEST_F(PrefsTest, SymbolicLinkIsWrittenThroughToItsTarget) {
+    const fs::path synced = dir.path() / "synced";
+    fs::create_directories(synced);
+    const fs::path real = synced / "pondrage.json";
+    writeFile(real, R"({"ints":{"unlockedLevels":2}})");
+    fs::create_symlink(fs::path("synced") / "pondrage.json", file); // relative, as ln -s makes
+
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    EXPECT_EQ(prefs.getInt("unlockedLevels"), 2);
+    prefs.setInt("unlockedLevels", 5);
+    ASSERT_TRUE(prefs.save());
+
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), fs::path("synced") / "pondrage.json");
+    EXPECT_EQ(nlohmann::json::parse(readFile(real))["ints"]["unlockedLevels"], 5);
+    EXPECT_EQ(fileNames(dir.path()), (std::vector<std::string>{"prefs.json", "synced"}));
+    EXPECT_EQ(fileNames(synced), std::vector<std::string>{"pondrage.json"});
+    EXPECT_TRUE(sink.texts("error").empty());
+}
+
+TEST_F(PrefsTest, LinkToAFileNotMadeYetCreatesTheTarget) {
+    const fs::path real = dir.path() / "elsewhere" / "prefs.json";
+    fs::create_symlink(real, file);
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    prefs.setInt("a", 1);
+    ASSERT_TRUE(prefs.save());
+    EXPECT_TRUE(fs::is_symlink(file));
+    ASSERT_TRUE(fs::is_regular_file(real));
+    Prefs again(log);
+    ASSERT_TRUE(again.open(file));
+    EXPECT_EQ(again.getInt("a"), 1);
+}
+
+TEST_F(PrefsTest, DamagedLinkedFileIsKeptBesideItsTargetAndTheLinkStays) {
+    const fs::path real = dir.path() / "synced" / "prefs.json";
+    fs::create_directories(real.parent_path());
+    writeFile(real, "{torn");
+    fs::create_symlink(real, file);
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    EXPECT_EQ(readFile(real.string() + ".corrupt-1"), "{torn");
+    prefs.setInt("a", 2);
+    ASSERT_TRUE(prefs.save());
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(nlohmann::json::parse(readFile(real))["ints"]["a"], 2);
+}
+
+TEST_F(PrefsTest, LoopOfLinksIsReportedAndNothingIsWritten) {
+    fs::create_symlink(dir.path() / "b.json", file);
+    fs::create_symlink(file, dir.path() / "b.json");
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    prefs.setInt("a", 1);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(sink.texts("error").size(), 1u);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "b.json"));
+}
+
+// However many damaged copies are already kept, a new one gets a name of its own.
+TEST_F(PrefsTest, CorruptCopyNeverReplacesAnEarlierOne) {
+    for (int n = 1; n <= 9999; ++n)
+        writeFile(dir.path() / ("prefs.json.corrupt-" + std::to_string(n)), "old");
+    writeFile(file, "newest damage");
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-10000"), "newest damage");
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-9999"), "old");
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(PrefsTest, CorruptNumberingContinuesAfterTheHighest) {
+    writeFile(dir.path() / "prefs.json.corrupt-1", "a");
+    writeFile(dir.path() / "prefs.json.corrupt-41", "b");
+    writeFile(dir.path() / "prefs.json.corrupt-x", "c");
+    writeFile(file, "damage");
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-42"), "damage");
+    EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-41"), "b");
+}
+
+// A damaged file's raw bytes are quoted in the warning only as escapes.
+TEST_F(PrefsTest, RawBytesOfADamagedFileAreEscapedInTheTrace) {
+    writeFile(file, std::string("\x89PNG\r\n\x1a\n\x1b[2J\0", 13));
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    const auto warnings = sink.texts("warn");
+    ASSERT_EQ(warnings.size(), 1u);
+    for (const char c : warnings[0])
+        EXPECT_TRUE(c >= 0x20 && c < 0x7f)
+            << "raw byte " << int(static_cast<unsigned char>(c)) << " in: " << warnings[0];
+    EXPECT_NE(warnings[0].find("\\x89"), std::string::npos) << warnings[0];
 }
 
 TEST(PrefsPath, DefaultPathFollowsTheUsersDataDirectory) {
