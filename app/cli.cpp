@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include "app/limits.h"
 #include "app/play.h"
 #include "app/validate.h"
 
@@ -11,21 +12,17 @@ namespace pondrage {
 
 namespace {
 
-/// "A-B" or "N" into a level range within 1..15.
-bool parseLevelRange(const std::string& text, int& first, int& last) {
-    auto number = [](std::string_view s, int& out) {
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        return ec == std::errc() && p == s.data() + s.size();
-    };
-    const auto dash = text.find('-');
-    if (dash == std::string::npos) {
-        if (!number(text, first)) return false;
-        last = first;
-    } else if (!number(std::string_view(text).substr(0, dash), first) ||
-               !number(std::string_view(text).substr(dash + 1), last)) {
-        return false;
-    }
-    return first >= 1 && last >= first && last <= 15;
+/// A seed is a whole number that fits 64 bits, written in digits ("-1" is not 2^64-1).
+bool parseSeed(const std::string& text, std::uint64_t& seed) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    return ec == std::errc() && p == text.data() + text.size();
+}
+
+bool parseSeconds(const std::string& text, double& seconds) {
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return !text.empty() && ec == std::errc() && p == text.data() + text.size() &&
+           durationOk(seconds);
 }
 
 } // namespace
@@ -36,43 +33,80 @@ int runCli(int argc, char** argv) {
     app.require_subcommand(0, 1);
 
     PlayOptions play;
+    std::string level = "1";
     std::string levels = "1-6";
+    std::string seed = "1";
+    std::string seconds = "10";
     std::string prefs, analytics, script, record, replay;
+    std::string playContent = PONDRAGE_CONTENT_DIR;
     bool headless = false;
     CLI::App* playCmd =
         app.add_subcommand("play", "Play the game (headless: prints the trace of the run)");
     playCmd->add_flag("--headless", headless,
                       "Run without a window, on the deterministic headless clock");
-    playCmd->add_option("--level", play.level, "Open the gameplay scene on this level")
-        ->check(CLI::Range(1, 15));
-    playCmd->add_flag("--bot", play.bot, "A bot plays the levels through the game's own buttons");
-    playCmd->add_option("--levels", levels, "Levels the bot plays, A-B (default 1-6)");
-    playCmd->add_option("--seed", play.session.seed, "Seed of the run's random generator");
+    CLI::Option* levelOpt = playCmd->add_option(
+        "--level", level, "Open the gameplay scene on this level (" + levelRangeWords() + ")");
+    CLI::Option* botOpt = playCmd->add_flag(
+        "--bot", play.bot, "A bot plays the levels through the game's own buttons");
+    CLI::Option* levelsOpt =
+        playCmd->add_option("--levels", levels, "Levels the bot plays, A-B (default 1-6)");
+    playCmd->add_option("--seed", seed, "Seed of the run's random generator (0 to 2^64-1)");
     playCmd->add_option("--prefs", prefs,
                         "Preference file (default: in the user's data directory)");
     playCmd->add_option("--analytics-file", analytics,
-                        "Where analytics events are appended as JSON lines");
+                        "Where analytics events are appended as JSON lines (default: beside the "
+                        "preference file)");
     playCmd->add_flag("--offline", play.session.offline, "Run as if the internet were unreachable");
     playCmd->add_flag("--quiet-ui", play.quietUi, "Leave the ui channel out of the trace");
     playCmd->add_option("--script", script, "Scripted input, one command a line (see README)");
     playCmd->add_option("--record", record, "Write every control input to this file");
-    playCmd->add_option("--replay", replay, "Play back a recorded input file instead of the bot");
-    playCmd->add_option("--seconds", play.idleSeconds,
-                        "How long a run without script or bot lasts");
+    CLI::Option* replayOpt = playCmd->add_option(
+        "--replay", replay, "Play back a recorded input file instead of the bot");
+    playCmd->add_option("--seconds", seconds,
+                        "How long a run without script or bot lasts (at most 86400)");
+    playCmd->add_option("--content", playContent, "Content folder (default: the game's own)");
 
     std::string contentDir = PONDRAGE_CONTENT_DIR;
     CLI::App* validateCmd = app.add_subcommand("validate", "Check every scene file and reference");
     validateCmd->add_option("content", contentDir, "Content folder (default: the game's own)");
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here too, with status 0; every mistake is a usage error.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     if (playCmd->parsed()) {
-        if (!parseLevelRange(levels, play.firstLevel, play.lastLevel)) {
-            std::cerr << "play: --levels takes A-B with 1 <= A <= B <= 15, not \"" << levels
-                      << "\"\n";
+        const auto usage = [](const std::string& why) {
+            std::cerr << "play: " << why << '\n';
             return 2;
-        }
+        };
+        if (!parseLevelRange(level, play.level, play.level, true))
+            return usage("--level takes a level " + levelRangeWords() + ", not \"" +
+                         excerpt(level) + "\"");
+        if (!parseLevelRange(levels, play.firstLevel, play.lastLevel, true))
+            return usage("--levels takes A-B with levels " + levelRangeWords() +
+                         " and A <= B, not \"" + excerpt(levels) + "\"");
+        if (levelsOpt->count() > 0 && botOpt->count() == 0)
+            return usage("--levels says which levels the bot plays: add --bot, or open one level "
+                         "with --level N");
+        if (levelOpt->count() > 0 && (botOpt->count() > 0 || replayOpt->count() > 0))
+            return usage(std::string("--level cannot be combined with ") +
+                         (botOpt->count() > 0 ? "--bot: give the bot --levels A-B"
+                                              : "--replay: a replay plays its recorded levels"));
+        if (replayOpt->count() > 0 && (botOpt->count() > 0 || levelsOpt->count() > 0))
+            return usage("--replay plays the recorded inputs and levels; leave out --bot and "
+                         "--levels");
+        if (!parseSeed(seed, play.session.seed))
+            return usage("--seed takes a whole number from 0 to 18446744073709551615, not \"" +
+                         excerpt(seed) + "\"");
+        if (!parseSeconds(seconds, play.idleSeconds))
+            return usage("--seconds takes a number of seconds from 0 to 86400 (a day of game "
+                         "time), not \"" +
+                         excerpt(seconds) + "\"");
         if (!headless) std::cerr << "play: the windowed build is not there yet; running headless\n";
+        play.session.contentDir = playContent;
         if (!prefs.empty()) play.session.prefsFile = prefs;
         if (!analytics.empty()) play.session.analyticsFile = analytics;
         if (!script.empty()) play.script = script;

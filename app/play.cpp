@@ -2,24 +2,41 @@
 
 #include "app/bot.h"
 #include "app/controls_feed.h"
+#include "app/limits.h"
 #include "app/replay.h"
 #include "app/script.h"
+#include "engine/sdk/analytics.h"
 #include "game/state/game_constants.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 namespace pondrage {
 
 namespace {
 
-/// Frames that cover `seconds` of real time at the session's frame length.
-long framesFor(double seconds, float frameSeconds) {
-    return static_cast<long>(std::ceil(seconds / frameSeconds - 1e-9));
+/// Opens a text file the player handed us. Only a regular file is read (a folder, a pipe or a
+/// device would give nothing or never end), and only up to `maxBytes`. On failure the reason.
+std::optional<std::string> openInput(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                                     std::ifstream& in) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return "it does not exist";
+    if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+    const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+    if (ec) return "its size cannot be read: " + ec.message();
+    if (bytes > maxBytes)
+        return "it is " + std::to_string(bytes) + " bytes, more than the " +
+               std::to_string(maxBytes) + " this game reads";
+    in.open(file, std::ios::binary);
+    if (!in) return "it cannot be read";
+    return std::nullopt;
 }
 
 void runScript(Session& s, ControlsFeed& feed, const Script& script) {
@@ -102,11 +119,22 @@ bool containsAll(const std::vector<int>& have, int first, int last) {
 
 int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     PlayOptions options = given;
+    if (!durationOk(options.idleSeconds)) {
+        err << "play: --seconds takes a number of seconds from 0 to 86400 (a day of game time), "
+               "not "
+            << options.idleSeconds << '\n';
+        return 2;
+    }
+    if (options.script && (options.bot || options.replay)) {
+        err << "play: --script cannot be combined with " << (options.bot ? "--bot" : "--replay")
+            << ": each one plays the whole run\n";
+        return 2;
+    }
     std::optional<Script> script;
     if (options.script) {
-        std::ifstream in(*options.script);
-        if (!in) {
-            err << "play: cannot read script " << options.script->string() << '\n';
+        std::ifstream in;
+        if (const auto why = openInput(*options.script, kMaxScriptBytes, in)) {
+            err << "play: cannot read script " << options.script->string() << ": " << *why << '\n';
             return 2;
         }
         ScriptError error;
@@ -119,10 +147,10 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     const std::uint64_t contentHash = hashContent(options.session.contentDir);
     std::optional<ReplayFile> replay;
     if (options.replay) {
-        std::ifstream in(*options.replay);
+        std::ifstream in;
         std::string error;
-        if (!in)
-            error = "cannot be read";
+        if (const auto why = openInput(*options.replay, kMaxReplayBytes, in))
+            error = *why;
         else
             replay = readReplay(in, error);
         if (!replay) {
@@ -142,6 +170,18 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         options.session.seed = replay->seed;
         options.firstLevel = replay->firstLevel;
         options.lastLevel = replay->lastLevel;
+    }
+    // The recording is opened before the run, so a path it cannot be written to costs no run.
+    std::ofstream recordFile;
+    if (options.record) {
+        errno = 0;
+        recordFile.open(*options.record, std::ios::out | std::ios::trunc);
+        if (!recordFile) {
+            const int error = errno ? errno : EIO;
+            err << "play: cannot write the replay file " << options.record->string() << ": "
+                << std::error_code(error, std::generic_category()).message() << '\n';
+            return 2;
+        }
     }
     const bool playsLevels = options.bot || replay;
 
@@ -193,6 +233,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     const double realSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     const double gameSeconds = e.time().time;
+    bool lostOutput = false;
 
     if (options.record) {
         ReplayFile rec;
@@ -205,11 +246,26 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         // they had no effect, and a replay has no frame to apply them in.
         for (const InputEvent& input : feed.recorded())
             if (input.frame <= rec.frames) rec.events.push_back(input);
-        std::ofstream file(*options.record);
-        writeReplay(file, rec);
-        if (!file) err << "play: cannot write the replay file " << options.record->string() << '\n';
+        writeReplay(recordFile, rec);
+        recordFile.close();
+        if (!recordFile) {
+            err << "play: cannot write the replay file " << options.record->string() << '\n';
+            lostOutput = true;
+        }
     }
     e.quit();
+    // Whatever the run was asked to keep and could not: one line naming the file each.
+    if (const auto* analytics = e.subsystem<engine::AnalyticsSdk>();
+        analytics && analytics->fileFailed() && analytics->file()) {
+        err << "play: analytics events could not be written to " << analytics->file()->string()
+            << '\n';
+        lostOutput = true;
+    }
+    if (e.prefs().lastSaveFailed()) {
+        err << "play: the preferences could not be saved"
+            << (e.prefs().path() ? " to " + e.prefs().path()->string() : std::string()) << '\n';
+        lostOutput = true;
+    }
 
     int status = 0;
     if (playsLevels) {
@@ -227,7 +283,11 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         status = containsAll(outcome.completed, options.firstLevel, options.lastLevel) ? 0 : 1;
     }
     out.flush();
-    return status;
+    if (!out) {
+        err << "play: the trace could not be written to standard output\n";
+        lostOutput = true;
+    }
+    return lostOutput ? std::max(status, 1) : status;
 }
 
 } // namespace pondrage

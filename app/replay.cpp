@@ -1,5 +1,7 @@
 #include "app/replay.h"
 
+#include "app/limits.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -115,8 +117,9 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
         error = "line " + std::to_string(number) + ": " + why;
         return std::nullopt;
     };
+    bool tooLong = false;
     auto next = [&]() {
-        if (!std::getline(in, l)) return false;
+        if (!readLine(in, l, kMaxReplayLineChars, tooLong)) return false;
         ++number;
         return true;
     };
@@ -127,7 +130,7 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
         fnv(sum, "\n");
         return l.substr(key.size() + 1);
     };
-    if (!next() || l != "pondrage-replay 1") {
+    if (!next() || tooLong || l != "pondrage-replay 1") {
         number = std::max(number, 1);
         return fail("not a pondrage replay file (version 1)");
     }
@@ -143,14 +146,23 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
         !parseNum(std::string_view(*levels).substr(0, dash), r.firstLevel) ||
         !parseNum(std::string_view(*levels).substr(dash + 1), r.lastLevel))
         return fail("expected \"levels A-B\"");
+    // The same levels a run can be asked to play; a re-signed file could say anything.
+    if (!levelRangeOk(r.firstLevel, r.lastLevel))
+        return fail("levels " + excerpt(*levels) + " is not a range " + levelRangeWords());
 
     std::uint64_t lastFrame = 0;
     bool haveFrames = false;
     while (next()) {
+        if (tooLong)
+            return fail("the line is longer than " + std::to_string(kMaxReplayLineChars) +
+                        " characters");
         if (l.rfind("frames ", 0) == 0) {
             if (haveFrames || !parseNum(std::string_view(l).substr(7), r.frames) ||
                 r.frames < lastFrame)
                 return fail("bad frames line");
+            if (r.frames > kMaxRunFrames)
+                return fail("frames " + std::to_string(r.frames) + " is more than a day (" +
+                            std::to_string(kMaxRunFrames) + " frames)");
             haveFrames = true;
             fnv(sum, l);
             fnv(sum, "\n");
@@ -182,6 +194,7 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
             !parseNum(std::string_view(frame).substr(1), e.frame))
             return fail("expected a frame \"F<number>\"");
         if (e.frame < lastFrame) return fail("frames go backwards");
+        if (e.frame > kMaxRunFrames) return fail("an input after a day of frames");
         lastFrame = e.frame;
         std::string rest;
         std::getline(words >> std::ws, rest);
@@ -203,7 +216,7 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
             e.name = rest;
             e.value = e.kind == InputEvent::Kind::Hold ? 1.0f : 0.0f; // as the feed records them
         } else {
-            return fail("unknown input \"" + kind + "\"");
+            return fail("unknown input \"" + excerpt(kind) + "\"");
         }
         r.events.push_back(std::move(e));
     }

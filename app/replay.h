@@ -15,6 +15,7 @@
 
 #include "app/controls_feed.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -37,7 +38,13 @@ struct ReplayFile {
 std::uint64_t hashContent(const std::filesystem::path& dir);
 
 void writeReplay(std::ostream& out, const ReplayFile& replay);
-/// Reads a replay; a damaged or truncated file gives nullopt and the reason.
+/// A recording's lines are short: a frame, a word, a control name and a value.
+inline constexpr std::size_t kMaxReplayLineChars = 4096;
+/// A day of every control changing every frame stays well below this.
+inline constexpr std::uintmax_t kMaxReplayBytes = 256ull * 1024 * 1024;
+
+/// Reads a replay; a damaged or truncated file gives nullopt and the reason. The header must name
+/// what a run can be asked for (levels within the game's, at most a day of frames).
 std::optional<ReplayFile> readReplay(std::istream& in, std::string& error);
 
 } // namespace pondrage

@@ -1,5 +1,7 @@
 #include "app/script.h"
 
+#include "app/limits.h"
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -22,18 +24,36 @@ bool parseNumber(const std::string& text, double& out) {
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
+bool printableName(std::string_view name) {
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
     Script script;
     std::string line;
     int number = 0;
+    std::size_t bytes = 0;
+    double waited = 0.0;
     auto fail = [&](std::string reason) {
         error = ScriptError{number, std::move(reason)};
         return std::nullopt;
     };
-    while (std::getline(in, line)) {
+    bool tooLong = false;
+    while (readLine(in, line, kMaxScriptLineChars, tooLong)) {
         ++number;
+        if (tooLong)
+            return fail("the line is longer than " + std::to_string(kMaxScriptLineChars) +
+                        " characters");
+        bytes += line.size() + 1;
+        if (bytes > kMaxScriptBytes)
+            return fail("the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes");
+        if (!line.empty() && line.back() == '\r') line.pop_back(); // written on Windows
         if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         const std::vector<std::string> w = splitWords(line);
         if (w.empty()) continue;
@@ -41,8 +61,11 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
         c.line = number;
         const std::string& verb = w[0];
         if (verb == "wait") {
-            if (w.size() != 2 || !parseNumber(w[1], c.number) || c.number < 0)
-                return fail("wait takes one number of seconds, 0 or more");
+            if (w.size() != 2 || !parseNumber(w[1], c.number) || !durationOk(c.number))
+                return fail("wait takes one number of seconds, from 0 to 86400 (a day)");
+            waited += c.number;
+            if (waited > kMaxRunSeconds)
+                return fail("the script waits more than 86400 seconds (a day) in all");
             c.kind = ScriptCommand::Kind::Wait;
         } else if (verb == "press" || verb == "down" || verb == "up") {
             if (w.size() < 2) return fail(verb + " takes an object path");
@@ -50,6 +73,8 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
             const auto at = line.find(verb) + verb.size();
             c.name = line.substr(line.find_first_not_of(" \t", at));
             c.name.erase(c.name.find_last_not_of(" \t\r") + 1);
+            if (!printableName(c.name))
+                return fail(verb + " takes an object path without control characters");
             c.kind = verb == "press"  ? ScriptCommand::Kind::Press
                      : verb == "down" ? ScriptCommand::Kind::Down
                                       : ScriptCommand::Kind::Up;
@@ -59,19 +84,20 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
                 return fail("hits takes one whole number");
             c.kind = ScriptCommand::Kind::Hits;
         } else if (verb == "axis") {
-            if (w.size() != 3 || !parseNumber(w[2], c.number))
+            if (w.size() != 3 || !parseNumber(w[2], c.number) || !printableName(w[1]))
                 return fail("axis takes a name and a number");
             c.name = w[1];
             c.kind = ScriptCommand::Kind::Axis;
         } else if (verb == "hold" || verb == "release") {
-            if (w.size() != 2) return fail(verb + " takes one button name");
+            if (w.size() != 2 || !printableName(w[1])) return fail(verb + " takes one button name");
             c.name = w[1];
             c.kind = verb == "hold" ? ScriptCommand::Kind::Hold : ScriptCommand::Kind::Release;
         } else if (verb == "quit") {
             if (w.size() != 1) return fail("quit takes nothing");
             c.kind = ScriptCommand::Kind::Quit;
         } else {
-            return fail("unknown command \"" + verb + "\"");
+            // Only a short, escaped piece of it: the line may be anything at all.
+            return fail("unknown command \"" + excerpt(verb) + "\"");
         }
         script.commands.push_back(std::move(c));
     }

@@ -10,6 +10,7 @@
 //   hold Gas / release Gas   hold or release an on-screen button
 //   quit                     end the run
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <string>
@@ -34,7 +35,13 @@ struct ScriptError {
     std::string reason;
 };
 
-/// Parses a whole script; the first bad line stops it with its line number and the reason.
+/// The longest script and line the runner reads; a script is typed by hand, a few hundred lines.
+inline constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxScriptLineChars = 1000;
+
+/// Parses a whole script; the first bad line stops it with its line number and the reason. A
+/// script longer than kMaxScriptBytes, a line longer than kMaxScriptLineChars, or waits of more
+/// than a day are refused without reading on.
 std::optional<Script> parseScript(std::istream& in, ScriptError& error);
 
 } // namespace pondrage

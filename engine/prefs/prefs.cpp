@@ -167,6 +167,7 @@ bool Prefs::open(const std::filesystem::path& file) {
     values_.clear();
     dirty_ = false;
     heldAside_ = false;
+    lastSaveFailed_ = false;
 
     const std::optional<std::filesystem::path> target = followLinks(file);
     if (!target) {
@@ -373,6 +374,7 @@ std::string Prefs::serialize() const {
 
 bool Prefs::save() {
     log_.write("prefs", "save");
+    lastSaveFailed_ = true; // until the file holds the store
     if (!path_) {
         log_.error("prefs: cannot save, no preferences file is set; values stay in memory");
         return false;
@@ -433,6 +435,7 @@ bool Prefs::save() {
         log_.warning("prefs: saved " + printable(file.string()) + " but could not sync folder " +
                      printable(dir.string()) + ": " + errnoText(errno));
     dirty_ = false;
+    lastSaveFailed_ = false;
     return true;
 }
 

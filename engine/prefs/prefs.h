@@ -53,6 +53,8 @@ public:
     bool save();
     /// True when there are writes that have not been saved.
     bool dirty() const { return dirty_; }
+    /// True when the latest save did not reach the file.
+    bool lastSaveFailed() const { return lastSaveFailed_; }
 
     /// The JSON text `save()` writes for the current values.
     std::string serialize() const;
@@ -73,6 +75,7 @@ private:
     bool dirty_ = false;
     /// A damaged file could not be moved aside: saves must not replace it.
     bool heldAside_ = false;
+    bool lastSaveFailed_ = false;
 };
 
 } // namespace engine

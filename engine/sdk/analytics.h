@@ -52,6 +52,8 @@ public:
     /// traced. A file that cannot be opened gives one error line and events are only traced.
     void setFile(std::optional<std::filesystem::path> file);
     const std::optional<std::filesystem::path>& file() const { return file_; }
+    /// True once the file could not be opened or written: events since are only traced.
+    bool fileFailed() const { return fileFailed_; }
 
     /// The clock stamped on each event line; the engine's, once frames run.
     void setClock(const Time* time) { clock_ = time; }

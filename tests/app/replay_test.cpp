@@ -1,5 +1,6 @@
 #include "app/replay.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -83,3 +84,75 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"TrailingText", [](std::string s) { return s + "F500 hold Gas\n"; },
                "after the end line"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Header values a re-signed (checksum-correct) file may carry; each is refused with its reason,
+// as the command line would refuse the same run.
+struct BadHeader {
+    const char* name;
+    const char* levels; ///< the levels line's value
+    std::uint64_t frames;
+    const char* error;
+};
+
+class ReplayBadHeader : public ::testing::TestWithParam<BadHeader> {};
+
+TEST_P(ReplayBadHeader, IsRefusedWithTheReason) {
+    std::ostringstream out;
+    ReplayFile r = sample();
+    r.frames = GetParam().frames;
+    writeReplay(out, r);
+    std::string text = out.str();
+    const auto at = text.find("levels 2-5");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, std::string("levels ") + GetParam().levels);
+    // Re-sign it, as a hand-edited file would be: only the header rules can refuse it.
+    text = text.substr(0, text.find("end "));
+    std::uint64_t sum = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) {
+        sum ^= c;
+        sum *= 0x100000001b3ull;
+    }
+    char end[64];
+    std::snprintf(end, sizeof end, "end 5 %016llx\n", static_cast<unsigned long long>(sum));
+    std::istringstream in(text + end);
+    std::string error;
+    EXPECT_FALSE(readReplay(in, error));
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplayBadHeader,
+    ::testing::Values(
+        BadHeader{"Backwards", "6-1", 400, "levels 6-1 is not a range from 1 to 7"},
+        BadHeader{"NegativeLast", "1--5", 400, "levels 1--5 is not a range from 1 to 7"},
+        BadHeader{"LevelZero", "0-0", 400, "levels 0-0 is not a range from 1 to 7"},
+        BadHeader{"BeyondTheGame", "99-99", 400, "levels 99-99 is not a range from 1 to 7"},
+        BadHeader{"LastPastTheGame", "1-8", 400, "levels 1-8 is not a range from 1 to 7"},
+        BadHeader{"FramesNeverEnding", "2-5", 18446744073709551615ull,
+                  "is more than a day (5184000 frames)"},
+        BadHeader{"FramesJustPastADay", "2-5", 5184001, "is more than a day"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Replay, WholeGameAndADayOfFramesAreAccepted) {
+    ReplayFile r = sample();
+    r.firstLevel = 1;
+    r.lastLevel = 7;
+    r.frames = 5184000;
+    std::ostringstream out;
+    writeReplay(out, r);
+    std::istringstream in(out.str());
+    std::string error;
+    const auto read = readReplay(in, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->lastLevel, 7);
+    EXPECT_EQ(read->frames, 5184000u);
+}
+
+TEST(Replay, OverlongLineIsRefusedWithoutReadingOn) {
+    std::string text = written();
+    text.insert(text.find("F40"), "F20 hold " + std::string(10000, 'G') + "\n");
+    std::istringstream in(text);
+    std::string error;
+    EXPECT_FALSE(readReplay(in, error));
+    EXPECT_NE(error.find("longer than 4096 characters"), std::string::npos) << error;
+}

@@ -44,9 +44,10 @@ TEST(PlayScript, ParsesEveryCommand) {
 }
 
 struct BadLine {
-    const char* text;
+    const char* name;
+    std::string text;
     int line;
-    const char* reason;
+    std::string reason;
 };
 
 class PlayScriptBad : public ::testing::TestWithParam<BadLine> {};
@@ -59,17 +60,73 @@ TEST_P(PlayScriptBad, StopsWithLineAndReason) {
     EXPECT_EQ(err.reason, GetParam().reason);
 }
 
+const std::string kBadWait = "wait takes one number of seconds, from 0 to 86400 (a day)";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayScriptBad,
-    ::testing::Values(BadLine{"wait 1\njump 3\n", 2, "unknown command \"jump\""},
-                      BadLine{"wait\n", 1, "wait takes one number of seconds, 0 or more"},
-                      BadLine{"wait -1\n", 1, "wait takes one number of seconds, 0 or more"},
-                      BadLine{"wait 1s\n", 1, "wait takes one number of seconds, 0 or more"},
-                      BadLine{"wait nan\n", 1, "wait takes one number of seconds, 0 or more"},
-                      BadLine{"\n\nhits 1.5\n", 3, "hits takes one whole number"},
-                      BadLine{"axis Vertical\n", 1, "axis takes a name and a number"},
-                      BadLine{"press\n", 1, "press takes an object path"},
-                      BadLine{"down\n", 1, "down takes an object path"},
-                      BadLine{"up   \n", 1, "up takes an object path"},
-                      BadLine{"hold\n", 1, "hold takes one button name"},
-                      BadLine{"quit now\n", 1, "quit takes nothing"}));
+    ::testing::Values(
+        BadLine{"Unknown", "wait 1\njump 3\n", 2, "unknown command \"jump\""},
+        BadLine{"WaitWithoutNumber", "wait\n", 1, kBadWait},
+        BadLine{"WaitNegative", "wait -1\n", 1, kBadWait},
+        BadLine{"WaitWithUnit", "wait 1s\n", 1, kBadWait},
+        BadLine{"WaitNan", "wait nan\n", 1, kBadWait},
+        BadLine{"WaitInfinite", "wait inf\n", 1, kBadWait},
+        // Frames of these would not fit an integer, or take hours of real time to run.
+        BadLine{"WaitBeyondAnyInteger", "wait 1e300\n", 1, kBadWait},
+        BadLine{"WaitOfDecades", "wait 2e9\n", 1, kBadWait},
+        BadLine{"WaitsAddUpToMoreThanADay", "wait 86400\nwait 0.5\n", 2,
+                "the script waits more than 86400 seconds (a day) in all"},
+        BadLine{"HitsNotWhole", "\n\nhits 1.5\n", 3, "hits takes one whole number"},
+        BadLine{"AxisWithoutValue", "axis Vertical\n", 1, "axis takes a name and a number"},
+        BadLine{"PressWithoutPath", "press\n", 1, "press takes an object path"},
+        BadLine{"DownWithoutPath", "down\n", 1, "down takes an object path"},
+        BadLine{"UpWithoutPath", "up   \n", 1, "up takes an object path"},
+        BadLine{"PressWithControlBytes", "press Canvas/\x1b[2JPause\n", 1,
+                "press takes an object path without control characters"},
+        BadLine{"HoldWithoutName", "hold\n", 1, "hold takes one button name"},
+        BadLine{"QuitWithWords", "quit now\n", 1, "quit takes nothing"},
+        // A bad token is quoted short and escaped, however long or raw it is.
+        BadLine{"UnknownHugeToken", "wait 0\n" + std::string(900, 'x') + "\n", 2,
+                "unknown command \"" + std::string(32, 'x') + "...\""},
+        BadLine{"UnknownRawBytes", "\x89PNG\x1a\n", 1, "unknown command \"\\x89PNG\\x1a\""},
+        BadLine{"LineTooLong", "press " + std::string(2000, 'a') + "\n", 1,
+                "the line is longer than 1000 characters"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayScript, LongestAllowedWaitAndLineAreAccepted) {
+    std::istringstream in("wait 86400\npress " + std::string(993, 'a') + "\r\n");
+    ScriptError err;
+    const auto script = parseScript(in, err);
+    ASSERT_TRUE(script) << err.reason;
+    EXPECT_EQ(script->commands.at(1).name, std::string(993, 'a'));
+}
+
+// A stream without end and without newlines (what /dev/zero gives) stops at the line limit
+// instead of growing without bound.
+TEST(PlayScript, EndlessInputStopsAtTheLineLimit) {
+    struct Zeros : std::streambuf {
+        std::size_t served = 0;
+        char block[4096] = {};
+        int_type underflow() override {
+            served += sizeof block;
+            setg(block, block, block + sizeof block);
+            return 0;
+        }
+    } zeros;
+    std::istream in(&zeros);
+    ScriptError err;
+    EXPECT_FALSE(parseScript(in, err));
+    EXPECT_EQ(err.line, 1);
+    EXPECT_EQ(err.reason, "the line is longer than 1000 characters");
+    EXPECT_LE(zeros.served, 8192u);
+}
+
+TEST(PlayScript, ScriptLargerThanTheLimitIsRefused) {
+    std::string text;
+    while (text.size() <= pondrage::kMaxScriptBytes)
+        text += "hits 1\n";
+    std::istringstream in(text);
+    ScriptError err;
+    EXPECT_FALSE(parseScript(in, err));
+    EXPECT_EQ(err.reason, "the script is longer than 1048576 bytes");
+}

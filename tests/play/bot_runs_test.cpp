@@ -138,7 +138,7 @@ TEST_F(BotRunRefusedReplay, Damaged) {
 }
 
 TEST_F(BotRunRefusedReplay, Missing) {
-    expectRefused(path("none.replay"), "cannot be read");
+    expectRefused(path("none.replay"), "does not exist");
 }
 
 TEST_F(BotRun, LevelNotDoneInTimeExitsWithOne) {

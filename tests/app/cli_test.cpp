@@ -1,0 +1,92 @@
+// The command line refuses what a run cannot be, before anything starts: status 2 and one line
+// saying what the option takes.
+
+#include "app/cli.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliResult runCli(std::vector<std::string> args) {
+    args.insert(args.begin(), "pondrage");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
+    CliResult r;
+    r.status = pondrage::runCli(static_cast<int>(args.size()), argv.data());
+    std::cout.rdbuf(oldOut);
+    std::cerr.rdbuf(oldErr);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+struct Refused {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class CliRefuses : public ::testing::TestWithParam<Refused> {};
+
+} // namespace
+
+TEST_P(CliRefuses, WithStatusTwoAndTheReason) {
+    std::vector<std::string> args = {"play", "--headless"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const CliResult r = runCli(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("scene"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRefuses,
+    ::testing::Values(
+        Refused{"SeedNegative", {"--seed", "-1"}, "--seed takes a whole number from 0 to"},
+        Refused{"SeedPast64Bits", {"--seed", "99999999999999999999"}, "--seed takes"},
+        Refused{"SeedWord", {"--seed", "seven"}, "--seed takes"},
+        Refused{"SecondsNan", {"--seconds", "nan"}, "--seconds takes a number of seconds"},
+        Refused{"SecondsInfinite", {"--seconds", "inf"}, "--seconds takes"},
+        Refused{"SecondsAbsurd", {"--seconds", "1e20"}, "not \"1e20\""},
+        Refused{"SecondsNegative", {"--seconds", "-3"}, "--seconds takes"},
+        Refused{"LevelPastTheGame", {"--level", "8"}, "--level takes a level from 1 to 7"},
+        Refused{"LevelZero", {"--level", "0"}, "--level takes a level from 1 to 7"},
+        Refused{"LevelsBackwards", {"--bot", "--levels", "6-1"}, "--levels takes A-B"},
+        Refused{"LevelsNegative", {"--bot", "--levels", "1--5"}, "--levels takes A-B"},
+        Refused{"LevelsPastTheGame", {"--bot", "--levels", "1-15"}, "--levels takes A-B"},
+        Refused{"LevelsWithoutBot", {"--levels", "1-3"}, "--levels says which levels the bot"},
+        Refused{"LevelWithBot", {"--bot", "--level", "2"}, "--level cannot be combined with --bot"},
+        Refused{"LevelWithReplay",
+                {"--replay", "x.replay", "--level", "2"},
+                "--level cannot be combined with --replay"},
+        Refused{"ReplayWithBot", {"--replay", "x.replay", "--bot"}, "leave out --bot"},
+        Refused{"UnknownOption", {"--speed", "9"}, "--speed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, HelpAndVersionEndWithStatusZero) {
+    EXPECT_EQ(runCli({"--help"}).status, 0);
+    const CliResult version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("pondrage "), std::string::npos) << version.out;
+}
+
+TEST(Cli, PlayHelpNamesTheContentOption) {
+    const CliResult r = runCli({"play", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--content"), std::string::npos) << r.out;
+}

@@ -1,0 +1,160 @@
+// What a run is handed and what it is asked to write: only regular files are read as scripts and
+// replays, and a run that could not write its recording, trace, analytics or preferences ends
+// non-zero with a line naming the file.
+
+#include "play_fixture.h"
+
+#include <cmath>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using namespace play_test;
+using pondrage::PlayOptions;
+
+namespace {
+
+struct NotAFile {
+    const char* name;
+    bool (*make)(const std::filesystem::path&);
+};
+
+bool makeFolder(const std::filesystem::path& p) {
+    return std::filesystem::create_directory(p);
+}
+bool makeFifo(const std::filesystem::path& p) {
+    return ::mkfifo(p.c_str(), 0644) == 0;
+}
+// Our own node with the numbers of the zero device: endless input without a newline.
+bool makeZeroDevice(const std::filesystem::path& p) {
+    return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+}
+
+class PlayInputNotAFile : public PlayRun, public ::testing::WithParamInterface<NotAFile> {};
+
+// A stream whose every write fails, as standard output on a full disk does.
+struct FullDisk : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+} // namespace
+
+TEST_P(PlayInputNotAFile, AsScriptIsRefusedBeforeTheRun) {
+    const auto node = path("input");
+    if (!GetParam().make(node)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
+    PlayOptions o = options();
+    o.script = node;
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read script " + node.string() + ": it is not a regular file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+TEST_P(PlayInputNotAFile, AsReplayIsRefusedBeforeTheRun) {
+    const auto node = path("input");
+    if (!GetParam().make(node)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
+    PlayOptions o = options();
+    o.replay = node;
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("refused: it is not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlayInputNotAFile,
+                         ::testing::Values(NotAFile{"folder", makeFolder},
+                                           NotAFile{"fifo", makeFifo},
+                                           NotAFile{"zero_device", makeZeroDevice}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayRun, RunLengthsNoClockCanCountAreRefused) {
+    for (const double seconds : {std::nan(""), double(INFINITY), 1e20, 86400.5, -1.0}) {
+        SCOPED_TRACE(seconds);
+        PlayOptions o = options();
+        o.idleSeconds = seconds;
+        const RunResult r = run(o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--seconds takes a number of seconds from 0 to 86400"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(PlayRun, RecordingToAFolderIsRefusedBeforeTheRun) {
+    std::filesystem::create_directory(path("rec"));
+    PlayOptions o = options();
+    o.idleSeconds = 0.1;
+    o.record = path("rec");
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write the replay file " + path("rec").string()), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(path("rec")));
+}
+
+TEST_F(PlayRun, RecordingThatCannotBeWrittenEndsWithOne) {
+    // Our own node with the numbers of the full device: opens, and every write fails.
+    const auto full = path("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    PlayOptions o = options();
+    o.idleSeconds = 0.1;
+    o.record = full;
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the replay file " + full.string()), std::string::npos)
+        << r.err;
+}
+
+TEST_F(PlayRun, TraceThatCannotBeWrittenEndsWithOne) {
+    PlayOptions o = options();
+    o.idleSeconds = 0.1;
+    FullDisk disk;
+    std::ostream out(&disk);
+    std::ostringstream err;
+    EXPECT_EQ(pondrage::runPlay(o, out, err), 1);
+    EXPECT_NE(err.str().find("the trace could not be written to standard output"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(PlayRun, PreferencesThatCannotBeSavedEndWithOne) {
+    ASSERT_EQ(::mkfifo(path("prefs.fifo").c_str(), 0644), 0);
+    PlayOptions o = options();
+    o.session.prefsFile = path("prefs.fifo");
+    o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the preferences could not be saved to " + path("prefs.fifo").string()),
+              std::string::npos)
+        << r.err;
+    // The level still completed, and the pipe is still a pipe.
+    EXPECT_NE(r.out.find("analytics LevelComplete_levelNumber_1"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(path("prefs.fifo")).type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(PlayRun, AnalyticsThatCannotBeWrittenEndWithOne) {
+    std::filesystem::create_directory(path("events"));
+    PlayOptions o = options();
+    o.session.analyticsFile = path("events");
+    o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("analytics events could not be written to " + path("events").string()),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(PlayRun, AnalyticsGoBesideTheGivenPreferences) {
+    PlayOptions o = options();
+    o.session.analyticsFile.reset();
+    o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
+    const RunResult r = run(o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(path("analytics.jsonl")).find("LevelComplete_levelNumber_1"),
+              std::string::npos);
+}
