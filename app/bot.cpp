@@ -18,6 +18,8 @@ constexpr float kContactDistance = 2.6f;
 constexpr double kBackoffSeconds = 1.1;
 constexpr double kUnstickSeconds = 1.2;
 constexpr double kTurnSeconds = 2.5;
+/// Game seconds the bot may spend on one front-end screen before it gives up.
+constexpr double kScreenSeconds = 60.0;
 /// How long the bot looks at a message before it closes it.
 constexpr double kReadSeconds = 1.0;
 /// The goose should cover this much ground in the check interval while it drives.
@@ -38,6 +40,13 @@ Bot::Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
 bool Bot::step() {
     look();
     if (engine_.activeScene() != scene_) onNewScene();
+    if (settings_.fromFirstScene && engine_.activeSceneName() != "GamePlay") {
+        if (!navigateMenus()) {
+            setDrive(0.0f, 0.0f);
+            return false;
+        }
+        return true;
+    }
     if (!handlePanels()) {
         setDrive(0.0f, 0.0f);
         return false;
@@ -57,6 +66,7 @@ void Bot::onNewScene() {
     levelStart_ = engine_.time().time;
     outcomeSeen_ = false;
     pressedContinue_ = false;
+    menuPressed_ = false;
     reading_.clear();
     mode_ = Mode::Seek;
     target_ = nullptr;
@@ -78,9 +88,12 @@ void Bot::look() {
         for (std::size_t t = 0; t < std::size(kTargetTags); ++t)
             if (o.compareTag(kTargetTags[t])) byTag[t].push_back(&o);
         if (const auto* b = o.getComponent<engine::Button>(); b && b->isLive() && b->interactable)
-            for (const auto& binding : b->bindings())
+            for (const auto& binding : b->bindings()) {
                 if (!view_.buttons.contains(binding.op))
                     view_.buttons.emplace(binding.op, o.path());
+                if (const int* arg = std::get_if<int>(&binding.arg))
+                    view_.argButtons.emplace(std::make_pair(binding.op, *arg), o.path());
+            }
         if (const auto* l = o.getComponent<engine::Label>(); l && l->isLive())
             view_.labels.insert(l->text());
     });
@@ -91,6 +104,69 @@ void Bot::look() {
 std::string Bot::shownButton(const std::string& op) const {
     auto it = view_.buttons.find(op);
     return it == view_.buttons.end() ? std::string() : it->second;
+}
+
+std::string Bot::shownButton(const std::string& op, int arg) const {
+    auto it = view_.argButtons.find({op, arg});
+    return it == view_.argButtons.end() ? std::string() : it->second;
+}
+
+bool Bot::pressAfterReading(const std::string& op, const std::optional<int>& arg) {
+    const std::string button = arg ? shownButton(op, *arg) : shownButton(op);
+    if (button.empty()) return false;
+    if (button != reading_) {
+        reading_ = button;
+        readingSince_ = engine_.time().time;
+        return false;
+    }
+    if (engine_.time().time - readingSince_ < kReadSeconds) return false;
+    reading_.clear();
+    return controls_.press(button);
+}
+
+bool Bot::navigateMenus() {
+    if (menuPressed_) return true; // on its way to the next screen
+    const std::string& scene = engine_.activeSceneName();
+    auto press = [&](const std::string& op, const std::optional<int>& arg = std::nullopt) {
+        if (pressAfterReading(op, arg)) menuPressed_ = true;
+    };
+    const bool freeMode = level_ >= 7;
+    if (scene == "MainMenu") {
+        // The privacy question comes first; the bot agrees, as most players do.
+        if (!shownButton("acceptPolicy").empty()) {
+            pressAfterReading("acceptPolicy");
+            return true;
+        }
+        press("toModeSelection");
+    } else if (scene == "ModeSelection") {
+        if (freeMode && shownText("Finish level 3 to unlock free mode")) {
+            report_.reason = "free mode is still locked";
+            return false;
+        }
+        if (freeMode)
+            press("toGamePlay");
+        else if (!visitedCharacters_)
+            press("toVehicleSelection");
+        else
+            press("toLevelSelection");
+    } else if (scene == "CharacterSelection") {
+        visitedCharacters_ = true;
+        press("toLevelSelection");
+    } else if (scene == "VehicleSelection") {
+        press("toLevelSelection");
+    } else if (scene == "LevelSelection") {
+        if (shownText("This level is still locked")) {
+            report_.reason = "level " + std::to_string(level_) + " is still locked";
+            return false;
+        }
+        press("selectLevel", level_);
+    }
+    // The loading screen needs nothing: it moves on by itself.
+    if (engine_.time().time - levelStart_ > kScreenSeconds) {
+        report_.reason = "stuck on the " + scene + " screen";
+        return false;
+    }
+    return true;
 }
 
 bool Bot::shownText(const std::string& text) const {
@@ -109,6 +185,14 @@ bool Bot::handlePanels() {
         setDrive(0.0f, 0.0f);
         if (level_ >= settings_.lastLevel) return false;
         const std::string next = shownButton("continueBtn");
+        // The series' last level has no way on: free mode is reached from the mode screen.
+        const std::string menu = shownButton("toMainMenu");
+        if (next.empty() && settings_.fromFirstScene && level_ == 6 && !menu.empty()) {
+            pressedContinue_ = true;
+            controls_.press(menu);
+            ++level_;
+            return true;
+        }
         if (next.empty()) {
             report_.reason = "level " + std::to_string(level_) + " completed but shows no way on";
             return false;

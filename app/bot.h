@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct BotSettings {
     int lastLevel = 6;
     /// Game seconds a level may take before the bot gives up on it.
     double levelSeconds = 300.0;
+    /// The run starts from the first scene: the bot finds its way through the menus into each
+    /// level, and after the last of the series back to the mode screen for free mode.
+    bool fromFirstScene = false;
 };
 
 class Bot {
@@ -53,6 +57,11 @@ private:
 
     void onNewScene();
     bool handlePanels();
+    /// Finds the way through the front-end screens towards the level to play next.
+    bool navigateMenus();
+    /// Presses the shown button bound to `op` (with `arg`, when given) after looking at the
+    /// screen for a moment; true once pressed.
+    bool pressAfterReading(const std::string& op, const std::optional<int>& arg = std::nullopt);
     void drive();
     void steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle);
     void setDrive(float throttle, float steer);
@@ -63,6 +72,8 @@ private:
     engine::Object* chooseTarget(const engine::Object& goose);
     /// Path of a shown button bound to `op`, or empty.
     std::string shownButton(const std::string& op) const;
+    /// Path of a shown button bound to `op` with the int argument `arg`, or empty.
+    std::string shownButton(const std::string& op, int arg) const;
     /// True when a shown label reads exactly `text`.
     bool shownText(const std::string& text) const;
 
@@ -71,7 +82,9 @@ private:
         engine::Object* goose = nullptr;
         std::vector<engine::Object*> targets;       ///< barrels, cars, containers still standing
         std::map<std::string, std::string> buttons; ///< operation -> path of the first shown button
-        std::set<std::string> labels;               ///< texts of shown labels
+        /// (operation, int argument) -> path, for buttons that differ only by argument.
+        std::map<std::pair<std::string, int>, std::string> argButtons;
+        std::set<std::string> labels; ///< texts of shown labels
     };
 
     engine::Engine& engine_;
@@ -86,6 +99,10 @@ private:
     double levelStart_ = 0.0;
     bool outcomeSeen_ = false;
     bool pressedContinue_ = false;
+    /// A menu button was pressed in this scene; the bot waits for the scene change.
+    bool menuPressed_ = false;
+    /// The character screen was seen once on the way into the levels.
+    bool visitedCharacters_ = false;
     std::string reading_; ///< the message button being read, and since when
     double readingSince_ = 0.0;
 

@@ -44,8 +44,10 @@ int runCli(int argc, char** argv) {
         app.add_subcommand("play", "Play the game (headless: prints the trace of the run)");
     playCmd->add_flag("--headless", headless,
                       "Run without a window, on the deterministic headless clock");
-    CLI::Option* levelOpt = playCmd->add_option(
-        "--level", level, "Open the gameplay scene on this level (" + levelRangeWords() + ")");
+    CLI::Option* levelOpt =
+        playCmd->add_option("--level", level,
+                            "Open the gameplay scene on this level (" + levelRangeWords() +
+                                "; without it the run starts from the first scene)");
     CLI::Option* botOpt = playCmd->add_flag(
         "--bot", play.bot, "A bot plays the levels through the game's own buttons");
     CLI::Option* levelsOpt =
@@ -57,6 +59,8 @@ int runCli(int argc, char** argv) {
                         "Where analytics events are appended as JSON lines (default: beside the "
                         "preference file)");
     playCmd->add_flag("--offline", play.session.offline, "Run as if the internet were unreachable");
+    playCmd->add_option("--ad-sdk", play.session.adSdk,
+                        "How the ad SDK stand-in behaves: ready, slow, no-fill or stuck");
     playCmd->add_flag("--quiet-ui", play.quietUi, "Leave the ui channel out of the trace");
     playCmd->add_option("--script", script, "Scripted input, one command a line (see README)");
     playCmd->add_option("--record", record, "Write every control input to this file");
@@ -82,7 +86,8 @@ int runCli(int argc, char** argv) {
             std::cerr << "play: " << why << '\n';
             return 2;
         };
-        if (!parseLevelRange(level, play.level, play.level, true))
+        int levelNumber = 1;
+        if (!parseLevelRange(level, levelNumber, levelNumber, true))
             return usage("--level takes a level " + levelRangeWords() + ", not \"" +
                          excerpt(level) + "\"");
         if (!parseLevelRange(levels, play.firstLevel, play.lastLevel, true))
@@ -107,6 +112,7 @@ int runCli(int argc, char** argv) {
                          excerpt(seconds) + "\"");
         if (!headless) std::cerr << "play: the windowed build is not there yet; running headless\n";
         play.session.contentDir = playContent;
+        if (levelOpt->count() > 0) play.level = levelNumber;
         if (!prefs.empty()) play.session.prefsFile = prefs;
         if (!analytics.empty()) play.session.analyticsFile = analytics;
         if (!script.empty()) play.script = script;

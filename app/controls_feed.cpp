@@ -75,6 +75,12 @@ bool ControlsFeed::up(const std::string& path) {
     return true;
 }
 
+void ControlsFeed::back() {
+    record(InputEvent::Kind::Back, "", 0.0f);
+    engine_.input().setKey("Escape", true);
+    engine_.input().setKey("Escape", false);
+}
+
 void ControlsFeed::apply(const InputEvent& event) {
     switch (event.kind) {
     case InputEvent::Kind::Axis:
@@ -94,6 +100,9 @@ void ControlsFeed::apply(const InputEvent& event) {
         break;
     case InputEvent::Kind::Up:
         up(event.name);
+        break;
+    case InputEvent::Kind::Back:
+        back();
         break;
     }
 }

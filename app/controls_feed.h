@@ -15,7 +15,7 @@ class Engine;
 namespace pondrage {
 
 struct InputEvent {
-    enum class Kind { Axis, Hold, Release, Press, Down, Up };
+    enum class Kind { Axis, Hold, Release, Press, Down, Up, Back };
     std::uint64_t frame = 0; ///< the frame the input is applied before
     Kind kind = Kind::Axis;
     std::string name; ///< axis or button name, or the pressed object's path
@@ -38,6 +38,8 @@ public:
     /// shown (down), or it is not held (up).
     bool down(const std::string& path);
     bool up(const std::string& path);
+    /// The device's back key (Escape), pressed and released before the next frame.
+    void back();
     void apply(const InputEvent& event);
 
     void setRecording(bool on) { recording_ = on; }

@@ -43,8 +43,10 @@ void runScript(Session& s, ControlsFeed& feed, const Script& script) {
     for (const ScriptCommand& c : script.commands) {
         switch (c.kind) {
         case ScriptCommand::Kind::Wait:
-            for (long i = framesFor(c.number, s.options().frameSeconds); i > 0; --i)
+            for (long i = framesFor(c.number, s.options().frameSeconds); i > 0; --i) {
+                if (s.engine().quitRequested()) return;
                 s.frame();
+            }
             break;
         case ScriptCommand::Kind::Press:
             feed.press(c.name);
@@ -67,6 +69,9 @@ void runScript(Session& s, ControlsFeed& feed, const Script& script) {
             break;
         case ScriptCommand::Kind::Release:
             feed.release(c.name);
+            break;
+        case ScriptCommand::Kind::Back:
+            feed.back();
             break;
         case ScriptCommand::Kind::Quit:
             return;
@@ -166,10 +171,14 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
             err << "play: replay " << options.replay->string() << " refused: " << why << '\n';
             return 2;
         }
-        // A replay reproduces its run: same seed, same levels.
+        // A replay reproduces its run: same seed, same levels, same first scene.
         options.session.seed = replay->seed;
         options.firstLevel = replay->firstLevel;
         options.lastLevel = replay->lastLevel;
+        if (replay->fromFirstScene)
+            options.level.reset();
+        else if (!options.level)
+            options.level = replay->firstLevel;
     }
     // The recording is opened before the run, so a path it cannot be written to costs no run.
     std::ofstream recordFile;
@@ -195,10 +204,18 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         err << error;
         return 1;
     }
-    game::GameConstants::activeLevel = playsLevels ? options.firstLevel : options.level;
-    if (!session.open("GamePlay")) {
-        err << "play: the gameplay scene could not be opened\n";
-        return 1;
+    const bool fromFirstScene = !options.level.has_value();
+    if (fromFirstScene) {
+        if (!session.openFirstScene()) {
+            err << "play: the first scene could not be opened\n";
+            return 1;
+        }
+    } else {
+        game::GameConstants::activeLevel = playsLevels ? options.firstLevel : *options.level;
+        if (!session.open("GamePlay")) {
+            err << "play: the gameplay scene could not be opened\n";
+            return 1;
+        }
     }
 
     ControlsFeed feed(e);
@@ -208,7 +225,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     std::vector<int> botFailed;
     if (replay) {
         std::size_t next = 0;
-        while (e.time().frameCount < replay->frames) {
+        while (e.time().frameCount < replay->frames && !e.quitRequested()) {
             const std::uint64_t frame = e.time().frameCount + 1;
             while (next < replay->events.size() && replay->events[next].frame == frame)
                 feed.apply(replay->events[next++]);
@@ -219,15 +236,17 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         settings.firstLevel = options.firstLevel;
         settings.lastLevel = options.lastLevel;
         settings.levelSeconds = options.botLevelSeconds;
+        settings.fromFirstScene = fromFirstScene;
         Bot bot(e, feed, settings, e.randomStream("bot"));
-        while (bot.step())
+        while (!e.quitRequested() && bot.step())
             session.frame();
         reason = bot.report().reason;
         botFailed = bot.report().failed;
     } else if (script) {
         runScript(session, feed, *script);
     } else {
-        for (long i = framesFor(options.idleSeconds, options.session.frameSeconds); i > 0; --i)
+        for (long i = framesFor(options.idleSeconds, options.session.frameSeconds);
+             i > 0 && !e.quitRequested(); --i)
             session.frame();
     }
     const double realSeconds =
@@ -241,6 +260,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         rec.seed = options.session.seed;
         rec.firstLevel = options.firstLevel;
         rec.lastLevel = options.lastLevel;
+        rec.fromFirstScene = fromFirstScene;
         rec.frames = e.time().frameCount;
         // Inputs given as the run ended (the bot letting go of the pedals) never reached a frame:
         // they had no effect, and a replay has no frame to apply them in.

@@ -12,8 +12,9 @@ namespace pondrage {
 
 struct PlayOptions {
     SessionOptions session;
-    /// Level to open the gameplay scene with (`activeLevel`).
-    int level = 1;
+    /// Opens the gameplay scene directly on this level (`activeLevel`); without it the run starts
+    /// from the first scene, as the app does.
+    std::optional<int> level;
     bool bot = false;
     int firstLevel = 1;
     int lastLevel = 6;

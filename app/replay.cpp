@@ -55,12 +55,16 @@ const char* kindWord(InputEvent::Kind k) {
         return "down";
     case InputEvent::Kind::Up:
         return "up";
+    case InputEvent::Kind::Back:
+        return "back";
     }
     return "?";
 }
 
 std::string eventLine(const InputEvent& e) {
-    std::string line = "F" + std::to_string(e.frame) + " " + kindWord(e.kind) + " ";
+    std::string line = "F" + std::to_string(e.frame) + " " + kindWord(e.kind);
+    if (e.kind == InputEvent::Kind::Back) return line;
+    line += " ";
     if (e.kind == InputEvent::Kind::Axis) {
         char value[32];
         std::snprintf(value, sizeof value, "%.9g", static_cast<double>(e.value));
@@ -101,7 +105,8 @@ void writeReplay(std::ostream& out, const ReplayFile& r) {
     line("pondrage-replay 1");
     line("content " + hex(r.contentHash));
     line("seed " + std::to_string(r.seed));
-    line("levels " + std::to_string(r.firstLevel) + "-" + std::to_string(r.lastLevel));
+    line("levels " + std::to_string(r.firstLevel) + "-" + std::to_string(r.lastLevel) +
+         (r.fromFirstScene ? " app" : ""));
     for (const InputEvent& e : r.events)
         line(eventLine(e));
     line("frames " + std::to_string(r.frames));
@@ -141,6 +146,11 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
     auto seed = header("seed");
     if (!seed || !parseNum(*seed, r.seed)) return fail("expected \"seed N\"");
     auto levels = header("levels");
+    // "levels 1-6 app": the run started from the first scene, not in the gameplay scene.
+    if (levels && levels->size() > 4 && levels->ends_with(" app")) {
+        r.fromFirstScene = true;
+        levels->resize(levels->size() - 4);
+    }
     const auto dash = levels ? levels->find('-') : std::string::npos;
     if (!levels || dash == std::string::npos ||
         !parseNum(std::string_view(*levels).substr(0, dash), r.firstLevel) ||
@@ -205,6 +215,9 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
             e.name = rest.substr(0, space);
             if (!parseNum(std::string_view(rest).substr(space + 1), e.value))
                 return fail("bad axis value");
+        } else if (kind == "back") {
+            if (!rest.empty()) return fail("back takes nothing");
+            e.kind = InputEvent::Kind::Back;
         } else if (kind == "hold" || kind == "release" || kind == "press" || kind == "down" ||
                    kind == "up") {
             if (rest.empty()) return fail(kind + " takes a name");

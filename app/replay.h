@@ -4,10 +4,11 @@
 //   pondrage-replay 1
 //   content 3f2a9c0d11e4b7a5        hash of every file of the content folder
 //   seed 1
-//   levels 1-6
+//   levels 1-6                      "levels 1-6 app" when the run started from the first scene
 //   F12 axis Vertical 1
 //   F12 hold Gas
 //   F300 press GamePlay Canvas/LevelComplete/Continue
+//   F420 back                       the device's back key
 //   frames 4210                     how many frames the recorded run lasted
 //   end 3 8c1d0e55aa01f2b3          event count and a checksum of the lines above
 //
@@ -30,6 +31,8 @@ struct ReplayFile {
     std::uint64_t seed = 1;
     int firstLevel = 1;
     int lastLevel = 6;
+    /// The run started from the first scene (the whole app), not in the gameplay scene.
+    bool fromFirstScene = false;
     std::vector<InputEvent> events;
     std::uint64_t frames = 0;
 };

@@ -92,6 +92,9 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
             if (w.size() != 2 || !printableName(w[1])) return fail(verb + " takes one button name");
             c.name = w[1];
             c.kind = verb == "hold" ? ScriptCommand::Kind::Hold : ScriptCommand::Kind::Release;
+        } else if (verb == "back") {
+            if (w.size() != 1) return fail("back takes nothing");
+            c.kind = ScriptCommand::Kind::Back;
         } else if (verb == "quit") {
             if (w.size() != 1) return fail("quit takes nothing");
             c.kind = ScriptCommand::Kind::Quit;

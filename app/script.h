@@ -8,6 +8,7 @@
 //   hits 2                   set the objective count (drives the level before objectives exist)
 //   axis Vertical 1          set an on-screen axis
 //   hold Gas / release Gas   hold or release an on-screen button
+//   back                     press and release the device's back key (Escape)
 //   quit                     end the run
 
 #include <cstddef>
@@ -19,7 +20,7 @@
 namespace pondrage {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Press, Down, Up, Hits, Axis, Hold, Release, Quit };
+    enum class Kind { Wait, Press, Down, Up, Hits, Axis, Hold, Release, Back, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string name;    ///< object path, axis or button name

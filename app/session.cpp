@@ -3,13 +3,16 @@
 #include "engine/content/scene_list.h"
 #include "engine/register.h"
 #include "engine/sdk/ad_mediation.h"
+#include "engine/sdk/ad_quality.h"
 #include "engine/sdk/analytics.h"
 #include "engine/ui/widgets.h"
+#include "engine/sdk/attribution.h"
 #include "game/ads/ad_manager.h"
 #include "game/register.h"
 #include "game/state/game_constants.h"
 #include "game/state/package_links.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace pondrage {
@@ -43,7 +46,23 @@ bool Session::init(std::string& error) {
     }
     e.prefs().open(prefsFile);
 
-    e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
+    // The application key is a setting: from the environment when given there, never from the
+    // command line (where every user of the machine could read it), and never written out.
+    game::AdManager::settings = game::AdSettings{};
+    if (const char* key = std::getenv("PONDRAGE_AD_APP_KEY"); key && *key)
+        game::AdManager::settings.appKey = key;
+
+    auto& ads = e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
+    if (!isAdSdkMode(options_.adSdk)) {
+        error =
+            "play: --ad-sdk takes ready, slow, no-fill or stuck, not \"" + options_.adSdk + "\"\n";
+        return false;
+    }
+    if (options_.adSdk == "slow") ads.setInitializationSeconds(6.0);
+    if (options_.adSdk == "no-fill") ads.setFilled(false);
+    if (options_.adSdk == "stuck") ads.setNeverInitializes(true);
+    e.addSubsystem(std::make_unique<engine::AdQualitySdk>(e.log()));
+    e.addSubsystem(std::make_unique<engine::AttributionSdk>(e.log()));
     auto& analytics = e.addSubsystem(std::make_unique<engine::AnalyticsSdk>(e.log()));
     analytics.setClock(&e.time());
     // Events go beside the preferences unless told otherwise, so a run with its own prefs file
@@ -71,15 +90,22 @@ bool Session::open(const std::string& scene) {
     const auto& names = e.scenes().names();
     const bool startsAtFirstScene = names.size() > 1 && names.front() == scene;
     if (!game::AdManager::instance && !startsAtFirstScene) {
+        // Its start-up runs as in the first scene; with no loading screen to release, the ads
+        // simply start loading once the SDK is ready.
         engine::Object& holder = e.persistentScene().createObject("Ad Manager");
-        auto& ads = holder.addComponent<game::AdManager>();
-        // The first scene's start-up would have loaded the first ads.
-        if (e.platform().internetReachable()) {
-            ads.LoadInterstitial();
-            ads.LoadRewardedVideo();
-        }
+        holder.addComponent<game::AdManager>();
     }
     return e.loadSceneNow(scene);
+}
+
+bool Session::openFirstScene() {
+    const auto& names = engine_->scenes().names();
+    if (names.empty()) return false;
+    return open(names.front());
+}
+
+bool Session::isAdSdkMode(const std::string& mode) {
+    return mode == "ready" || mode == "slow" || mode == "no-fill" || mode == "stuck";
 }
 
 void Session::registerContent(std::vector<std::string>& errors) {

@@ -22,6 +22,9 @@ struct SessionOptions {
     /// is given, else the user's data directory.
     std::optional<std::filesystem::path> analyticsFile;
     bool offline = false;
+    /// How the ad-mediation stand-in behaves: "ready" (fills, ready in half a second), "slow"
+    /// (ready after 6 s), "no-fill" (every load fails) or "stuck" (never finishes starting).
+    std::string adSdk = "ready";
     std::uint64_t seed = 1;
     bool headless = true;
     /// Real seconds per frame of the headless clock.
@@ -40,6 +43,10 @@ public:
     bool init(std::string& error);
     /// Opens a scene directly (the gameplay scene for --level runs).
     bool open(const std::string& scene);
+    /// Opens the first scene of the table, as the app does when it starts.
+    bool openFirstScene();
+    /// The stand-in behaviours `adSdk` may name.
+    static bool isAdSdkMode(const std::string& mode);
     /// Runs one frame of the headless clock.
     void frame();
 

@@ -2,6 +2,13 @@
 
 #include "engine/core/type_info.h"
 #include "game/ads/ad_manager.h"
+#include "game/ads/analytics_init.h"
+#include "game/effects/blinkers.h"
+#include "game/frontend/character_selection.h"
+#include "game/frontend/loading.h"
+#include "game/frontend/main_menu.h"
+#include "game/frontend/mode_selection.h"
+#include "game/frontend/privacy_policy.h"
 #include "game/level/dialog_script.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"
@@ -13,6 +20,22 @@ namespace game {
 
 void registerTypes(engine::TypeRegistry& types) {
     types.add<AdManager>();
+    types.add<AnalyticsInit>();
+    types.add<Loading>();
+    types.add<RadialLoadingBar>();
+    types.add<MyTest>();
+    types.add<MainMenu>();
+    types.add<ModeSelection>();
+    types.add<LevelSelection>();
+    types.add<CharacterSelection>();
+    types.add<VehicleSelection>();
+    types.add<SelectVehicle>();
+    types.add<PrivacyPolicy>();
+    types.add<Marketing>();
+    types.add<SirenScript>();
+    types.add<BackLightsEffect>();
+    types.add<DirectionArrowAnim>();
+    types.add<BgSoundController>();
     types.add<GamePlayManager>();
     types.add<LevelManager>();
     types.add<Timer>();

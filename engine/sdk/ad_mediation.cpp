@@ -88,6 +88,7 @@ void AdMediationSdk::initialize(std::string_view appKey) {
     }
     if (initializing_ || initialized_) return;
     initializing_ = true;
+    if (neverInitializes_) return;
     post(initSeconds_, [this] {
         initializing_ = false;
         initialized_ = true;

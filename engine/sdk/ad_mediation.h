@@ -118,6 +118,8 @@ public:
     void setShowSeconds(double seconds) { showSeconds_ = seconds; }
     /// Real seconds from initialize() to its completion callback.
     void setInitializationSeconds(double seconds) { initSeconds_ = seconds; }
+    /// initialize() never reports completion (a stuck network), to try the game's time-out.
+    void setNeverInitializes(bool never) { neverInitializes_ = never; }
     /// Shown ads are clicked by the simulated player.
     void setClickOnShow(bool click) { clickOnShow_ = click; }
 
@@ -192,6 +194,7 @@ private:
     AdFill fills_[3];
     double showSeconds_ = 0.0;
     double initSeconds_ = 0.5;
+    bool neverInitializes_ = false;
     bool clickOnShow_ = false;
 
     bool initializing_ = false;

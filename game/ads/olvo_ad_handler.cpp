@@ -55,8 +55,10 @@ void OlvoAdHandler::hideBanner() {
     if (AdManager* manager = liveManager("banner hide")) manager->hideBanner();
 }
 
-void OlvoAdHandler::initializeSDK(bool /*consent*/) {
+void OlvoAdHandler::initializeSDK(bool consent) {
     if (!GameConstants::firstTimeCheck) GameConstants::firstTimeCheck = true;
+    // The SDK is already running (or off for the run); it only learns the player's answer.
+    if (AdManager::instance) AdManager::instance->setConsent(consent);
 }
 
 } // namespace game

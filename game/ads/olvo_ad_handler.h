@@ -35,8 +35,8 @@ public:
     static void showMREC() {}
     static void hideMREC() {}
     static void ShowOpenAd() {}
-    /// Consent accepted or declined: the SDK is started by the ad manager either way, so this
-    /// only notes that the question was answered.
+    /// Consent accepted or declined: the SDK is started by the ad manager either way; this notes
+    /// that the question was answered and passes the answer on to the SDK.
     static void initializeSDK(bool consent);
 
     /// True when the stored remove-ads flag is exactly 1. Read at every call, never cached.

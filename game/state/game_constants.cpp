@@ -4,10 +4,6 @@
 
 namespace game {
 
-std::string makeRateUsLink(const StoreSettings& settings, std::string_view packageName) {
-    return settings.webHost + "/store/apps/details?id=" + std::string(packageName);
-}
-
 namespace {
 // A query value as a browser would send it: a space becomes "+", anything but letters, digits
 // and "-._~" becomes %XX, so a developer name can never break or extend the address.
@@ -30,6 +26,11 @@ std::string queryValue(std::string_view text) {
 }
 } // namespace
 
+std::string makeRateUsLink(const StoreSettings& settings, std::string_view packageName) {
+    // A package identifier may come from content: escaped, it can only ever be the id.
+    return settings.webHost + "/store/apps/details?id=" + queryValue(packageName);
+}
+
 std::string makeMoreAppsLink(const StoreSettings& settings) {
     return settings.webHost + "/store/apps/developer?id=" + queryValue(settings.developerName);
 }
@@ -40,6 +41,7 @@ int GameConstants::targetForLevel(int level) {
 }
 
 void GameConstants::applyStoreSettings(const StoreSettings& settings) {
+    store = settings;
     moreAppsLink = makeMoreAppsLink(settings);
     rateUsLink = makeRateUsLink(settings, packageName);
 }

@@ -24,7 +24,8 @@ struct StoreSettings {
     std::string developerName = "Trovik Games";
 };
 
-/// The app store's details page of `packageName` on `settings.webHost`.
+/// The app store's details page of `packageName` on `settings.webHost`; the id is escaped as a
+/// query value.
 std::string makeRateUsLink(const StoreSettings& settings, std::string_view packageName);
 /// The app store's developer page of `settings.developerName` on `settings.webHost`.
 std::string makeMoreAppsLink(const StoreSettings& settings);
@@ -66,8 +67,12 @@ public:
     static constexpr std::string_view privacy = "privacy";
     static constexpr std::string_view removeAds = "removeAds";
     static constexpr std::string_view startCheck = "startCheck";
+    /// Prefix of the keys that record bought characters: "characterBought2" = 1.
+    static constexpr std::string_view characterBought = "characterBought";
 
     // Store links.
+    /// The store the links point at (host and developer name).
+    static inline StoreSettings store;
     static inline std::string packageName{kPackageName};
     static inline std::string moreAppsLink = makeMoreAppsLink(StoreSettings{});
     static inline std::string rateUsLink = makeRateUsLink(StoreSettings{}, kPackageName);

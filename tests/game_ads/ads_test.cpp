@@ -20,7 +20,8 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// A first scene holding the ad manager, on an engine with both SDK stand-ins.
+// A first scene holding the ad manager, on an engine with both SDK stand-ins. The SDK's start-up
+// never completes here, so no ad loads by itself: each test asks for what it needs.
 class AdsTest : public ::testing::Test {
 protected:
     AdsTest() {
@@ -32,8 +33,10 @@ protected:
             s.createObject("AdManager").addComponent<AdManager>();
             return true;
         });
+        sdk->setNeverInitializes(true);
         engine.loadSceneNow("Loading");
         engine.tick(kFrame);
+        trace.clear();
     }
 
     void loadInterstitial() {
@@ -163,13 +166,16 @@ TEST_F(AdsTest, ManagerSurvivesLoadsAndLaterCopyRemovesItself) {
     EXPECT_EQ(managers, 1);
 }
 
-TEST_F(AdsTest, InitializeSdkOnlyNotesTheAnswer) {
+TEST_F(AdsTest, InitializeSdkNotesTheAnswerAndPassesItOn) {
     for (bool consent : {true, false}) {
         game::GameConstants::firstTimeCheck = false;
         trace.clear();
         OlvoAdHandler::initializeSDK(consent);
         EXPECT_TRUE(game::GameConstants::firstTimeCheck);
-        EXPECT_TRUE(trace.lines().empty());
+        // The SDK already runs: it is not started again, it only learns the answer.
+        EXPECT_EQ(trace.texts("ad"),
+                  (std::vector<std::string>{consent ? "consent true" : "consent false"}));
+        EXPECT_EQ(sdk->consent(), consent);
     }
 }
 

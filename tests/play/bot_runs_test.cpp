@@ -126,10 +126,10 @@ TEST_F(BotRunRefusedReplay, FromOtherContent) {
 TEST_F(BotRunRefusedReplay, Damaged) {
     recording();
     std::string text = readFile(path("good.replay"));
-    // Change one recorded input: the checksum no longer matches.
-    const auto at = text.find(" hold Gas");
+    // Change one recorded input (the path of a press): the checksum no longer matches.
+    const auto at = text.find(" press Canvas/");
     ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, 9, " hold Brk");
+    text.replace(at, 14, " press Canvaz/");
     const auto changed = writeFile("changed.replay", text);
     expectRefused(changed, "checksum mismatch");
 
