@@ -126,6 +126,7 @@ TEST_F(PlayRun, PreferencesThatCannotBeSavedEndWithOne) {
     ASSERT_EQ(::mkfifo(path("prefs.fifo").c_str(), 0644), 0);
     PlayOptions o = options();
     o.session.prefsFile = path("prefs.fifo");
+    o.level = 1;
     o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
     const RunResult r = run(o);
     EXPECT_EQ(r.status, 1);
@@ -141,6 +142,7 @@ TEST_F(PlayRun, AnalyticsThatCannotBeWrittenEndWithOne) {
     std::filesystem::create_directory(path("events"));
     PlayOptions o = options();
     o.session.analyticsFile = path("events");
+    o.level = 1;
     o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
     const RunResult r = run(o);
     EXPECT_EQ(r.status, 1);
@@ -152,6 +154,7 @@ TEST_F(PlayRun, AnalyticsThatCannotBeWrittenEndWithOne) {
 TEST_F(PlayRun, AnalyticsGoBesideTheGivenPreferences) {
     PlayOptions o = options();
     o.session.analyticsFile.reset();
+    o.level = 1;
     o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
     const RunResult r = run(o);
     ASSERT_EQ(r.status, 0) << r.err;
