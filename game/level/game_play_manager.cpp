@@ -161,6 +161,15 @@ void GamePlayManager::LevelComplete() {
     // A second completion in the same scene (the count's and an objective's) would advance the
     // level and the unlocks twice.
     if (GC::isLevelComplete) return;
+    // The player already chose to leave (the loading panel is up, the scene change pending): the
+    // win still counts, but no panel covers the loading panel and game time keeps running, so the
+    // scene change the player asked for goes ahead.
+    if (loadingPanel && loadingPanel->activeSelf()) {
+        GC::isLevelComplete = true;
+        nextLevel();
+        Analytics::LogLevelComplete(GC::activeLevel - 1);
+        return;
+    }
     setListener(false);
     setActive(levelCompletePanel, true);
     GC::isLevelComplete = true;

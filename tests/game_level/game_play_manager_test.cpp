@@ -126,6 +126,27 @@ TEST(Latch, SecondLevelCompleteInOneSceneAdvancesOnce) {
     EXPECT_EQ(scene.count("analytics", "LevelComplete_levelNumber_2"), 1);
 }
 
+TEST(Latch, CompletionDueAfterLeavingForTheMenuLetsTheMenuLoad) {
+    // Paused with the completion pending, then "main menu": the loading panel is up when the
+    // completion falls due.
+    LevelScene scene(testName());
+    scene.open(1);
+    GameConstants::hitCount = 2;
+    scene.frame();
+    scene.run(3.0f);
+    scene.gpm().pauseGame();
+    scene.gpm().toMainMenu();
+    scene.run(2.5f);
+    // The unlock is stored as usual...
+    EXPECT_EQ(scene.engine.prefs().getInt("unlockedLevels", 0), 2);
+    EXPECT_EQ(scene.count("analytics", "LevelComplete_levelNumber_1"), 1);
+    // ...but nothing covers the loading panel and the game runs on to the menu.
+    EXPECT_FALSE(scene.active("LevelCompletePanel"));
+    EXPECT_EQ(scene.engine.time().timeScale, 1.0f);
+    scene.run(1.0f);
+    EXPECT_EQ(scene.engine.activeSceneName(), "MainMenu");
+}
+
 TEST(LevelStart, ResetsSharedStateAndLogsStart) {
     LevelScene scene(testName());
     GameConstants::hitCount = 5;
