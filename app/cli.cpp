@@ -3,9 +3,11 @@
 #include "app/limits.h"
 #include "app/play.h"
 #include "app/validate.h"
+#include "engine/render/window.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdlib>
 #include <iostream>
 
 namespace pondrage {
@@ -23,6 +25,18 @@ bool parseSeconds(const std::string& text, double& seconds) {
     const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     return !text.empty() && ec == std::errc() && p == text.data() + text.size() &&
            durationOk(seconds);
+}
+
+/// "WxH" into a window size.
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto number = [](std::string_view s, int& out) {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && p == s.data() + s.size() && out >= 16 && out <= 8192;
+    };
+    return number(std::string_view(text).substr(0, x), width) &&
+           number(std::string_view(text).substr(x + 1), height);
 }
 
 } // namespace
@@ -70,6 +84,18 @@ int runCli(int argc, char** argv) {
                         "How long a run without script or bot lasts (at most 86400)");
     playCmd->add_option("--content", playContent, "Content folder (default: the game's own)");
 
+    std::string windowSize;
+    bool fullscreen = false;
+    std::uint64_t screenshotAt = 0;
+    std::string screenshotOut;
+    playCmd->add_option("--window", windowSize, "Window size WxH (default 1280x720)");
+    playCmd->add_flag("--fullscreen", fullscreen, "Fill the screen");
+    playCmd
+        ->add_option("--screenshot-at", screenshotAt,
+                     "Take a picture after this many frames of 1/60 s, then stop")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
+    playCmd->add_option("--out", screenshotOut, "Where --screenshot-at writes its PNG");
+
     std::string contentDir = PONDRAGE_CONTENT_DIR;
     CLI::App* validateCmd = app.add_subcommand("validate", "Check every scene file and reference");
     validateCmd->add_option("content", contentDir, "Content folder (default: the game's own)");
@@ -110,9 +136,27 @@ int runCli(int argc, char** argv) {
             return usage("--seconds takes a number of seconds from 0 to 86400 (a day of game "
                          "time), not \"" +
                          excerpt(seconds) + "\"");
-        if (!headless) std::cerr << "play: the windowed build is not there yet; running headless\n";
         play.session.contentDir = playContent;
         if (levelOpt->count() > 0) play.level = levelNumber;
+        if (!windowSize.empty() && !parseWindowSize(windowSize, play.session.windowConfig.width,
+                                                    play.session.windowConfig.height))
+            return usage("--window takes WxH, each from 16 to 8192, not \"" + excerpt(windowSize) +
+                         "\"");
+        play.session.windowConfig.fullscreen = fullscreen;
+        if (playCmd->count("--screenshot-at")) {
+            if (screenshotOut.empty()) return usage("--screenshot-at needs --out FILE.png");
+            play.session.screenshotFrame = screenshotAt;
+            play.session.screenshotFile = screenshotOut;
+            // Pictures need no screen: SDL draws off screen when there is no display.
+            if (!engine::Window::displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        } else if (!headless) {
+            if (engine::Window::displayAvailable()) {
+                play.session.window = true;
+                play.session.headless = false;
+            } else {
+                std::cerr << "play: no display found; running headless\n";
+            }
+        }
         if (!prefs.empty()) play.session.prefsFile = prefs;
         if (!analytics.empty()) play.session.analyticsFile = analytics;
         if (!script.empty()) play.script = script;

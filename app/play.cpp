@@ -44,7 +44,7 @@ void runScript(Session& s, ControlsFeed& feed, const Script& script) {
         switch (c.kind) {
         case ScriptCommand::Kind::Wait:
             for (long i = framesFor(c.number, s.options().frameSeconds); i > 0; --i) {
-                if (s.engine().quitRequested()) return;
+                if (!s.running()) return;
                 s.frame();
             }
             break;
@@ -201,7 +201,16 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     OutcomeWatcher outcome(e.log());
     std::string error;
     if (!session.init(error)) {
-        err << error;
+        if (session.initFailure() == InitFailure::NoDisplay) {
+            // Nothing to show a window on: say so once and play on without one.
+            err << "play: no window could be opened (" << error.substr(0, error.find('\n'))
+                << "); running headless\n";
+            PlayOptions headless = given;
+            headless.session.window = false;
+            headless.session.screenshotFrame.reset();
+            return runPlay(headless, out, err);
+        }
+        err << (session.initFailure() == InitFailure::NoOpenGL33 ? "play: " : "") << error;
         return 1;
     }
     const bool fromFirstScene = !options.level.has_value();
@@ -225,7 +234,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     std::vector<int> botFailed;
     if (replay) {
         std::size_t next = 0;
-        while (e.time().frameCount < replay->frames && !e.quitRequested()) {
+        while (e.time().frameCount < replay->frames && session.running()) {
             const std::uint64_t frame = e.time().frameCount + 1;
             while (next < replay->events.size() && replay->events[next].frame == frame)
                 feed.apply(replay->events[next++]);
@@ -238,15 +247,19 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         settings.levelSeconds = options.botLevelSeconds;
         settings.fromFirstScene = fromFirstScene;
         Bot bot(e, feed, settings, e.randomStream("bot"));
-        while (!e.quitRequested() && bot.step())
+        while (session.running() && bot.step())
             session.frame();
         reason = bot.report().reason;
         botFailed = bot.report().failed;
     } else if (script) {
         runScript(session, feed, *script);
+    } else if (options.session.window && !options.session.screenshotFrame) {
+        // A player's window stays until it is closed.
+        while (session.running())
+            session.frame();
     } else {
         for (long i = framesFor(options.idleSeconds, options.session.frameSeconds);
-             i > 0 && !e.quitRequested(); --i)
+             i > 0 && session.running(); --i)
             session.frame();
     }
     const double realSeconds =
@@ -288,6 +301,19 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     }
 
     int status = 0;
+    if (options.session.screenshotFrame) {
+        if (!session.screenshotWritten()) {
+            err << "play: "
+                << (session.screenshotError().empty()
+                        ? "the run ended before frame " +
+                              std::to_string(*options.session.screenshotFrame)
+                        : session.screenshotError())
+                << '\n';
+            return 1;
+        }
+        out.flush();
+        return 0;
+    }
     if (playsLevels) {
         std::vector<int> failed = outcome.failed;
         for (int l : botFailed)

@@ -2,6 +2,8 @@
 
 #include "engine/content/scene_list.h"
 #include "engine/register.h"
+#include "engine/render/model_check.h"
+#include "engine/render/render_system.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/ad_quality.h"
 #include "engine/sdk/analytics.h"
@@ -73,7 +75,29 @@ bool Session::init(std::string& error) {
 
     std::vector<std::string> errors;
     registerContent(errors);
+    if (errors.empty()) engine::checkContentModels(options_.contentDir, errors);
+    if (errors.empty() && (options_.window || options_.screenshotFrame)) {
+        engine::ModelLibrary models =
+            engine::ModelLibrary::load(engine::modelsFilePath(options_.contentDir), errors);
+        if (errors.empty()) {
+            auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
+            render.setModels(std::move(models));
+            engine::WindowConfig window = options_.windowConfig;
+            window.hidden = window.hidden || !options_.window;
+            engine::Window::Failure failure = engine::Window::Failure::None;
+            std::string why;
+            if (!render.open(window, engine::RendererConfig{}, why, failure)) {
+                initFailure_ = failure == engine::Window::Failure::NoDisplay
+                                   ? InitFailure::NoDisplay
+                                   : InitFailure::NoOpenGL33;
+                error = why + '\n';
+                return false;
+            }
+            render_ = &render;
+        }
+    }
     if (!errors.empty()) {
+        initFailure_ = InitFailure::Content;
         std::ostringstream out;
         for (const std::string& line : errors)
             out << line << '\n';
@@ -113,7 +137,35 @@ void Session::registerContent(std::vector<std::string>& errors) {
 }
 
 void Session::frame() {
-    engine_->tick(options_.frameSeconds);
+    if (!running_) return;
+    float delta = options_.frameSeconds;
+    if (render_ && options_.window) {
+        render_->pumpEvents();
+        if (render_->quitRequested()) {
+            running_ = false;
+            return;
+        }
+        // A window runs on the real clock; the engine clamps long stalls.
+        const auto now = std::chrono::steady_clock::now();
+        if (lastFrame_ != std::chrono::steady_clock::time_point{})
+            delta = std::chrono::duration<float>(now - lastFrame_).count();
+        lastFrame_ = now;
+    }
+    engine_->tick(delta);
+    if (!render_) return;
+    if (options_.screenshotFrame) {
+        if (engine_->time().frameCount >= *options_.screenshotFrame) takeScreenshot();
+    } else {
+        render_->render(*engine_);
+    }
+}
+
+void Session::takeScreenshot() {
+    const engine::WindowConfig& size = options_.windowConfig;
+    render_->renderOffscreen(*engine_, size.width, size.height);
+    const engine::RgbaImage image = render_->capture();
+    screenshotWritten_ = engine::writePng(options_.screenshotFile, image, screenshotError_);
+    running_ = false;
 }
 
 } // namespace pondrage

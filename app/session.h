@@ -4,13 +4,19 @@
 // all play through this.
 
 #include "engine/core/engine.h"
+#include "engine/render/window.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class RenderSystem;
+}
 
 namespace pondrage {
 
@@ -29,7 +35,17 @@ struct SessionOptions {
     bool headless = true;
     /// Real seconds per frame of the headless clock.
     float frameSeconds = 1.0f / 60.0f;
+    /// Open a window and draw every frame, on the real clock.
+    bool window = false;
+    engine::WindowConfig windowConfig;
+    /// Take one picture after this many frames (on the fixed clock, in a hidden window), write
+    /// it to `screenshotFile` and end the run.
+    std::optional<std::uint64_t> screenshotFrame;
+    std::filesystem::path screenshotFile;
 };
+
+/// Why init failed, so the app can tell a missing display (run headless) from a broken one.
+enum class InitFailure { None, Content, NoDisplay, NoOpenGL33 };
 
 class Session {
 public:
@@ -41,14 +57,21 @@ public:
     /// Registers types and scenes and opens the store. On failure `error` holds every problem,
     /// one a line.
     bool init(std::string& error);
+    InitFailure initFailure() const { return initFailure_; }
     /// Opens a scene directly (the gameplay scene for --level runs).
     bool open(const std::string& scene);
     /// Opens the first scene of the table, as the app does when it starts.
     bool openFirstScene();
     /// The stand-in behaviours `adSdk` may name.
     static bool isAdSdkMode(const std::string& mode);
-    /// Runs one frame of the headless clock.
+    /// Runs one frame: the window's events, the engine's tick (on the headless clock, or the
+    /// real one in a window), then the picture.
     void frame();
+    /// False once the game quit, the window was closed or the screenshot taken.
+    bool running() const { return running_ && !engine_->quitRequested(); }
+    /// Set once a screenshot run wrote its picture; its error otherwise.
+    bool screenshotWritten() const { return screenshotWritten_; }
+    const std::string& screenshotError() const { return screenshotError_; }
 
     engine::Engine& engine() { return *engine_; }
     const SessionOptions& options() const { return options_; }
@@ -56,8 +79,16 @@ public:
 private:
     void registerContent(std::vector<std::string>& errors);
 
+    void takeScreenshot();
+
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
+    engine::RenderSystem* render_ = nullptr;
+    InitFailure initFailure_ = InitFailure::None;
+    bool running_ = true;
+    bool screenshotWritten_ = false;
+    std::string screenshotError_;
+    std::chrono::steady_clock::time_point lastFrame_{};
 };
 
 } // namespace pondrage

@@ -3,6 +3,7 @@
 #include "engine/content/scene_list.h"
 #include "engine/core/type_info.h"
 #include "engine/register.h"
+#include "engine/render/model_check.h"
 #include "game/register.h"
 
 #include <ostream>
@@ -17,6 +18,7 @@ int runValidate(const std::string& contentDir, std::ostream& out) {
     std::vector<std::string> errors;
     std::size_t scenes = 0;
     engine::content::checkContent(contentDir, types, scenes, errors);
+    engine::checkContentModels(contentDir, errors);
     for (const std::string& e : errors)
         out << e << '\n';
     out << "validate: " << scenes << (scenes == 1 ? " scene, " : " scenes, ") << errors.size()

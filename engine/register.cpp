@@ -6,6 +6,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -27,6 +28,9 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<FixedJoint>();
     types.add<HingeJoint>();
     types.add<VehicleController>();
+    types.add<Camera>();
+    types.add<DirectionalLight>();
+    types.add<MeshRenderer>();
 }
 
 } // namespace engine

@@ -1,0 +1,166 @@
+#include "engine/render/draw_list.h"
+
+#include "engine/core/engine.h"
+#include "engine/render/components.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine {
+
+std::size_t DrawList::instanceCount() const {
+    std::size_t n = 0;
+    for (const DrawGroup& g : groups)
+        n += g.instances.size();
+    return n;
+}
+
+void DrawList::clear() {
+    for (DrawGroup& g : groups) {
+        g.instances.clear();
+        g.casterCount = 0;
+    }
+    unknownModels.clear();
+    view = ViewSetup{};
+    sun = SunSetup{};
+}
+
+PartTable::PartTable(const ModelLibrary& library) {
+    int next = 0;
+    for (const auto& [name, model] : library.models()) {
+        first_.emplace_back(&model, next);
+        next += static_cast<int>(model.parts.size());
+    }
+    count_ = static_cast<std::size_t>(next);
+}
+
+int PartTable::firstPart(const Model& model) const {
+    for (const auto& [m, id] : first_)
+        if (m == &model) return id;
+    return -1;
+}
+
+namespace {
+
+std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+glm::mat4 localMatrix(const Object& o) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), o.localPosition());
+    m *= glm::mat4_cast(o.localRotation());
+    return glm::scale(m, o.localScale());
+}
+
+struct Gatherer {
+    const ModelLibrary& library;
+    const PartTable& parts;
+    DrawList& out;
+    bool haveCamera = false;
+    bool haveSun = false;
+    // Per-part matrices of the renderer being added (models have a handful of parts).
+    std::vector<glm::mat4> partWorld;
+
+    void visit(const Object& o, const glm::mat4& parentWorld) {
+        if (!o.activeInHierarchy() || o.pendingDestroy()) return;
+        const glm::mat4 world = parentWorld * localMatrix(o);
+        for (const auto& c : o.components()) {
+            if (!c->isLive()) continue;
+            if (auto* r = dynamic_cast<const MeshRenderer*>(c.get()))
+                addRenderer(*r, world);
+            else if (auto* cam = dynamic_cast<const Camera*>(c.get()))
+                addCamera(*cam, o);
+            else if (auto* sun = dynamic_cast<const DirectionalLight*>(c.get()))
+                addSun(*sun, o);
+        }
+        for (const auto& child : o.children())
+            visit(*child, world);
+    }
+
+    void addCamera(const Camera& cam, const Object& o) {
+        if (haveCamera) return;
+        haveCamera = true;
+        out.view.position = o.position();
+        out.view.rotation = o.rotation();
+        out.view.fieldOfView = std::clamp(cam.fieldOfView, 5.0f, 170.0f);
+        out.view.nearPlane = std::max(cam.nearClipPlane, 0.01f);
+        out.view.farPlane = std::max(cam.farClipPlane, out.view.nearPlane + 1.0f);
+        out.view.fromScene = true;
+    }
+
+    void addSun(const DirectionalLight& light, const Object& o) {
+        if (haveSun) return;
+        haveSun = true;
+        const Vec3 dir = o.forward();
+        if (glm::length(dir) > 1e-6f) out.sun.direction = glm::normalize(dir);
+        out.sun.color = Vec3(light.color.rgba) * light.intensity;
+        out.sun.ambient = Vec3(light.ambient.rgba);
+        out.sun.shadows = light.shadows() == LightShadows::Soft;
+    }
+
+    void addRenderer(const MeshRenderer& r, const glm::mat4& objectWorld) {
+        const glm::mat4 world =
+            r.scale == Vec3(1.0f) ? objectWorld : glm::scale(objectWorld, r.scale);
+        const Model* model = library.find(r.mesh);
+        if (!model) {
+            out.unknownModels.push_back(r.mesh);
+            return;
+        }
+        const int first = parts.firstPart(*model);
+        if (first < 0) return;
+        PartInstance inst;
+        const auto& mats = r.materials();
+        for (std::size_t s = 0; s < static_cast<std::size_t>(kMaxMaterialSlots); ++s) {
+            const Material* m = nullptr;
+            if (s < mats.size() && !mats[s].empty()) m = library.material(mats[s]);
+            if (!m && s < model->slots.size()) m = library.material(model->slots[s]);
+            if (!m) continue;
+            inst.colors[s][0] = toByte(m->color.x);
+            inst.colors[s][1] = toByte(m->color.y);
+            inst.colors[s][2] = toByte(m->color.z);
+            inst.colors[s][3] = toByte(m->glow);
+        }
+        partWorld.resize(model->parts.size());
+        const auto& turns = r.partRotations();
+        for (std::size_t p = 0; p < model->parts.size(); ++p) {
+            const ModelPart& part = model->parts[p];
+            const glm::mat4& base = part.parent >= 0 ? partWorld[part.parent] : world;
+            glm::mat4 m = base;
+            for (const auto& [name, q] : turns)
+                if (name == part.name) {
+                    m = glm::translate(m, part.pivot) * glm::mat4_cast(q);
+                    m = glm::translate(m, -part.pivot);
+                    break;
+                }
+            partWorld[p] = m;
+            if (part.vertices.empty()) continue;
+            const auto id = static_cast<std::size_t>(first) + p;
+            if (out.groups.size() <= id) out.groups.resize(id + 1);
+            DrawGroup& g = out.groups[id];
+            g.partId = static_cast<int>(id);
+            inst.world = m;
+            g.instances.push_back(inst);
+            if (r.castShadows) {
+                // Keep casters in front: swap the new one into the first non-caster's place.
+                std::swap(g.instances[g.casterCount], g.instances.back());
+                ++g.casterCount;
+            }
+        }
+    }
+};
+
+} // namespace
+
+void gatherScene(const Engine& engine, const ModelLibrary& library, const PartTable& parts,
+                 DrawList& out) {
+    out.clear();
+    Gatherer g{library, parts, out, false, false, {}};
+    const glm::mat4 identity(1.0f);
+    if (const Scene* s = engine.activeScene())
+        for (const auto& root : s->roots())
+            g.visit(*root, identity);
+    for (const auto& root : const_cast<Engine&>(engine).persistentScene().roots())
+        g.visit(*root, identity);
+}
+
+} // namespace engine

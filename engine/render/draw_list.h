@@ -1,0 +1,77 @@
+#pragma once
+// What one frame shows, gathered from the scene without GL: the view, the sun and every visible
+// model part as an instance (its world matrix and slot colours), grouped by part so the renderer
+// draws each group in one instanced call.
+
+#include "engine/core/math.h"
+#include "engine/render/model.h"
+
+#include <cstdint>
+#include <glm/mat4x4.hpp>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class ModelLibrary;
+
+struct PartInstance {
+    glm::mat4 world{1.0f};
+    /// RGBA8 per slot; the alpha byte is the material's glow.
+    std::uint8_t colors[kMaxMaterialSlots][4] = {};
+};
+
+struct DrawGroup {
+    /// Index into the renderer's list of all parts of all models.
+    int partId = 0;
+    /// Shadow casters first, then the rest.
+    std::vector<PartInstance> instances;
+    std::size_t casterCount = 0;
+};
+
+struct ViewSetup {
+    Vec3 position{0.0f, 8.0f, -14.0f};
+    Quat rotation = eulerToQuat(Vec3(25.0f, 0.0f, 0.0f));
+    float fieldOfView = 60.0f;
+    float nearPlane = 0.3f;
+    float farPlane = 400.0f;
+    bool fromScene = false;
+};
+
+struct SunSetup {
+    Vec3 direction = glm::normalize(Vec3(-0.45f, -0.8f, 0.35f));
+    Vec3 color{1.0f, 0.96f, 0.88f};
+    Vec3 ambient{0.56f, 0.60f, 0.70f};
+    bool shadows = false;
+};
+
+struct DrawList {
+    ViewSetup view;
+    SunSetup sun;
+    std::vector<DrawGroup> groups;
+    /// Renderers that name a model the library does not have (each frame's count; the renderer
+    /// warns once per name).
+    std::vector<std::string> unknownModels;
+    std::size_t instanceCount() const;
+    void clear();
+};
+
+/// Global part ids: the parts of every model of the library, in the library's order.
+class PartTable {
+public:
+    explicit PartTable(const ModelLibrary& library);
+    /// Id of a model's first part; its parts follow in order. -1 for a model not in the table.
+    int firstPart(const Model& model) const;
+    std::size_t size() const { return count_; }
+
+private:
+    std::vector<std::pair<const Model*, int>> first_;
+    std::size_t count_ = 0;
+};
+
+/// Gathers the running scene (and the objects that survive loads) into `out`, reusing its
+/// storage. Only live renderers on objects active in the hierarchy are drawn.
+void gatherScene(const Engine& engine, const ModelLibrary& library, const PartTable& parts,
+                 DrawList& out);
+
+} // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// Low-poly models as data: each model is a few parts (a goose's body, neck, wings, legs), each
+// part a few flat-shaded shapes (boxes, cylinders, cones, balls, wedges) coloured by slot. The
+// models file names the materials and the models; this turns it into triangles the renderer
+// uploads once. No GL here, so the content checks and tests use it headless.
+
+#include "engine/core/math.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// Colour slots a model may have (the renderer passes one colour per slot per instance).
+inline constexpr int kMaxMaterialSlots = 4;
+
+struct Material {
+    Vec3 color{1.0f};
+    /// 0: lit by the sun; 1: glows at its own colour (flames, lamps, the blast).
+    float glow = 0.0f;
+};
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+    std::uint8_t slot = 0;
+};
+
+struct ModelPart {
+    std::string name;
+    /// Index of the parent part, or -1: a part turns with its parent.
+    int parent = -1;
+    /// The point the part turns about, in model space.
+    Vec3 pivot{0.0f};
+    /// Triangles in model space, three vertices each, outward faces counter-clockwise.
+    std::vector<MeshVertex> vertices;
+};
+
+struct Model {
+    std::string name;
+    /// The model's own material for each slot.
+    std::vector<std::string> slots;
+    std::vector<ModelPart> parts;
+    /// Bounds of all parts at rest, in model space.
+    Vec3 boundsMin{0.0f};
+    Vec3 boundsMax{0.0f};
+    int partIndex(std::string_view part) const;
+};
+
+class ModelLibrary {
+public:
+    /// Reads a models file. Problems go to `errors` as "FILE: /json/pointer: what"; a library
+    /// with errors should not be used.
+    static ModelLibrary load(const std::filesystem::path& file, std::vector<std::string>& errors);
+    /// Same, from text already read (`fileName` names it in messages).
+    static ModelLibrary parse(std::string_view text, const std::string& fileName,
+                              std::vector<std::string>& errors);
+
+    const Model* find(std::string_view name) const;
+    const Material* material(std::string_view name) const;
+    const std::map<std::string, Model, std::less<>>& models() const { return models_; }
+    const std::map<std::string, Material, std::less<>>& materials() const { return materials_; }
+
+private:
+    std::map<std::string, Model, std::less<>> models_;
+    std::map<std::string, Material, std::less<>> materials_;
+};
+
+} // namespace engine

@@ -1,0 +1,92 @@
+#pragma once
+// The picture side of the game, as an engine subsystem: the window and its events, the 2D
+// layer, the models and the renderer. Headless runs may have one without a window (the overlay
+// and the event listeners still work, for tests); windowed and screenshot runs open one.
+//
+// A windowed frame: pumpEvents() (listeners see every SDL event), the engine's tick, then
+// render(): gather the scene, draw shadows, models and sky, run the overlay drawers and draw
+// the 2D layer, copy to the window.
+
+#include "engine/core/subsystem.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/image.h"
+#include "engine/render/model.h"
+#include "engine/render/overlay.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Log;
+
+class RenderSystem : public Subsystem {
+public:
+    using EventListener = std::function<void(const SDL_Event&)>;
+    using OverlayDrawer = std::function<void(Overlay&)>;
+
+    explicit RenderSystem(Log& log);
+    ~RenderSystem() override;
+
+    /// The models renderers may name (load them before opening the window).
+    void setModels(ModelLibrary models) { models_ = std::move(models); }
+    const ModelLibrary& models() const { return models_; }
+
+    /// Opens the window and the renderer. False with `error` set (one line) and `failure`
+    /// saying why when there is no window or no OpenGL 3.3.
+    bool open(const WindowConfig& window, RendererConfig renderer, std::string& error,
+              Window::Failure& failure);
+    bool isOpen() const { return renderer_ != nullptr; }
+    Window* window() const { return window_.get(); }
+    Renderer* renderer() const { return renderer_.get(); }
+
+    // ---- Events ----
+    int addEventListener(EventListener listener);
+    void removeEventListener(int id);
+    /// Hands one event to every listener (the pump does this; tests feed their own).
+    void dispatchEvent(const SDL_Event& event);
+    /// Reads the window's pending events and dispatches them.
+    void pumpEvents();
+    bool quitRequested() const { return window_ && window_->quitRequested(); }
+
+    // ---- 2D layer ----
+    Overlay& overlay() { return overlay_; }
+    int addOverlayDrawer(OverlayDrawer drawer);
+    void removeOverlayDrawer(int id);
+    /// Sets the overlay's size and runs the drawers (render() does this each frame).
+    void runOverlayDrawers(int width, int height);
+
+    // ---- Frames ----
+    /// Draws the engine's running scene at the window's size and shows it.
+    void render(const Engine& engine);
+    /// Draws at a given size without showing it (screenshots at a fixed size).
+    void renderOffscreen(const Engine& engine, int width, int height);
+    /// The last frame drawn.
+    RgbaImage capture();
+    const DrawList& drawList() const { return list_; }
+
+    void sceneUnloading(Engine&, Scene&) override {}
+
+private:
+    void drawFrame(const Engine& engine, int width, int height);
+
+    Log& log_;
+    ModelLibrary models_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    Overlay overlay_;
+    DrawList list_;
+    std::unique_ptr<PartTable> parts_;
+    std::vector<std::pair<int, EventListener>> listeners_;
+    std::vector<std::pair<int, OverlayDrawer>> drawers_;
+    int nextId_ = 1;
+    std::set<std::string> warnedModels_;
+};
+
+} // namespace engine

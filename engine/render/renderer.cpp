@@ -1,0 +1,530 @@
+#include "engine/render/renderer.h"
+
+#include "engine/render/overlay.h"
+#include "engine/render/shaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace engine {
+
+namespace {
+
+constexpr std::size_t kInstanceStride = sizeof(float) * 16 + kMaxMaterialSlots * 4;
+
+std::string versionLine() {
+    // Desktop GL here; the ES build swaps this line for "#version 300 es" and precisions.
+    return "#version 330 core\n";
+}
+
+unsigned compile(GLenum kind, const char* source, std::string& error) {
+    const std::string full = versionLine() + source;
+    const char* text = full.c_str();
+    const unsigned s = glCreateShader(kind);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " shader does not build: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned program(const char* vertex, const char* fragment, std::string& error) {
+    const unsigned vs = compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    const unsigned fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    const unsigned p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLint loc(unsigned p, const char* name) {
+    return glGetUniformLocation(p, name);
+}
+
+void setMat4(unsigned p, const char* name, const glm::mat4& m) {
+    glUniformMatrix4fv(loc(p, name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void setVec3(unsigned p, const char* name, const Vec3& v) {
+    glUniform3f(loc(p, name), v.x, v.y, v.z);
+}
+
+/// Eye space looks down -z in GL; our objects look along +z.
+glm::mat4 viewFrom(const Vec3& position, const Quat& rotation) {
+    glm::mat4 world = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+    return glm::scale(glm::mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
+}
+
+} // namespace
+
+std::unique_ptr<Renderer> Renderer::create(const ModelLibrary& library, RendererConfig config,
+                                           std::string& error) {
+    std::unique_ptr<Renderer> r(new Renderer(library, config));
+    if (!r->init(error)) return nullptr;
+    return r;
+}
+
+Renderer::Renderer(const ModelLibrary& library, RendererConfig config)
+    : library_(library), config_(config), parts_(library) {}
+
+Renderer::~Renderer() {
+    for (auto& [id, t] : textures_)
+        glDeleteTextures(1, &t.id);
+    const unsigned textures[] = {shadowTexture_, resolveColor_, whiteTexture_};
+    glDeleteTextures(3, textures);
+    const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_};
+    glDeleteBuffers(3, buffers);
+    const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_};
+    glDeleteVertexArrays(3, vaos);
+    const unsigned fbos[] = {shadowFbo_, frameFbo_, resolveFbo_};
+    glDeleteFramebuffers(3, fbos);
+    const unsigned rbs[] = {frameColor_, frameDepth_};
+    glDeleteRenderbuffers(2, rbs);
+    for (unsigned p : {sceneProgram_, shadowProgram_, skyProgram_, overlayProgram_})
+        if (p) glDeleteProgram(p);
+}
+
+bool Renderer::init(std::string& error) {
+    sceneProgram_ = program(shaders::kSceneVertex, shaders::kSceneFragment, error);
+    if (!sceneProgram_) return false;
+    shadowProgram_ = program(shaders::kShadowVertex, shaders::kShadowFragment, error);
+    if (!shadowProgram_) return false;
+    skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    if (!skyProgram_) return false;
+    overlayProgram_ = program(shaders::kOverlayVertex, shaders::kOverlayFragment, error);
+    if (!overlayProgram_) return false;
+
+    // Every part of every model in one buffer: position, normal, slot.
+    struct Packed {
+        float p[3];
+        float n[3];
+        std::int32_t slot;
+    };
+    std::vector<Packed> vertices;
+    for (const auto& [name, model] : library_.models())
+        for (const ModelPart& part : model.parts) {
+            ranges_.push_back(
+                {static_cast<int>(vertices.size()), static_cast<int>(part.vertices.size())});
+            for (const MeshVertex& v : part.vertices)
+                vertices.push_back({{v.position.x, v.position.y, v.position.z},
+                                    {v.normal.x, v.normal.y, v.normal.z},
+                                    v.slot});
+        }
+    glGenVertexArrays(1, &meshVao_);
+    glBindVertexArray(meshVao_);
+    glGenBuffers(1, &meshVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Packed)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Packed),
+                          reinterpret_cast<void*>(offsetof(Packed, p)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Packed),
+                          reinterpret_cast<void*>(offsetof(Packed, n)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribIPointer(2, 1, GL_INT, sizeof(Packed),
+                           reinterpret_cast<void*>(offsetof(Packed, slot)));
+    glGenBuffers(1, &instanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int i = 3; i <= 10; ++i) {
+        glEnableVertexAttribArray(static_cast<GLuint>(i));
+        glVertexAttribDivisor(static_cast<GLuint>(i), 1);
+    }
+    bindInstances(0);
+    glBindVertexArray(0);
+
+    glGenVertexArrays(1, &emptyVao_);
+
+    glGenVertexArrays(1, &overlayVao_);
+    glBindVertexArray(overlayVao_);
+    glGenBuffers(1, &overlayVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+    constexpr GLsizei kOverlayStride = sizeof(OverlayVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kOverlayStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kOverlayStride,
+                          reinterpret_cast<void*>(sizeof(float) * 2));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, kOverlayStride,
+                          reinterpret_cast<void*>(sizeof(float) * 4));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, config_.shadowMapSize,
+                 config_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map framebuffer is not supported by this driver";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+void Renderer::bindInstances(std::size_t firstInstance) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const std::size_t base = firstInstance * kInstanceStride;
+    for (int c = 0; c < 4; ++c)
+        glVertexAttribPointer(static_cast<GLuint>(3 + c), 4, GL_FLOAT, GL_FALSE,
+                              static_cast<GLsizei>(kInstanceStride),
+                              reinterpret_cast<void*>(base + sizeof(float) * 4 * c));
+    for (int s = 0; s < kMaxMaterialSlots; ++s)
+        glVertexAttribPointer(static_cast<GLuint>(7 + s), 4, GL_UNSIGNED_BYTE, GL_TRUE,
+                              static_cast<GLsizei>(kInstanceStride),
+                              reinterpret_cast<void*>(base + sizeof(float) * 16 + 4 * s));
+}
+
+void Renderer::resizeTargets(int width, int height) {
+    if (width == frameWidth_ && height == frameHeight_ && frameFbo_) return;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    if (!frameFbo_) {
+        glGenFramebuffers(1, &frameFbo_);
+        glGenRenderbuffers(1, &frameColor_);
+        glGenRenderbuffers(1, &frameDepth_);
+    }
+    const int samples = std::max(0, config_.samples);
+    glBindRenderbuffer(GL_RENDERBUFFER, frameColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, frameColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
+    if (samples > 0) {
+        if (!resolveFbo_) {
+            glGenFramebuffers(1, &resolveFbo_);
+            glGenTextures(1, &resolveColor_);
+        }
+        glBindTexture(GL_TEXTURE_2D, resolveColor_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor_,
+                               0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::uploadInstances(const DrawList& list) {
+    const std::size_t count = list.instanceCount();
+    instanceBytes_.resize(count * kInstanceStride);
+    groupOffset_.assign(list.groups.size(), 0);
+    std::size_t at = 0;
+    for (std::size_t g = 0; g < list.groups.size(); ++g) {
+        groupOffset_[g] = at;
+        for (const PartInstance& inst : list.groups[g].instances) {
+            unsigned char* dst = instanceBytes_.data() + at * kInstanceStride;
+            std::memcpy(dst, glm::value_ptr(inst.world), sizeof(float) * 16);
+            std::memcpy(dst + sizeof(float) * 16, inst.colors, sizeof inst.colors);
+            ++at;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (count > instanceCapacity_) {
+        instanceCapacity_ = std::max<std::size_t>(count * 2, 256);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * kInstanceStride),
+                     nullptr, GL_STREAM_DRAW);
+    } else {
+        // Orphan the old storage so the driver need not wait for the last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * kInstanceStride),
+                     nullptr, GL_STREAM_DRAW);
+    }
+    if (count)
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instanceBytes_.size()),
+                        instanceBytes_.data());
+}
+
+void Renderer::drawModels(const DrawList& list, bool casterOnly) {
+    glBindVertexArray(meshVao_);
+    for (std::size_t g = 0; g < list.groups.size(); ++g) {
+        const DrawGroup& group = list.groups[g];
+        const std::size_t n = casterOnly ? group.casterCount : group.instances.size();
+        if (n == 0 || group.partId < 0 || static_cast<std::size_t>(group.partId) >= ranges_.size())
+            continue;
+        const PartRange& range = ranges_[static_cast<std::size_t>(group.partId)];
+        if (range.count == 0) continue;
+        bindInstances(groupOffset_[g]);
+        glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, static_cast<GLsizei>(n));
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<std::size_t>(range.count / 3) * n;
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, config_.shadowMapSize, config_.shadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(shadowProgram_);
+    setMat4(shadowProgram_, "uLightViewProjection", lightViewProjection);
+    // Slope-scaled bias against acne on faces that graze the light.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    drawModels(list, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::drawSky(const DrawList& list, const glm::mat4& viewProjection) {
+    glUseProgram(skyProgram_);
+    setMat4(skyProgram_, "uInverseViewProjection", glm::inverse(viewProjection));
+    setVec3(skyProgram_, "uHorizon", config_.horizon);
+    setVec3(skyProgram_, "uZenith", config_.zenith);
+    setVec3(skyProgram_, "uSunColor", list.sun.color);
+    setVec3(skyProgram_, "uSunDirection", list.sun.direction);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+}
+
+void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int height) {
+    stats_ = RenderStats{};
+    stats_.instances = list.instanceCount();
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    resizeTargets(width, height);
+    uploadInstances(list);
+
+    const ViewSetup& v = list.view;
+    const glm::mat4 view = viewFrom(v.position, v.rotation);
+    const glm::mat4 projection = glm::perspective(
+        glm::radians(v.fieldOfView), static_cast<float>(width) / height, v.nearPlane, v.farPlane);
+    const glm::mat4 viewProjection = projection * view;
+
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Faces wind counter-clockwise seen from outside in world space; the view's mirror turns
+    // that clockwise on screen.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+
+    // The shadow map covers a square around the point the camera looks at, moved in whole
+    // texels so edges do not crawl as the camera moves.
+    glm::mat4 lightViewProjection(1.0f);
+    const bool shadows = list.sun.shadows;
+    if (shadows) {
+        const float half = config_.shadowRange * 0.5f;
+        const Vec3 forward = v.rotation * kForward;
+        Vec3 focus = v.position + forward * (half * 0.8f);
+        focus.y = 0.0f;
+        const Quat lightRot = lookRotation(list.sun.direction,
+                                           std::abs(list.sun.direction.y) > 0.99f ? kForward : kUp);
+        const float depth = 120.0f;
+        glm::mat4 lightView = viewFrom(Vec3(0.0f), lightRot);
+        Vec4 c = lightView * Vec4(focus, 1.0f);
+        const float texel = config_.shadowRange / static_cast<float>(config_.shadowMapSize);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        const glm::mat4 lightProjection = glm::ortho(c.x - half, c.x + half, c.y - half, c.y + half,
+                                                     -c.z - depth * 0.5f, -c.z + depth * 0.5f);
+        lightViewProjection = lightProjection * lightView;
+        drawShadows(list, lightViewProjection);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glViewport(0, 0, width, height);
+    glClearColor(config_.horizon.x, config_.horizon.y, config_.horizon.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glUseProgram(sceneProgram_);
+    setMat4(sceneProgram_, "uViewProjection", viewProjection);
+    setMat4(sceneProgram_, "uLightViewProjection", lightViewProjection);
+    setVec3(sceneProgram_, "uSunDirection", list.sun.direction);
+    setVec3(sceneProgram_, "uSunColor", list.sun.color);
+    setVec3(sceneProgram_, "uAmbient", list.sun.ambient);
+    setVec3(sceneProgram_, "uCameraPosition", v.position);
+    setVec3(sceneProgram_, "uFogColor", config_.horizon);
+    glUniform2f(loc(sceneProgram_, "uFog"), config_.fogStart, std::min(config_.fogEnd, v.farPlane));
+    glUniform1f(loc(sceneProgram_, "uNormalOffset"),
+                1.5f * config_.shadowRange / static_cast<float>(config_.shadowMapSize));
+    glUniform1i(loc(sceneProgram_, "uShadows"), shadows ? 1 : 0);
+    glUniform2f(loc(sceneProgram_, "uShadowTexel"), 1.0f / config_.shadowMapSize,
+                1.0f / config_.shadowMapSize);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glUniform1i(loc(sceneProgram_, "uShadowMap"), 0);
+    drawModels(list, false);
+    drawSky(list, viewProjection);
+
+    drawOverlay(overlay, width, height);
+
+    if (config_.samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::drawOverlay(const Overlay& overlay, int width, int height) {
+    const std::vector<OverlayQuad> quads = overlay.drawOrder();
+    if (quads.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(overlayProgram_);
+    glUniform2f(loc(overlayProgram_, "uScreen"), static_cast<float>(width),
+                static_cast<float>(height));
+    glUniform1i(loc(overlayProgram_, "uTexture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Textures new or changed since the last frame go up now.
+    for (const OverlayQuad& q : quads) {
+        const OverlayTexture* t = overlay.texture(q.texture);
+        if (!t) continue;
+        GlTexture& gt = textures_[q.texture];
+        if (gt.id && gt.version == t->version) continue;
+        if (!gt.id) glGenTextures(1, &gt.id);
+        glBindTexture(GL_TEXTURE_2D, gt.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gt.alphaOnly = t->format == TextureFormat::Alpha8;
+        if (gt.alphaOnly)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                         t->pixels.data());
+        else
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, t->pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gt.version = t->version;
+    }
+
+    overlayVertices_.clear();
+    struct Batch {
+        std::uint32_t texture;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Batch> batches;
+    for (const OverlayQuad& q : quads) {
+        const std::uint32_t tex = overlay.texture(q.texture) ? q.texture : 0;
+        if (batches.empty() || batches.back().texture != tex)
+            batches.push_back({tex, overlayVertices_.size(), 0});
+        const float cx = q.rect.x + q.rect.w * 0.5f, cy = q.rect.y + q.rect.h * 0.5f;
+        const float a = glm::radians(q.angleDegrees), ca = std::cos(a), sa = std::sin(a);
+        OverlayVertex vtx;
+        vtx.color[0] = static_cast<std::uint8_t>(std::clamp(q.color.x, 0.0f, 1.0f) * 255.0f + 0.5f);
+        vtx.color[1] = static_cast<std::uint8_t>(std::clamp(q.color.y, 0.0f, 1.0f) * 255.0f + 0.5f);
+        vtx.color[2] = static_cast<std::uint8_t>(std::clamp(q.color.z, 0.0f, 1.0f) * 255.0f + 0.5f);
+        vtx.color[3] = static_cast<std::uint8_t>(std::clamp(q.color.w, 0.0f, 1.0f) * 255.0f + 0.5f);
+        auto corner = [&](float dx, float dy, float u, float v) {
+            const float x = dx * q.rect.w * 0.5f, y = dy * q.rect.h * 0.5f;
+            vtx.x = cx + x * ca - y * sa;
+            vtx.y = cy + x * sa + y * ca;
+            vtx.u = u;
+            vtx.v = v;
+            overlayVertices_.push_back(vtx);
+        };
+        corner(-1, -1, q.uv.u0, q.uv.v0);
+        corner(1, -1, q.uv.u1, q.uv.v0);
+        corner(1, 1, q.uv.u1, q.uv.v1);
+        corner(-1, -1, q.uv.u0, q.uv.v0);
+        corner(1, 1, q.uv.u1, q.uv.v1);
+        corner(-1, 1, q.uv.u0, q.uv.v1);
+        batches.back().count += 6;
+    }
+    glBindVertexArray(overlayVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(overlayVertices_.size() * sizeof(OverlayVertex)),
+                 overlayVertices_.data(), GL_STREAM_DRAW);
+    for (const Batch& b : batches) {
+        const bool alphaOnly = b.texture && textures_[b.texture].alphaOnly;
+        glBindTexture(GL_TEXTURE_2D, b.texture ? textures_[b.texture].id : whiteTexture_);
+        glUniform1i(loc(overlayProgram_, "uAlphaOnly"), alphaOnly ? 1 : 0);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        ++stats_.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::present(int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, config_.samples > 0 ? resolveFbo_ : frameFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlitFramebuffer(0, 0, frameWidth_, frameHeight_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      frameWidth_ == width && frameHeight_ == height ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) {
+    width = frameWidth_;
+    height = frameHeight_;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, config_.samples > 0 ? resolveFbo_ : frameFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // GL's first row is the bottom one.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> flipped(pixels.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row,
+                    pixels.data() + static_cast<std::size_t>(height - 1 - y) * row, row);
+    return flipped;
+}
+
+} // namespace engine

@@ -1,0 +1,105 @@
+#pragma once
+// Draws a frame: shadow map, the lit models in instanced groups, the sky, then the 2D layer,
+// into the renderer's own framebuffer (multisampled where the GPU makes that cheap), which is
+// copied to the window or read back for a screenshot. Needs a current OpenGL 3.3 context.
+
+#include "engine/render/draw_list.h"
+#include "engine/render/model.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Overlay;
+
+struct RendererConfig {
+    /// Multisampling; 0 turns it off (on software rasterisers ask for 0: 1 becomes 4).
+    int samples = 0;
+    int shadowMapSize = 2048;
+    /// Side of the square around the view's focus that the shadow map covers, in metres.
+    float shadowRange = 70.0f;
+    Vec3 horizon{0.80f, 0.88f, 0.93f};
+    Vec3 zenith{0.36f, 0.60f, 0.86f};
+    /// Fog from this distance to the far one (metres); fog takes the horizon's colour.
+    float fogStart = 45.0f;
+    float fogEnd = 160.0f;
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    std::size_t instances = 0;
+    std::size_t triangles = 0;
+};
+
+class Renderer {
+public:
+    /// Uploads every model of the library. Null with `error` set when a shader does not build.
+    static std::unique_ptr<Renderer> create(const ModelLibrary& library, RendererConfig config,
+                                            std::string& error);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws the list and the overlay into the frame buffer of `width` x `height` pixels.
+    void draw(const DrawList& list, const Overlay& overlay, int width, int height);
+    /// Copies the last frame to the window's buffer (scaled to `width` x `height`).
+    void present(int width, int height);
+    /// The last frame as RGBA rows, top row first.
+    std::vector<std::uint8_t> readPixels(int& width, int& height);
+
+    const PartTable& parts() const { return parts_; }
+    const RenderStats& stats() const { return stats_; }
+    const RendererConfig& config() const { return config_; }
+
+private:
+    Renderer(const ModelLibrary& library, RendererConfig config);
+    bool init(std::string& error);
+    void resizeTargets(int width, int height);
+    void uploadInstances(const DrawList& list);
+    void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection);
+    void drawModels(const DrawList& list, bool casterOnly);
+    void drawSky(const DrawList& list, const glm::mat4& viewProjection);
+    void drawOverlay(const Overlay& overlay, int width, int height);
+    void bindInstances(std::size_t firstInstance);
+
+    const ModelLibrary& library_;
+    RendererConfig config_;
+    PartTable parts_;
+    RenderStats stats_;
+    struct PartRange {
+        int first = 0;
+        int count = 0;
+    };
+    std::vector<PartRange> ranges_;
+    std::vector<std::size_t> groupOffset_; ///< first instance of each group in the buffer
+
+    unsigned sceneProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0;
+    unsigned meshVao_ = 0, meshVbo_ = 0, instanceVbo_ = 0;
+    unsigned emptyVao_ = 0;
+    unsigned overlayVao_ = 0, overlayVbo_ = 0;
+    unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+    unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
+    unsigned resolveFbo_ = 0, resolveColor_ = 0;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    std::size_t instanceCapacity_ = 0;
+    unsigned whiteTexture_ = 0;
+    struct GlTexture {
+        unsigned id = 0;
+        std::uint32_t version = 0;
+        bool alphaOnly = false;
+    };
+    std::map<std::uint32_t, GlTexture> textures_;
+    struct OverlayVertex {
+        float x = 0, y = 0, u = 0, v = 0;
+        std::uint8_t color[4] = {};
+    };
+    std::vector<OverlayVertex> overlayVertices_;
+    std::vector<unsigned char> instanceBytes_;
+};
+
+} // namespace engine

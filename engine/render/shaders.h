@@ -1,0 +1,152 @@
+#pragma once
+// The renderer's shaders. Written to the common ground of OpenGL 3.3 core and OpenGL ES 3.0:
+// only the first line (the version and, on ES, the default precision) differs.
+
+namespace engine::shaders {
+
+/// Lit, fogged, shadowed models. Lighting is worked out per vertex: the faces are flat, so the
+/// picture is the same and the pixels stay cheap.
+inline constexpr const char* kSceneVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in int aSlot;
+layout(location = 3) in mat4 iWorld;
+layout(location = 7) in vec4 iColor0;
+layout(location = 8) in vec4 iColor1;
+layout(location = 9) in vec4 iColor2;
+layout(location = 10) in vec4 iColor3;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+uniform vec2 uFog;
+uniform float uNormalOffset;
+out vec3 vAmbient;
+out vec3 vSun;
+out vec3 vShadow;
+out float vFog;
+void main() {
+    vec4 world = iWorld * vec4(aPosition, 1.0);
+    mat3 m = mat3(iWorld);
+    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    vec3 n = normalize(m * (aNormal / s2));
+    vec4 c = aSlot == 0 ? iColor0 : aSlot == 1 ? iColor1 : aSlot == 2 ? iColor2 : iColor3;
+    float diffuse = max(dot(n, -uSunDirection), 0.0);
+    // A little light from below-behind keeps faces away from the sun readable.
+    float sky = 0.85 + 0.15 * n.y;
+    vec3 base = c.rgb;
+    vAmbient = mix(base * uAmbient * sky, base, c.a);
+    vSun = base * uSunColor * diffuse * (1.0 - c.a);
+    // Moving the lookup point out along the normal keeps lit faces free of self-shadowing.
+    vec4 ls = uLightViewProjection * vec4(world.xyz + n * uNormalOffset, 1.0);
+    vShadow = ls.xyz * 0.5 + 0.5;
+    float d = distance(world.xyz, uCameraPosition);
+    vFog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kSceneFragment = R"(
+in vec3 vAmbient;
+in vec3 vSun;
+in vec3 vShadow;
+in float vFog;
+uniform mediump sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform vec2 uShadowTexel;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    float lit = 1.0;
+    if (uShadows != 0) {
+        // Four filtered taps: a soft edge about two texels wide.
+        vec2 o = uShadowTexel * 0.75;
+        lit = 0.25 * (texture(uShadowMap, vShadow + vec3(-o.x, -o.y, 0.0)) +
+                      texture(uShadowMap, vShadow + vec3(o.x, -o.y, 0.0)) +
+                      texture(uShadowMap, vShadow + vec3(-o.x, o.y, 0.0)) +
+                      texture(uShadowMap, vShadow + vec3(o.x, o.y, 0.0)));
+    }
+    vec3 color = vAmbient + vSun * lit;
+    fragColor = vec4(mix(color, uFogColor, vFog), 1.0);
+}
+)";
+
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iWorld;
+uniform mat4 uLightViewProjection;
+void main() {
+    gl_Position = uLightViewProjection * (iWorld * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(1.0);
+}
+)";
+
+/// The sky: one triangle over the screen, drawn last at the far plane so only uncovered pixels
+/// pay for it.
+inline constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uSunColor;
+uniform vec3 uSunDirection;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec4 near = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 color = mix(uHorizon, uZenith, pow(up, 0.6));
+    float sun = max(dot(dir, -uSunDirection), 0.0);
+    color += uSunColor * (pow(sun, 400.0) * 0.8 + pow(sun, 12.0) * 0.12);
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+/// The 2D layer: screen pixels in, a white texel for flat colours, one-channel atlases as alpha.
+inline constexpr const char* kOverlayVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0,
+                       0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kOverlayFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uAlphaOnly;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTexture, vUv);
+    if (uAlphaOnly != 0) t = vec4(1.0, 1.0, 1.0, t.r);
+    fragColor = vColor * t;
+}
+)";
+
+} // namespace engine::shaders

@@ -1,0 +1,191 @@
+// What a frame shows: which renderers are drawn, how they group into instanced draws, and what
+// the camera, the sun and the materials say. Small scenes built in code; no GL.
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/render/components.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/model.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kModels = R"({
+  "materials": {"wood": "#804020", "band": "#202020", "warning": {"color": "#ff0000", "glow": 1},
+                "white": "#ffffff"},
+  "models": {
+    "barrel": {"slots": ["wood", "band"], "parts": [{"name": "body", "shapes": [{"shape": "box"}]}]},
+    "bird": {"slots": ["white"], "parts": [
+      {"name": "body", "shapes": [{"shape": "box"}]},
+      {"name": "wing", "pivot": [1, 0, 0], "shapes": [{"shape": "box", "position": [2, 0, 0]}]},
+      {"name": "tip", "parent": "wing", "shapes": [{"shape": "box", "position": [3, 0, 0]}]}]}
+  }})";
+
+class Gather : public ::testing::Test {
+protected:
+    Gather() : library(load()), parts(library) {
+        engine.types().add<engine::MeshRenderer>();
+        engine.scenes().add("Test", [this](engine::Scene& s, std::vector<std::string>&) {
+            build(s);
+            return true;
+        });
+    }
+    static engine::ModelLibrary load() {
+        std::vector<std::string> errors;
+        auto lib = engine::ModelLibrary::parse(kModels, "models.json", errors);
+        EXPECT_TRUE(errors.empty());
+        return lib;
+    }
+    engine::Object& add(engine::Scene& s, const std::string& name, const std::string& mesh,
+                        engine::Vec3 at = {}, engine::Object* parent = nullptr) {
+        engine::Object& o = s.createObject(name, parent);
+        o.setLocalPosition(at);
+        o.addComponent<engine::MeshRenderer>().mesh = mesh;
+        return o;
+    }
+    void open() {
+        ASSERT_TRUE(engine.loadSceneNow("Test"));
+        gatherScene(engine, library, parts, list);
+    }
+    const engine::DrawGroup* group(const std::string& model, int part = 0) const {
+        const int id = parts.firstPart(*library.find(model)) + part;
+        for (const auto& g : list.groups)
+            if (g.partId == id && !g.instances.empty()) return &g;
+        return nullptr;
+    }
+    std::function<void(engine::Scene&)> build = [](engine::Scene&) {};
+    engine::Engine engine;
+    engine::ModelLibrary library;
+    engine::PartTable parts;
+    engine::DrawList list;
+};
+
+TEST_F(Gather, OneGroupPerPartHoldsEveryVisibleRendererOfIt) {
+    build = [this](engine::Scene& s) {
+        for (int i = 0; i < 5; ++i)
+            add(s, "Barrel" + std::to_string(i), "barrel", {float(i), 0, 0});
+        add(s, "Bird", "bird");
+    };
+    open();
+    ASSERT_NE(group("barrel"), nullptr);
+    EXPECT_EQ(group("barrel")->instances.size(), 5u);
+    EXPECT_EQ(group("bird", 2)->instances.size(), 1u);
+    int nonEmpty = 0;
+    for (const auto& g : list.groups)
+        nonEmpty += g.instances.empty() ? 0 : 1;
+    EXPECT_EQ(nonEmpty, 4); // barrel + three bird parts: draws grow with kinds, not objects
+}
+
+TEST_F(Gather, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
+    build = [this](engine::Scene& s) {
+        add(s, "Shown", "barrel");
+        add(s, "Inactive", "barrel").setActive(false);
+        engine::Object& parent = s.createObject("Level2");
+        add(s, "UnderInactive", "barrel", {}, &parent);
+        parent.setActive(false);
+        add(s, "Disabled", "barrel").getComponent<engine::MeshRenderer>()->setEnabled(false);
+    };
+    open();
+    ASSERT_NE(group("barrel"), nullptr);
+    EXPECT_EQ(group("barrel")->instances.size(), 1u);
+
+    // Activating the level shows its content on the next frame's gather.
+    engine.findObject("Level2")->setActive(true);
+    gatherScene(engine, library, parts, list);
+    EXPECT_EQ(group("barrel")->instances.size(), 2u);
+}
+
+TEST_F(Gather, ShadowCastersComeFirstSoTheShadowPassDrawsAPrefix) {
+    build = [this](engine::Scene& s) {
+        add(s, "A", "barrel").getComponent<engine::MeshRenderer>()->castShadows = false;
+        add(s, "B", "barrel", {1, 0, 0});
+        add(s, "C", "barrel", {2, 0, 0}).getComponent<engine::MeshRenderer>()->castShadows = false;
+        add(s, "D", "barrel", {3, 0, 0});
+    };
+    open();
+    const engine::DrawGroup* g = group("barrel");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->casterCount, 2u);
+    std::vector<float> casters = {g->instances[0].world[3].x, g->instances[1].world[3].x};
+    std::sort(casters.begin(), casters.end());
+    EXPECT_EQ(casters, (std::vector<float>{1, 3}));
+}
+
+TEST_F(Gather, MaterialsOverrideSlotsInOrderAndEmptyNamesKeepTheModelsOwn) {
+    build = [this](engine::Scene& s) { add(s, "Obstacle", "barrel"); };
+    open();
+    auto colour = [&](int slot) {
+        const auto& c = group("barrel")->instances[0].colors[slot];
+        return std::vector<int>{c[0], c[1], c[2], c[3]};
+    };
+    EXPECT_EQ(colour(0), (std::vector<int>{0x80, 0x40, 0x20, 0}));
+
+    auto* r = engine.findObject("Obstacle")->getComponent<engine::MeshRenderer>();
+    const std::string own = r->material();
+    r->setMaterial("warning"); // the blink
+    gatherScene(engine, library, parts, list);
+    EXPECT_EQ(colour(0), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(colour(1), (std::vector<int>{0x20, 0x20, 0x20, 0}));
+
+    r->setMaterial(own); // and back
+    gatherScene(engine, library, parts, list);
+    EXPECT_EQ(colour(0), (std::vector<int>{0x80, 0x40, 0x20, 0}));
+
+    r->setMaterials({"", "warning"});
+    gatherScene(engine, library, parts, list);
+    EXPECT_EQ(colour(0), (std::vector<int>{0x80, 0x40, 0x20, 0}));
+    EXPECT_EQ(colour(1), (std::vector<int>{255, 0, 0, 255}));
+}
+
+TEST_F(Gather, ATurnedPartSwingsAboutItsPivotAndCarriesItsChildren) {
+    build = [this](engine::Scene& s) { add(s, "Bird", "bird", {10, 0, 0}); };
+    open();
+    auto* r = engine.findObject("Bird")->getComponent<engine::MeshRenderer>();
+    r->setPartRotation("wing", engine::angleAxis(90.0f, engine::kForward));
+    gatherScene(engine, library, parts, list);
+    auto moved = [&](int part, engine::Vec3 local) {
+        return engine::Vec3(group("bird", part)->instances[0].world * engine::Vec4(local, 1.0f));
+    };
+    // The pivot stays put; a point a metre beyond it swings up.
+    const engine::Vec3 pivot = moved(1, {1, 0, 0});
+    EXPECT_NEAR(pivot.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(pivot.y, 0.0f, 1e-5f);
+    const engine::Vec3 tip = moved(2, {2, 0, 0});
+    EXPECT_NEAR(tip.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(tip.y, 1.0f, 1e-5f);
+    // The body does not turn.
+    EXPECT_NEAR(moved(0, {2, 0, 0}).y, 0.0f, 1e-5f);
+}
+
+TEST_F(Gather, TheFirstLiveCameraAndSunSetTheViewAndShadows) {
+    build = [](engine::Scene& s) {
+        engine::Object& off = s.createObject("Off Camera");
+        off.addComponent<engine::Camera>().fieldOfView = 30.0f;
+        off.setActive(false);
+        engine::Object& cam = s.createObject("Main Camera");
+        cam.setLocalPosition({0, 6, -10});
+        cam.addComponent<engine::Camera>().fieldOfView = 50.0f;
+        engine::Object& sun = s.createObject("Sun");
+        sun.setLocalEulerAngles({90, 0, 0});
+        sun.addComponent<engine::DirectionalLight>().setShadows(engine::LightShadows::None);
+    };
+    open();
+    EXPECT_TRUE(list.view.fromScene);
+    EXPECT_EQ(list.view.fieldOfView, 50.0f);
+    EXPECT_EQ(list.view.position, engine::Vec3(0, 6, -10));
+    EXPECT_NEAR(list.sun.direction.y, -1.0f, 1e-5f); // pitched 90 degrees: straight down
+    EXPECT_FALSE(list.sun.shadows);
+}
+
+TEST_F(Gather, AnUnknownModelIsReportedAndDrawsNothing) {
+    build = [this](engine::Scene& s) { add(s, "Typo", "barel"); };
+    open();
+    EXPECT_EQ(list.unknownModels, (std::vector<std::string>{"barel"}));
+    EXPECT_EQ(list.instanceCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// Models as data: what the models file may say, the shapes' triangles, and the game's own file.
+
+#include "engine/render/model.h"
+#include "engine/render/model_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::ModelLibrary;
+using ::testing::HasSubstr;
+
+ModelLibrary parse(const std::string& text, std::vector<std::string>& errors) {
+    return ModelLibrary::parse(text, "models.json", errors);
+}
+
+std::string withShape(const std::string& shape) {
+    return R"({"materials": {"wood": "#a0602d", "band": {"color": "#404040", "glow": 0}},
+               "models": {"barrel": {"slots": ["wood", "band"], "parts": [
+                 {"name": "body", "shapes": [)" +
+           shape + "]}]}}}";
+}
+
+struct ShapeCase {
+    const char* name;
+    const char* shape;
+    std::size_t triangles;
+};
+
+class Shapes : public ::testing::TestWithParam<ShapeCase> {};
+
+// Back faces are culled, so a face wound the wrong way is a hole in the model.
+TEST_P(Shapes, FaceOutwardsWithUnitNormals) {
+    std::vector<std::string> errors;
+    const ModelLibrary lib = parse(withShape(GetParam().shape), errors);
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    const engine::Model* m = lib.find("barrel");
+    ASSERT_NE(m, nullptr);
+    const auto& v = m->parts[0].vertices;
+    ASSERT_EQ(v.size(), GetParam().triangles * 3);
+    const engine::Vec3 centre = (m->boundsMin + m->boundsMax) * 0.5f;
+    for (std::size_t i = 0; i < v.size(); i += 3) {
+        const engine::Vec3 n =
+            glm::cross(v[i + 1].position - v[i].position, v[i + 2].position - v[i].position);
+        const engine::Vec3 mid = (v[i].position + v[i + 1].position + v[i + 2].position) / 3.0f;
+        EXPECT_GT(glm::dot(n, mid - centre), 0.0f) << "triangle " << i / 3;
+        EXPECT_NEAR(glm::length(v[i].normal), 1.0f, 1e-4f);
+        EXPECT_GT(glm::dot(v[i].normal, n), 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shapes,
+    ::testing::Values(
+        ShapeCase{"Box", R"({"shape": "box", "size": [2, 1, 3]})", 12},
+        ShapeCase{"TurnedBox",
+                  R"({"shape": "box", "rotation": [30, 45, 10], "position": [1, 2, 3]})", 12},
+        ShapeCase{"Cylinder", R"({"shape": "cylinder", "sides": 6})", 24},
+        ShapeCase{"Cone", R"({"shape": "cone", "sides": 5, "size": [1, 3, 1]})", 10},
+        ShapeCase{"TaperedCylinder", R"({"shape": "cylinder", "sides": 4, "top": 0.5})", 16},
+        ShapeCase{"Sphere", R"({"shape": "sphere", "sides": 6})", 24},
+        ShapeCase{"Wedge", R"({"shape": "wedge", "size": [2, 1, 4]})", 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Models, SlotsPickColoursAndBoundsCoverTheShapes) {
+    std::vector<std::string> errors;
+    const ModelLibrary lib =
+        parse(withShape(R"({"shape": "box", "size": [1, 2, 1], "position": [0, 1, 0], "slot": 1})"),
+              errors);
+    ASSERT_TRUE(errors.empty());
+    const engine::Model* m = lib.find("barrel");
+    EXPECT_EQ(m->parts[0].vertices[0].slot, 1);
+    EXPECT_EQ(m->boundsMin, engine::Vec3(-0.5f, 0.0f, -0.5f));
+    EXPECT_EQ(m->boundsMax, engine::Vec3(0.5f, 2.0f, 0.5f));
+    EXPECT_NEAR(lib.material("wood")->color.x, 0xa0 / 255.0f, 1e-6f);
+    EXPECT_EQ(lib.material("band")->glow, 0.0f);
+}
+
+struct BadModel {
+    const char* name;
+    std::string text;
+    const char* message;
+};
+
+class ModelsRefuse : public ::testing::TestWithParam<BadModel> {};
+
+TEST_P(ModelsRefuse, SayingWhereAndWhat) {
+    std::vector<std::string> errors;
+    const ModelLibrary lib = parse(GetParam().text, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr(GetParam().message));
+    EXPECT_TRUE(lib.models().empty()); // a broken file shows nothing rather than half
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelsRefuse,
+    ::testing::Values(
+        BadModel{"NotJson", "{", "models.json: : not a valid JSON object"},
+        BadModel{"SlotOutOfRange", withShape(R"({"shape": "box", "slot": 2})"),
+                 "/models/barrel/parts/0/shapes/0/slot: expected a slot index below 2"},
+        BadModel{"UnknownShape", withShape(R"({"shape": "torus"})"),
+                 "/models/barrel/parts/0/shapes/0/shape: expected box, cylinder"},
+        BadModel{"MisspeltKey", withShape(R"({"shape": "box", "postion": [0, 0, 0]})"),
+                 "/models/barrel/parts/0/shapes/0/postion: unknown key"},
+        BadModel{"BadColour", R"({"materials": {"red": "#ff00"}})",
+                 "/materials/red: expected a colour \"#rrggbb\""},
+        BadModel{"UnknownMaterial",
+                 R"({"materials": {}, "models": {"m": {"slots": ["red"], "parts": [
+                    {"shapes": [{"shape": "box"}]}]}}})",
+                 "/models/m/slots/0: no material \"red\""},
+        BadModel{"ParentAfterChild",
+                 R"({"materials": {"a": "#000000"}, "models": {"m": {"slots": ["a"], "parts": [
+                    {"name": "x", "parent": "y", "shapes": [{"shape": "box"}]}]}}})",
+                 "/models/m/parts/0/parent: expected the name of an earlier part"},
+        BadModel{"TooFewSides", withShape(R"({"shape": "cylinder", "sides": 2})"),
+                 "/models/barrel/parts/0/shapes/0/sides: expected an integer from 3 to 48"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelCheck, NamesTheRendererThatAsksForAMissingModelOrMaterial) {
+    std::vector<std::string> errors;
+    const ModelLibrary lib = parse(withShape(R"({"shape": "box"})"), errors);
+    const std::string scene = R"({"objects": [{"name": "A", "children": [
+        {"name": "B", "components": {"MeshRenderer": {"mesh": "barel", "materials": ["wood", "bnad"]}}},
+        {"name": "C", "components": {"MeshRenderer": [{"mesh": "barrel"}, {"mesh": "car"}]}}]}]})";
+    engine::checkSceneModels(scene, "Town.json", lib, errors);
+    EXPECT_THAT(errors,
+                ::testing::ElementsAre(
+                    "Town.json: /objects/0/children/0/components/MeshRenderer/mesh: no model "
+                    "\"barel\" in models.json",
+                    "Town.json: /objects/0/children/0/components/MeshRenderer/materials/1: no "
+                    "material \"bnad\" in models.json",
+                    "Town.json: /objects/0/children/1/components/MeshRenderer/1/mesh: no model "
+                    "\"car\" in models.json"));
+}
+
+TEST(GameModels, LoadCleanlyAndEveryScenesRendererFindsItsModel) {
+    std::vector<std::string> errors;
+    EXPECT_TRUE(engine::checkContentModels(PONDRAGE_CONTENT_DIR, errors));
+    EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+TEST(GameModels, TheGooseHasThePartsItsAnimationTurnsAndFitsItsCollider) {
+    std::vector<std::string> errors;
+    const ModelLibrary lib =
+        ModelLibrary::load(engine::modelsFilePath(PONDRAGE_CONTENT_DIR), errors);
+    const engine::Model* goose = lib.find("goose");
+    ASSERT_NE(goose, nullptr);
+    for (const char* part : {"body", "neck", "head", "wingL", "wingR", "legL", "legR"})
+        EXPECT_GE(goose->partIndex(part), 0) << part;
+    EXPECT_EQ(goose->parts[goose->partIndex("head")].parent, goose->partIndex("neck"));
+    // Feet on the ground under a body whose collider is 1.2 m tall, centred.
+    EXPECT_NEAR(goose->boundsMin.y, -0.6f, 0.06f);
+    EXPECT_GT(goose->boundsMax.z, 0.8f); // the beak leads
+}
+
+} // namespace
