@@ -20,13 +20,11 @@ uniform mat4 uLightViewProjection;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
-uniform vec3 uCameraPosition;
-uniform vec2 uFog;
 uniform float uNormalOffset;
 out vec3 vAmbient;
 out vec3 vSun;
 out vec3 vShadow;
-out float vFog;
+out vec3 vWorld;
 void main() {
     vec4 world = iWorld * vec4(aPosition, 1.0);
     mat3 m = mat3(iWorld);
@@ -42,8 +40,7 @@ void main() {
     // Moving the lookup point out along the normal keeps lit faces free of self-shadowing.
     vec4 ls = uLightViewProjection * vec4(world.xyz + n * uNormalOffset, 1.0);
     vShadow = ls.xyz * 0.5 + 0.5;
-    float d = distance(world.xyz, uCameraPosition);
-    vFog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    vWorld = world.xyz;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -52,8 +49,10 @@ inline constexpr const char* kSceneFragment = R"(
 in vec3 vAmbient;
 in vec3 vSun;
 in vec3 vShadow;
-in float vFog;
+in vec3 vWorld;
 uniform mediump sampler2DShadow uShadowMap;
+uniform vec3 uCameraPosition;
+uniform vec2 uFog;
 uniform int uShadows;
 uniform vec2 uShadowTexel;
 uniform vec3 uFogColor;
@@ -69,7 +68,9 @@ void main() {
                       texture(uShadowMap, vShadow + vec3(o.x, o.y, 0.0)));
     }
     vec3 color = vAmbient + vSun * lit;
-    fragColor = vec4(mix(color, uFogColor, vFog), 1.0);
+    // Per pixel: the ground and the roads are a few huge triangles.
+    float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    fragColor = vec4(mix(color, uFogColor, fog), 1.0);
 }
 )";
 
