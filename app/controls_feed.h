@@ -3,6 +3,8 @@
 // presses of bound buttons and fingers held down on controls, as a player's fingers would. Every
 // input can be recorded by frame.
 
+#include "engine/input/controls_sink.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,22 +26,24 @@ struct InputEvent {
     bool operator==(const InputEvent&) const = default;
 };
 
-class ControlsFeed {
+/// Devices in the window (keyboard, gamepad, mouse and touch on the canvas) give their inputs
+/// here too, so a player's run records and replays like the bot's.
+class ControlsFeed : public engine::ControlsSink {
 public:
     explicit ControlsFeed(engine::Engine& engine) : engine_(engine) {}
 
-    void setAxis(const std::string& name, float value);
-    void hold(const std::string& button);
-    void release(const std::string& button);
+    void setAxis(const std::string& name, float value) override;
+    void hold(const std::string& button) override;
+    void release(const std::string& button) override;
     /// Presses the bound button at `path`; false (with an error line) when there is none to press.
-    bool press(const std::string& path);
+    bool press(const std::string& path) override;
     /// Puts a finger down on the held control at `path` / lifts it (its pointer-down and
     /// pointer-up bindings); false with an error line when there is no such control, it is not
     /// shown (down), or it is not held (up).
-    bool down(const std::string& path);
-    bool up(const std::string& path);
+    bool down(const std::string& path) override;
+    bool up(const std::string& path) override;
     /// The device's back key (Escape), pressed and released before the next frame.
-    void back();
+    void back() override;
     void apply(const InputEvent& event);
 
     void setRecording(bool on) { recording_ = on; }

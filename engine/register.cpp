@@ -2,11 +2,13 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/controls/onscreen.h"
 #include "engine/core/type_info.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -16,6 +18,12 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<Label>();
     types.add<Image>();
     types.add<Button>();
+    types.add<Canvas>();
+    types.add<RectTransform>();
+    types.add<OnScreenButton>();
+    types.add<SteeringWheel>();
+    types.add<Joystick>();
+    types.add<SteeringChoice>();
     types.add<AudioSource>();
     types.add<AudioListener>();
     types.add<Animator>();

@@ -2,6 +2,8 @@
 // UI widgets as components: text labels, images with a fill amount, buttons bound to named
 // operations. The headless trace shows label texts as they change ("ui text PATH "TEXT"") and,
 // through UiTrace, objects shown and hidden ("ui active PATH true").
+// Where they sit is the canvas layout's business (engine/ui/layout.h); how they look is the
+// painter's (engine/ui/painter.h).
 
 #include "engine/core/component.h"
 #include "engine/core/engine.h"
@@ -19,7 +21,21 @@ public:
     /// Sets the text; a change is traced on the "ui" channel once the scene runs.
     void setText(std::string text);
 
-    static void describe(TypeBuilder<Label>& t) { t.field("text", &Label::text_); }
+    /// A font file name without ".ttf" from the fonts folders (see engine/ui/font.h).
+    std::string font = "DejaVuSans-Bold";
+    /// Letter height in canvas units; long texts shrink to fit their rectangle.
+    float fontSize = 28.0f;
+    Color color;
+    /// "left", "center" or "right"; lines are centred vertically.
+    std::string alignment = "center";
+
+    static void describe(TypeBuilder<Label>& t) {
+        t.field("text", &Label::text_)
+            .field("font", &Label::font)
+            .field("fontSize", &Label::fontSize)
+            .field("color", &Label::color)
+            .field("alignment", &Label::alignment);
+    }
 
 private:
     std::string text_;
@@ -28,14 +44,23 @@ private:
 class Image : public Component {
     ENGINE_COMPONENT(Image)
 public:
+    /// How much of the picture shows, 0 to 1 (see fillMethod).
     float fillAmount = 1.0f;
+    /// A built-in picture: "" (a plain rectangle), "rounded", "circle", "ring", "wheel".
     std::string sprite;
     Color color;
+    /// "" shows all of it; "radial" shows a sector growing clockwise from the top with
+    /// fillAmount; "horizontal" the left part.
+    std::string fillMethod;
+    /// Catches the pointer, so a panel keeps clicks from what lies beneath it.
+    bool raycastTarget = true;
 
     static void describe(TypeBuilder<Image>& t) {
         t.field("fillAmount", &Image::fillAmount)
             .field("sprite", &Image::sprite)
-            .field("color", &Image::color);
+            .field("color", &Image::color)
+            .field("fillMethod", &Image::fillMethod)
+            .field("raycastTarget", &Image::raycastTarget);
     }
 };
 

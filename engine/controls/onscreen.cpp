@@ -1,0 +1,147 @@
+#include "engine/controls/onscreen.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/vehicle/vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+// ---- OnScreenButton ----
+
+void OnScreenButton::pointerDown(const PointerEvent&, ControlsSink& sink) {
+    if (sink_) return;
+    sink_ = &sink;
+    sink.hold(button);
+}
+
+void OnScreenButton::pointerUp(const PointerEvent&, ControlsSink& sink) {
+    cancel(sink);
+}
+
+void OnScreenButton::cancel(ControlsSink& sink) {
+    if (!sink_) return;
+    sink_ = nullptr;
+    sink.release(button);
+}
+
+// ---- SteeringWheel ----
+
+namespace {
+
+/// The pointer's angle round the rectangle's centre in degrees: 0 straight up, clockwise positive
+/// (screen y runs down).
+float angleAround(const PointerEvent& e) {
+    const Vec2 d = e.position - e.rect.center();
+    return glm::degrees(std::atan2(d.x, -d.y));
+}
+
+float wrapAngle(float a) {
+    while (a > 180.0f)
+        a -= 360.0f;
+    while (a < -180.0f)
+        a += 360.0f;
+    return a;
+}
+
+} // namespace
+
+void SteeringWheel::send(ControlsSink& sink) {
+    const float v = value();
+    if (v == sent_) return;
+    sent_ = v;
+    sink.setAxis(axis, v);
+}
+
+void SteeringWheel::pointerDown(const PointerEvent& e, ControlsSink& sink) {
+    sink_ = &sink;
+    grabAngle_ = angleAround(e);
+}
+
+void SteeringWheel::pointerMove(const PointerEvent& e, ControlsSink& sink) {
+    if (!sink_) return;
+    // Turning by the change of angle, not to the pointer's angle: grabbing the rim anywhere
+    // does not jerk the wheel, and a drag past the bottom does not flip it to the other side.
+    const float now = angleAround(e);
+    const Vec2 d = e.position - e.rect.center();
+    // Near the hub the angle jumps about; hold the wheel still there.
+    if (glm::length(d) < 0.1f * std::min(e.rect.size.x, e.rect.size.y)) return;
+    angle_ = std::clamp(angle_ + wrapAngle(now - grabAngle_), -maximumAngle, maximumAngle);
+    grabAngle_ = now;
+    send(sink);
+}
+
+void SteeringWheel::pointerUp(const PointerEvent&, ControlsSink&) {
+    sink_ = nullptr;
+}
+
+void SteeringWheel::cancel(ControlsSink& sink) {
+    // Hidden or focus lost: straight at once, so the goose does not keep turning.
+    sink_ = nullptr;
+    angle_ = 0.0f;
+    send(sink);
+}
+
+void SteeringWheel::tick(float realSeconds, ControlsSink& sink) {
+    if (sink_ || angle_ == 0.0f) return;
+    const float step = returnSpeed * realSeconds;
+    angle_ = std::abs(angle_) <= step ? 0.0f : angle_ - std::copysign(step, angle_);
+    send(sink);
+}
+
+// ---- Joystick ----
+
+void Joystick::send(ControlsSink& sink, const Vec2& knob) {
+    if (knob.x != knob_.x) sink.setAxis(horizontalAxis, knob.x);
+    if (knob.y != knob_.y) sink.setAxis(verticalAxis, knob.y);
+    knob_ = knob;
+}
+
+void Joystick::follow(const PointerEvent& e, ControlsSink& sink) {
+    const Vec2 half = e.rect.size * 0.5f;
+    if (half.x <= 0.0f || half.y <= 0.0f) return;
+    Vec2 d = (e.position - e.rect.center()) / half;
+    d.y = -d.y;
+    const float len = glm::length(d);
+    if (len > 1.0f) d /= len;
+    if (len < deadZone) d = Vec2(0.0f);
+    send(sink, d);
+}
+
+void Joystick::pointerDown(const PointerEvent& e, ControlsSink& sink) {
+    sink_ = &sink;
+    follow(e, sink);
+}
+
+void Joystick::pointerMove(const PointerEvent& e, ControlsSink& sink) {
+    if (sink_) follow(e, sink);
+}
+
+void Joystick::pointerUp(const PointerEvent&, ControlsSink& sink) {
+    cancel(sink);
+}
+
+void Joystick::cancel(ControlsSink& sink) {
+    sink_ = nullptr;
+    send(sink, Vec2(0.0f));
+}
+
+// ---- SteeringChoice ----
+
+void SteeringChoice::apply() {
+    VehicleSettings& s = VehicleSettings::of(engine());
+    // Without a mode source the driving package is in joystick mode, as its controllers are.
+    const int mode = s.controlModeSource ? s.controlModeSource() : 0;
+    const bool buttons = mode == 1;
+    auto show = [](Object* o, bool on) {
+        if (o && o->activeSelf() != on) o->setActive(on);
+    };
+    show(pedals, buttons);
+    show(wheel, buttons && s.useSteeringWheel);
+    show(leftRight, buttons && !s.useSteeringWheel && !s.useTilt);
+    show(joystick, !buttons);
+}
+
+} // namespace engine

@@ -1,0 +1,128 @@
+#include "engine/ui/pointer.h"
+
+#include "engine/core/object.h"
+#include "engine/ui/widgets.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+/// Whether the object catches pointers at all: images (unless told not to), buttons and the
+/// on-screen controls. Labels never do, so a button's caption does not steal its clicks.
+bool catchesPointer(const Object& o) {
+    if (const Image* img = o.getComponent<Image>(); img && img->isLive() && img->raycastTarget)
+        return true;
+    if (const Button* b = o.getComponent<Button>(); b && b->isLive()) return true;
+    if (const PointerWidget* w = o.getComponent<PointerWidget>(); w && w->isLive()) return true;
+    return false;
+}
+
+} // namespace
+
+PointerHit hitTest(const std::vector<UiNode>& nodes, const Vec2& p) {
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!it->rect.contains(p) || !catchesPointer(*it->object)) continue;
+        PointerHit hit;
+        hit.node = &*it;
+        // The hit goes to the nearest button or control at or above the caught object, so an
+        // icon inside a button presses the button.
+        for (Object* o = it->object; o; o = o->parent()) {
+            if (auto* w = o->getComponent<PointerWidget>(); w && w->isLive()) {
+                hit.widget = w;
+                break;
+            }
+            if (auto* b = o->getComponent<Button>(); b && b->isLive()) {
+                hit.button = b;
+                break;
+            }
+            if (o->getComponent<class Canvas>()) break;
+        }
+        return hit;
+    }
+    return {};
+}
+
+PointerRouter::Capture* PointerRouter::find(int pointer) {
+    for (Capture& c : captures_)
+        if (c.pointer == pointer) return &c;
+    return nullptr;
+}
+
+const UiNode* PointerRouter::nodeAt(const std::string& path,
+                                    const std::vector<UiNode>& nodes) const {
+    for (const UiNode& n : nodes)
+        if (n.object->path() == path) return &n;
+    return nullptr;
+}
+
+void PointerRouter::down(int pointer, const Vec2& p, const std::vector<UiNode>& nodes) {
+    if (find(pointer)) up(pointer, p, nodes); // a lost up: finish the old press first
+    const PointerHit hit = hitTest(nodes, p);
+    if (hit.widget) {
+        const UiNode* n = nodeAt(hit.widget->object().path(), nodes);
+        if (!n) return;
+        captures_.push_back(Capture{pointer, n->object->path(), true, true});
+        hit.widget->pointerDown(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
+    } else if (hit.button && hit.button->interactable) {
+        captures_.push_back(Capture{pointer, hit.button->object().path(), false, true});
+    }
+}
+
+void PointerRouter::move(int pointer, const Vec2& p, const std::vector<UiNode>& nodes) {
+    Capture* c = find(pointer);
+    if (!c) return;
+    const UiNode* n = nodeAt(c->path, nodes);
+    if (!n) return;
+    if (c->isWidget) {
+        if (auto* w = n->object->getComponent<PointerWidget>())
+            w->pointerMove(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
+    } else {
+        const PointerHit hit = hitTest(nodes, p);
+        c->over = hit.button && hit.button->object().path() == c->path;
+    }
+}
+
+void PointerRouter::up(int pointer, const Vec2& p, const std::vector<UiNode>& nodes) {
+    auto it = std::find_if(captures_.begin(), captures_.end(),
+                           [&](const Capture& c) { return c.pointer == pointer; });
+    if (it == captures_.end()) return;
+    const Capture c = *it;
+    captures_.erase(it);
+    const UiNode* n = nodeAt(c.path, nodes);
+    if (!n) return;
+    if (c.isWidget) {
+        if (auto* w = n->object->getComponent<PointerWidget>())
+            w->pointerUp(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
+        return;
+    }
+    // A click: up over the same button it went down on, which can still be pressed.
+    const PointerHit hit = hitTest(nodes, p);
+    if (hit.button && hit.button->object().path() == c.path && hit.button->interactable)
+        sink_.press(c.path);
+}
+
+void PointerRouter::update(float realSeconds, const std::vector<UiNode>& nodes) {
+    // Captures whose widget went away were let go by the widget itself (see OnScreenControl).
+    std::erase_if(captures_, [&](const Capture& c) { return !nodeAt(c.path, nodes); });
+    for (const UiNode& n : nodes)
+        if (auto* w = n.object->getComponent<PointerWidget>(); w && w->isLive())
+            w->tick(realSeconds, sink_);
+}
+
+void PointerRouter::cancelAll(const std::vector<UiNode>& nodes) {
+    for (const Capture& c : captures_)
+        if (c.isWidget)
+            if (const UiNode* n = nodeAt(c.path, nodes))
+                if (auto* w = n->object->getComponent<PointerWidget>()) w->cancel(sink_);
+    captures_.clear();
+}
+
+bool PointerRouter::isPressed(const Object& o) const {
+    for (const Capture& c : captures_)
+        if (!c.isWidget && c.over && c.path == o.path()) return true;
+    return false;
+}
+
+} // namespace engine
