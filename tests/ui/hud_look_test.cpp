@@ -1,7 +1,10 @@
-// The HUD as a player sees it at 1280 x 720: the objective box, the countdown and count, the
-// progress ring half full and the pause panel, drawn on the CPU and held against committed
-// pictures.
+// The HUD as a player sees it: the objective box, the countdown and count, the progress ring
+// half full and the pause panel, drawn on the CPU and held against committed pictures
+// (tests/data/ui). Each run leaves its pictures in the build folder's ui-shots; to take new
+// references after a deliberate change of look, run with PONDRAGE_UPDATE_UI_REFS=1 and look at
+// every picture before committing it.
 #include "engine/ui/png.h"
+#include "engine/ui/widgets.h"
 #include "hud_fixture.h"
 
 #include <cstdlib>
@@ -9,28 +12,133 @@
 
 namespace {
 
-std::filesystem::path shotsDir() {
-    std::filesystem::path d = std::filesystem::current_path() / "ui-shots";
-    std::filesystem::create_directories(d);
-    return d;
+using engine::Rect;
+
+const std::filesystem::path kRefs = std::filesystem::path(PONDRAGE_TEST_DATA) / "ui";
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
+};
+
+Picture shoot(ui_test::HudScene& hud) {
+    return Picture{static_cast<int>(hud.screen().x), static_cast<int>(hud.screen().y), hud.draw()};
 }
 
-void save(ui_test::HudScene& hud, const std::string& name) {
-    const auto px = hud.draw();
-    ASSERT_TRUE(engine::writePng(shotsDir() / (name + ".png"), static_cast<int>(hud.screen().x),
-                                 static_cast<int>(hud.screen().y), px));
+/// Holds the picture against its reference: the same size, and few pixels visibly different
+/// (a moved or missing widget changes thousands).
+void expectLooksLike(const Picture& pic, const std::string& name) {
+    const auto shots = std::filesystem::current_path() / "ui-shots";
+    std::filesystem::create_directories(shots);
+    ASSERT_TRUE(engine::writePng(shots / (name + ".png"), pic.width, pic.height, pic.rgba));
+    if (std::getenv("PONDRAGE_UPDATE_UI_REFS")) {
+        std::filesystem::create_directories(kRefs);
+        ASSERT_TRUE(engine::writePng(kRefs / (name + ".png"), pic.width, pic.height, pic.rgba));
+        return;
+    }
+    engine::PngImage ref;
+    std::string error;
+    ASSERT_TRUE(engine::readPng(kRefs / (name + ".png"), ref, error)) << error;
+    ASSERT_EQ(ref.width, pic.width);
+    ASSERT_EQ(ref.height, pic.height);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < pic.rgba.size(); i += 4) {
+        int worst = 0;
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(int(pic.rgba[i + k]) - int(ref.rgba[i + k])));
+        if (worst > 40) ++differing;
+    }
+    EXPECT_LT(differing, 200u) << name << ": " << differing
+                               << " pixels differ from the reference; see " << shots / name
+                               << ".png";
 }
+
+/// Share of the rectangle's pixels that are near the text colour (white).
+double textShare(const Picture& pic, const Rect& r) {
+    std::size_t text = 0, all = 0;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); ++y)
+        for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); ++x) {
+            const std::uint8_t* p = pic.at(x, y);
+            ++all;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++text;
+        }
+    return all ? static_cast<double>(text) / all : 0.0;
+}
+
+class HudLook : public ::testing::Test {
+protected:
+    ui_test::HudScene hud;
+    void SetUp() override { hud.seconds(1.0f); }
+    void closeObjectiveAndTutorial() {
+        hud.click("Canvas/ObjectiveBox/Close");
+        hud.seconds(0.5f);
+        hud.click("Canvas/Tutorial/Ok");
+        hud.seconds(1.5f);
+    }
+};
 
 } // namespace
 
-TEST(HudLook, Shots) {
-    ui_test::HudScene hud;
-    hud.seconds(1.0f);
-    save(hud, "objective_box");
-    hud.click("Canvas/ObjectiveBox/Close");
-    hud.seconds(1.0f);
-    save(hud, "playing");
+TEST_F(HudLook, ObjectiveBoxAtTheStart) {
+    const Picture pic = shoot(hud);
+    expectLooksLike(pic, "objective_box");
+    const Rect text = hud.rectOf("Canvas/ObjectiveBox/Text");
+    EXPECT_GT(textShare(pic, text), 0.03) << "the objective is written in the box";
+}
+
+TEST_F(HudLook, CountdownAndCountWhilePlaying) {
+    closeObjectiveAndTutorial();
+    const Picture pic = shoot(hud);
+    expectLooksLike(pic, "playing");
+    EXPECT_GT(textShare(pic, hud.rectOf("Canvas/Controls/TimerShow/Text")), 0.02);
+    EXPECT_GT(textShare(pic, hud.rectOf("Canvas/Controls/Count")), 0.02);
+}
+
+TEST_F(HudLook, ProgressRingHalfFull) {
+    closeObjectiveAndTutorial();
+    hud.engine().findObject("Canvas/RadialProgressBar")->setActive(true);
+    hud.engine()
+        .findObject("Canvas/RadialProgressBar/Fill")
+        ->getComponent<engine::Image>()
+        ->fillAmount = 0.5f;
+    const Picture pic = shoot(hud);
+    expectLooksLike(pic, "ring_half");
+    // Filled clockwise from the top: the right half of the ring is lit, the left is not.
+    const Rect ring = hud.rectOf("Canvas/RadialProgressBar/Fill");
+    const engine::Vec2 c = ring.center();
+    const float r = ring.size.x * 0.43f; // on the ring's band
+    auto lit = [&](float dx, float dy) {
+        const std::uint8_t* p = pic.at(static_cast<int>(c.x + dx), static_cast<int>(c.y + dy));
+        return p[0] > 200 && p[1] > 160 && p[2] < 120; // the ring's yellow
+    };
+    EXPECT_TRUE(lit(r, 0)) << "right";
+    EXPECT_TRUE(lit(r * 0.7f, -r * 0.7f)) << "upper right";
+    EXPECT_TRUE(lit(r * 0.7f, r * 0.7f)) << "lower right";
+    EXPECT_FALSE(lit(-r, 0)) << "left";
+    EXPECT_FALSE(lit(-r * 0.7f, -r * 0.7f)) << "upper left";
+}
+
+TEST_F(HudLook, PausePanel) {
+    closeObjectiveAndTutorial();
     hud.click("Canvas/Controls/Pause");
     hud.frames(2);
-    save(hud, "pause_panel");
+    const Picture pic = shoot(hud);
+    expectLooksLike(pic, "pause_panel");
+    EXPECT_GT(textShare(pic, hud.rectOf("Canvas/PausePanel/Title")), 0.02);
+}
+
+TEST(HudLookFourThree, ControlsStayInTheCornersAndTextFits) {
+    ui_test::HudScene hud(1, {1024.0f, 768.0f});
+    hud.seconds(1.0f);
+    const Picture pic = shoot(hud);
+    expectLooksLike(pic, "objective_box_4x3");
+    const Rect gas = hud.rectOf("GoatControls/Pedals/Gas");
+    EXPECT_LE(gas.max().x, 1024.0f);
+    EXPECT_GT(gas.min.x, 1024.0f * 0.75f) << "under the right thumb";
+    const Rect wheel = hud.rectOf("GoatControls/Wheel");
+    EXPECT_LT(wheel.max().x, 1024.0f * 0.4f) << "under the left thumb";
+    EXPECT_GT(textShare(pic, hud.rectOf("Canvas/ObjectiveBox/Text")), 0.03);
 }
