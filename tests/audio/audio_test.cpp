@@ -1,0 +1,194 @@
+// Sound through a real mixer: SDL's disk driver writes the mixed output to a file, so a test can
+// hear whether a barrel's explosion made sound and whether the listener's switch silences it.
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "tests/support/temp_dir.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class Audio : public ::testing::Test {
+protected:
+    test_support::TempDir dir{"pondrage-audio"};
+    engine::Engine engine;
+    engine::MemorySink sink{engine.log()};
+    engine::AudioSystem* audio = nullptr;
+    engine::AudioSource* boom = nullptr;
+    engine::AudioListener* listener = nullptr;
+
+    std::filesystem::path output() const { return dir.path() / "mixed.raw"; }
+
+    void open(const char* driver = "disk") {
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+        ::setenv("SDL_DISKAUDIOFILE", output().c_str(), 1);
+        // A few milliseconds a buffer: faster than real time, still paced.
+        ::setenv("SDL_DISKAUDIODELAY", "3", 1);
+        audio = &engine.addSubsystem(std::make_unique<engine::AudioSystem>(engine.log()));
+        engine.scenes().add("Yard", [this](engine::Scene& s, std::vector<std::string>&) {
+            listener = &s.createObject("Camera").addComponent<engine::AudioListener>();
+            boom = &s.createObject("Barrel").addComponent<engine::AudioSource>();
+            boom->clip = "explosion";
+            return true;
+        });
+        ASSERT_TRUE(engine.loadSceneNow("Yard"));
+        engine.tick(1.0f / 60.0f);
+    }
+    /// Lets the mixer run for a while of real time, a frame every 10 ms.
+    void run(int milliseconds) {
+        for (int t = 0; t < milliseconds; t += 10) {
+            engine.tick(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    /// The loudest sample the device was given (closes the device to flush the file).
+    int peak() {
+        audio->close();
+        std::ifstream in(output(), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        int loudest = 0;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto s =
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                          (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+            loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        }
+        return loudest;
+    }
+    void TearDown() override { ::unsetenv("SDL_AUDIODRIVER"); }
+};
+
+} // namespace
+
+TEST_F(Audio, AnExplosionIsHeard) {
+    open();
+    ASSERT_TRUE(audio->hasDevice());
+    boom->play();
+    run(150);
+    EXPECT_GT(peak(), 4000);
+    EXPECT_TRUE(sink.texts("warn").empty());
+}
+
+TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
+    open();
+    listener->setEnabled(false); // as pause, complete and fail do
+    boom->play();
+    run(150);
+    EXPECT_EQ(peak(), 0);
+    EXPECT_TRUE(boom->isPlaying()) << "still playing, only not heard";
+}
+
+TEST_F(Audio, AMutedSourceIsSilent) {
+    open();
+    boom->mute = true;
+    boom->play();
+    run(100);
+    EXPECT_EQ(peak(), 0);
+}
+
+TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
+    open();
+    boom->clip = "music";
+    boom->loop = true;
+    boom->play();
+    run(50);
+    boom->mute = true;
+    engine.tick(1.0f / 60.0f);
+    const auto heardBefore = std::filesystem::file_size(output());
+    run(150);
+    audio->close();
+    // Everything written after the frame that muted it is silence (allowing the mixer's buffer
+    // in flight when the mute came).
+    std::ifstream in(output(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int loudestAfter = 0;
+    for (std::size_t i = heardBefore + 16384; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                 (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        loudestAfter = std::max(loudestAfter, std::abs(static_cast<int>(v)));
+    }
+    EXPECT_GT(bytes.size(), heardBefore + 16384) << "the mixer kept running";
+    EXPECT_EQ(loudestAfter, 0);
+}
+
+TEST_F(Audio, AClipThatDoesNotLoopEndsAndALoopGoesOn) {
+    open();
+    boom->clip = "click"; // 40 ms
+    boom->play();
+    engine::AudioSource& hiss = engine.findObject("Barrel")->addComponent<engine::AudioSource>();
+    hiss.clip = "spray"; // one second, looped
+    hiss.loop = true;
+    hiss.play();
+    run(400); // a few seconds of sound at the disk driver's pace
+    EXPECT_FALSE(boom->isPlaying());
+    EXPECT_TRUE(hiss.isPlaying());
+    hiss.stop();
+    EXPECT_FALSE(hiss.isPlaying());
+}
+
+TEST_F(Audio, HiddenSourcesFallSilent) {
+    open();
+    boom->clip = "music";
+    boom->loop = true;
+    boom->play();
+    boom->object().setActive(false);
+    EXPECT_FALSE(boom->isPlaying());
+}
+
+TEST_F(Audio, WithoutADeviceOneWarningAndTheGameGoesOn) {
+    open("no-such-driver");
+    EXPECT_FALSE(audio->hasDevice());
+    boom->play();
+    boom->play();
+    run(20);
+    EXPECT_TRUE(boom->isPlaying());
+    EXPECT_EQ(boom->playCount(), 2);
+    const auto warnings = sink.texts("warn");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("plays silently"), std::string::npos) << warnings[0];
+}
+
+namespace {
+
+class Sounds : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Sounds, AreAudibleUnclippedAndTheSameEveryRun) {
+    const auto s = engine::synthesise(GetParam());
+    ASSERT_FALSE(s.empty());
+    int loudest = 0;
+    for (std::int16_t v : s)
+        loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+    EXPECT_GT(loudest, 3000) << "audible";
+    EXPECT_LE(loudest, 32000) << "not clipped";
+    EXPECT_EQ(s, engine::synthesise(GetParam()));
+    EXPECT_LT(s.size(), static_cast<std::size_t>(engine::kSynthRate) * 20) << "short clips";
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, Sounds, ::testing::ValuesIn(engine::soundNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
+
+TEST(SoundNames, UnknownNamesHaveNoSound) {
+    EXPECT_TRUE(engine::isSoundName("explosion"));
+    EXPECT_FALSE(engine::isSoundName("Explosion"));
+    EXPECT_FALSE(engine::isSoundName(""));
+    EXPECT_TRUE(engine::synthesise("kazoo").empty());
+}
+
+TEST(SoundNames, TheMusicLoopsWithoutAClick) {
+    const auto m = engine::synthesise("music");
+    ASSERT_GT(m.size(), 2u);
+    // The last sample leads back into the first without a jump.
+    EXPECT_LT(std::abs(int(m.back()) - int(m.front())), 2000);
+    EXPECT_EQ(m.size() % (engine::kSynthRate / 2), 0u) << "a whole number of beats";
+}
