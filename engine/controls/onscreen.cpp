@@ -12,8 +12,8 @@ namespace engine {
 // ---- OnScreenButton ----
 
 void OnScreenButton::pointerDown(const PointerEvent&, ControlsSink& sink) {
-    if (sink_) return;
-    sink_ = &sink;
+    if (held_) return;
+    held_ = true;
     sink.hold(button);
 }
 
@@ -22,8 +22,8 @@ void OnScreenButton::pointerUp(const PointerEvent&, ControlsSink& sink) {
 }
 
 void OnScreenButton::cancel(ControlsSink& sink) {
-    if (!sink_) return;
-    sink_ = nullptr;
+    if (!held_) return;
+    held_ = false;
     sink.release(button);
 }
 
@@ -55,13 +55,13 @@ void SteeringWheel::send(ControlsSink& sink) {
     sink.setAxis(axis, v);
 }
 
-void SteeringWheel::pointerDown(const PointerEvent& e, ControlsSink& sink) {
-    sink_ = &sink;
+void SteeringWheel::pointerDown(const PointerEvent& e, ControlsSink&) {
+    held_ = true;
     grabAngle_ = angleAround(e);
 }
 
 void SteeringWheel::pointerMove(const PointerEvent& e, ControlsSink& sink) {
-    if (!sink_) return;
+    if (!held_) return;
     // Turning by the change of angle, not to the pointer's angle: grabbing the rim anywhere
     // does not jerk the wheel, and a drag past the bottom does not flip it to the other side.
     const float now = angleAround(e);
@@ -74,18 +74,18 @@ void SteeringWheel::pointerMove(const PointerEvent& e, ControlsSink& sink) {
 }
 
 void SteeringWheel::pointerUp(const PointerEvent&, ControlsSink&) {
-    sink_ = nullptr;
+    held_ = false;
 }
 
 void SteeringWheel::cancel(ControlsSink& sink) {
     // Hidden or focus lost: straight at once, so the goose does not keep turning.
-    sink_ = nullptr;
+    held_ = false;
     angle_ = 0.0f;
     send(sink);
 }
 
 void SteeringWheel::tick(float realSeconds, ControlsSink& sink) {
-    if (sink_ || angle_ == 0.0f) return;
+    if (held_ || angle_ == 0.0f) return;
     const float step = returnSpeed * realSeconds;
     angle_ = std::abs(angle_) <= step ? 0.0f : angle_ - std::copysign(step, angle_);
     send(sink);
@@ -111,12 +111,12 @@ void Joystick::follow(const PointerEvent& e, ControlsSink& sink) {
 }
 
 void Joystick::pointerDown(const PointerEvent& e, ControlsSink& sink) {
-    sink_ = &sink;
+    held_ = true;
     follow(e, sink);
 }
 
 void Joystick::pointerMove(const PointerEvent& e, ControlsSink& sink) {
-    if (sink_) follow(e, sink);
+    if (held_) follow(e, sink);
 }
 
 void Joystick::pointerUp(const PointerEvent&, ControlsSink& sink) {
@@ -124,7 +124,7 @@ void Joystick::pointerUp(const PointerEvent&, ControlsSink& sink) {
 }
 
 void Joystick::cancel(ControlsSink& sink) {
-    sink_ = nullptr;
+    held_ = false;
     send(sink, Vec2(0.0f));
 }
 

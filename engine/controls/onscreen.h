@@ -14,13 +14,13 @@ namespace engine {
 /// stays down under a closed panel.
 class OnScreenControl : public PointerWidget {
 public:
+    bool held() const { return held_; }
     void onDisable() override {
-        if (sink_) cancel(*sink_);
+        if (ControlsSink* s = keptSink(); s && held_) cancel(*s);
     }
 
 protected:
-    /// The sink of the pointer holding the control, null while none does.
-    ControlsSink* sink_ = nullptr;
+    bool held_ = false;
 };
 
 /// A held button: "Gas", "Brake", "Left", "Right" and the like.
@@ -28,8 +28,6 @@ class OnScreenButton : public OnScreenControl {
     ENGINE_COMPONENT(OnScreenButton)
 public:
     std::string button;
-
-    bool held() const { return sink_ != nullptr; }
 
     void pointerDown(const PointerEvent& e, ControlsSink& sink) override;
     void pointerMove(const PointerEvent&, ControlsSink&) override {}
@@ -54,7 +52,6 @@ public:
     /// Degrees, clockwise positive.
     float angle() const { return angle_; }
     float value() const { return maximumAngle > 0.0f ? angle_ / maximumAngle : 0.0f; }
-    bool held() const { return sink_ != nullptr; }
 
     void pointerDown(const PointerEvent& e, ControlsSink& sink) override;
     void pointerMove(const PointerEvent& e, ControlsSink& sink) override;
@@ -87,7 +84,6 @@ public:
 
     /// The knob's offset from the centre, each in [-1, 1], y up.
     const Vec2& knob() const { return knob_; }
-    bool held() const { return sink_ != nullptr; }
 
     void pointerDown(const PointerEvent& e, ControlsSink& sink) override;
     void pointerMove(const PointerEvent& e, ControlsSink& sink) override;

@@ -64,9 +64,14 @@ void PointerRouter::down(int pointer, const Vec2& p, const std::vector<UiNode>& 
         const UiNode* n = nodeAt(hit.widget->object().path(), nodes);
         if (!n) return;
         captures_.push_back(Capture{pointer, n->object->path(), true, true});
+        hit.widget->keepSink(kept_);
         hit.widget->pointerDown(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
     } else if (hit.button && hit.button->interactable) {
-        captures_.push_back(Capture{pointer, hit.button->object().path(), false, true});
+        const std::string path = hit.button->object().path();
+        const bool holding = hit.button->holdable();
+        captures_.push_back(Capture{pointer, path, false, true, holding});
+        // A held control (the goose's attack, howl) starts its action as the finger lands.
+        if (holding) sink_.down(path);
     }
 }
 
@@ -90,6 +95,7 @@ void PointerRouter::up(int pointer, const Vec2& p, const std::vector<UiNode>& no
     if (it == captures_.end()) return;
     const Capture c = *it;
     captures_.erase(it);
+    if (!c.isWidget && c.holding) sink_.up(c.path); // ends the action wherever the finger is
     const UiNode* n = nodeAt(c.path, nodes);
     if (!n) return;
     if (c.isWidget) {
@@ -99,13 +105,19 @@ void PointerRouter::up(int pointer, const Vec2& p, const std::vector<UiNode>& no
     }
     // A click: up over the same button it went down on, which can still be pressed.
     const PointerHit hit = hitTest(nodes, p);
-    if (hit.button && hit.button->object().path() == c.path && hit.button->interactable)
+    if (hit.button && hit.button->object().path() == c.path && hit.button->interactable &&
+        !hit.button->bindings().empty())
         sink_.press(c.path);
 }
 
 void PointerRouter::update(float realSeconds, const std::vector<UiNode>& nodes) {
-    // Captures whose widget went away were let go by the widget itself (see OnScreenControl).
-    std::erase_if(captures_, [&](const Capture& c) { return !nodeAt(c.path, nodes); });
+    // Captures whose widget went away were let go by the widget itself (see OnScreenControl); a
+    // held button hidden under the finger is lifted (its action ends, as the button allows).
+    std::erase_if(captures_, [&](const Capture& c) {
+        if (nodeAt(c.path, nodes)) return false;
+        if (!c.isWidget && c.holding) sink_.up(c.path);
+        return true;
+    });
     for (const UiNode& n : nodes)
         if (auto* w = n.object->getComponent<PointerWidget>(); w && w->isLive())
             w->tick(realSeconds, sink_);
@@ -113,7 +125,9 @@ void PointerRouter::update(float realSeconds, const std::vector<UiNode>& nodes) 
 
 void PointerRouter::cancelAll(const std::vector<UiNode>& nodes) {
     for (const Capture& c : captures_)
-        if (c.isWidget)
+        if (!c.isWidget && c.holding)
+            sink_.up(c.path);
+        else if (c.isWidget)
             if (const UiNode* n = nodeAt(c.path, nodes))
                 if (auto* w = n->object->getComponent<PointerWidget>()) w->cancel(sink_);
     captures_.clear();

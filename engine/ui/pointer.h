@@ -12,6 +12,7 @@
 #include "engine/input/controls_sink.h"
 #include "engine/ui/layout.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,19 @@ public:
     virtual void tick(float /*realSeconds*/, ControlsSink& /*sink*/) {}
     /// Lets go without a pointer (focus lost, the widget hidden): as if lifted.
     virtual void cancel(ControlsSink& sink) = 0;
+
+    /// The router hands its sink over as it goes down; it lapses when the router goes, so a
+    /// widget destroyed after it never reaches a sink that is gone.
+    void keepSink(std::weak_ptr<ControlsSink*> sink) { kept_ = std::move(sink); }
+
+protected:
+    ControlsSink* keptSink() const {
+        auto s = kept_.lock();
+        return s ? *s : nullptr;
+    }
+
+private:
+    std::weak_ptr<ControlsSink*> kept_;
 };
 
 /// What takes a pointer at one point: the node and its object's button or widget. A hit on a
@@ -49,7 +63,8 @@ PointerHit hitTest(const std::vector<UiNode>& nodes, const Vec2& p);
 
 class PointerRouter {
 public:
-    explicit PointerRouter(ControlsSink& sink) : sink_(sink) {}
+    explicit PointerRouter(ControlsSink& sink)
+        : sink_(sink), kept_(std::make_shared<ControlsSink*>(&sink)) {}
 
     void down(int pointer, const Vec2& p, const std::vector<UiNode>& nodes);
     void move(int pointer, const Vec2& p, const std::vector<UiNode>& nodes);
@@ -69,11 +84,13 @@ private:
         std::string path; ///< the object, found again each event (scenes come and go)
         bool isWidget = false;
         bool over = true;
+        bool holding = false; ///< a held control: went down, will go up
     };
     const UiNode* nodeAt(const std::string& path, const std::vector<UiNode>& nodes) const;
     Capture* find(int pointer);
 
     ControlsSink& sink_;
+    std::shared_ptr<ControlsSink*> kept_;
     std::vector<Capture> captures_;
 };
 

@@ -96,6 +96,30 @@ TEST_F(Buttons, TwoFingersEachPressTheirOwnWay) {
     EXPECT_EQ(clicks->count, 1);
 }
 
+TEST_F(Buttons, AHeldControlActsOnTheWayDownAndEndsWhereverTheFingerLifts) {
+    engine::Object& howl = *engine.findObject("Canvas/Ok");
+    engine::Button& b = *howl.getComponent<engine::Button>();
+    ASSERT_EQ(b.bind(*clicks, "click", {}, engine::ButtonEvent::PointerDown), "");
+    ASSERT_EQ(b.bind(*clicks, "lift", {}, engine::ButtonEvent::PointerUp), "");
+    down(okCentre);
+    EXPECT_EQ(clicks->count, 1) << "down runs at once";
+    move({10, 10});
+    up({10, 10});
+    EXPECT_EQ(clicks->lifts, 1) << "lifted off the button, the action still ends";
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"down Canvas/Ok", "up Canvas/Ok"}));
+}
+
+TEST_F(Buttons, AHeldControlHiddenUnderTheFingerEnds) {
+    engine::Button& b = *engine.findObject("Canvas/Ok")->getComponent<engine::Button>();
+    ASSERT_EQ(b.bind(*clicks, "lift", {}, engine::ButtonEvent::PointerUp), "");
+    down(okCentre);
+    b.object().setActive(false);
+    router.update(1.0f / 60.0f, nodes());
+    EXPECT_EQ(clicks->lifts, 1);
+    up(okCentre);
+    EXPECT_EQ(clicks->lifts, 1) << "once";
+}
+
 namespace {
 
 class Controls : public UiTest {

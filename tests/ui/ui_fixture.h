@@ -42,6 +42,19 @@ public:
         auto* b = o ? o->getComponent<engine::Button>() : nullptr;
         return b && b->press();
     }
+    bool down(const std::string& path) override {
+        lines.push_back("down " + path);
+        engine::Object* o = engine_.findObject(path);
+        auto* b = o ? o->getComponent<engine::Button>() : nullptr;
+        return b && b->pointerDown();
+    }
+    bool up(const std::string& path) override {
+        lines.push_back("up " + path);
+        engine::Object* o = engine_.findObject(path);
+        auto* b = o ? o->getComponent<engine::Button>() : nullptr;
+        return b && b->pointerUp();
+    }
+    void back() override { lines.push_back("back"); }
 
 private:
     engine::Engine& engine_;
@@ -53,8 +66,12 @@ class Clicks : public engine::Component {
     ENGINE_COMPONENT(Clicks)
 public:
     int count = 0;
+    int lifts = 0;
     void click() { ++count; }
-    static void describe(engine::TypeBuilder<Clicks>& t) { t.op("click", &Clicks::click); }
+    void lift() { ++lifts; }
+    static void describe(engine::TypeBuilder<Clicks>& t) {
+        t.op("click", &Clicks::click).op("lift", &Clicks::lift);
+    }
 };
 
 inline engine::RectTransform& place(engine::Object& o, engine::Vec2 anchorMin,
