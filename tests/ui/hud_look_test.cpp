@@ -31,7 +31,7 @@ Picture shoot(ui_test::HudScene& hud) {
 /// Holds the picture against its reference: the same size, and few pixels visibly different
 /// (a moved or missing widget changes thousands).
 void expectLooksLike(const Picture& pic, const std::string& name) {
-    const auto shots = std::filesystem::current_path() / "ui-shots";
+    const std::filesystem::path shots = PONDRAGE_UI_SHOTS;
     std::filesystem::create_directories(shots);
     ASSERT_TRUE(engine::writePng(shots / (name + ".png"), pic.width, pic.height, pic.rgba));
     if (std::getenv("PONDRAGE_UPDATE_UI_REFS")) {
