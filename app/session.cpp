@@ -10,6 +10,7 @@
 #include "engine/sdk/attribution.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_manager.h"
+#include "game/frontend/content_checks.h"
 #include "game/register.h"
 #include "game/state/game_constants.h"
 #include "game/state/package_links.h"
@@ -134,6 +135,7 @@ bool Session::isAdSdkMode(const std::string& mode) {
 
 void Session::registerContent(std::vector<std::string>& errors) {
     engine::content::registerScenes(*engine_, options_.contentDir, errors);
+    if (errors.empty()) game::checkGameContent(options_.contentDir, errors);
 }
 
 void Session::frame() {

@@ -4,6 +4,7 @@
 #include "engine/core/type_info.h"
 #include "engine/register.h"
 #include "engine/render/model_check.h"
+#include "game/frontend/content_checks.h"
 #include "game/register.h"
 
 #include <ostream>
@@ -19,6 +20,7 @@ int runValidate(const std::string& contentDir, std::ostream& out) {
     std::size_t scenes = 0;
     engine::content::checkContent(contentDir, types, scenes, errors);
     engine::checkContentModels(contentDir, errors);
+    game::checkGameContent(contentDir, errors);
     for (const std::string& e : errors)
         out << e << '\n';
     out << "validate: " << scenes << (scenes == 1 ? " scene, " : " scenes, ") << errors.size()

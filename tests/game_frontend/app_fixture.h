@@ -19,9 +19,12 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 
 class App {
 public:
-    explicit App(bool offline = false, std::string adSdk = "ready") {
+    /// `prefsFile`: another app start on the same stored preferences.
+    explicit App(bool offline = false, std::string adSdk = "ready",
+                 std::optional<std::filesystem::path> prefsFile = std::nullopt) {
         pondrage::SessionOptions o;
-        o.prefsFile = dir_.path() / "prefs.json";
+        prefsFile_ = prefsFile ? *prefsFile : dir_.path() / "prefs.json";
+        o.prefsFile = prefsFile_;
         o.analyticsFile = dir_.path() / "analytics.jsonl";
         o.offline = offline;
         o.adSdk = std::move(adSdk);
@@ -39,7 +42,7 @@ public:
     engine::Engine& engine() { return session_->engine(); }
     engine::Prefs& prefs() { return engine().prefs(); }
     engine::MemorySink& trace() { return *trace_; }
-    std::filesystem::path prefsFile() const { return dir_.path() / "prefs.json"; }
+    const std::filesystem::path& prefsFile() const { return prefsFile_; }
 
     void frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -92,6 +95,7 @@ public:
 
 private:
     test_support::TempDir dir_{"pondrage-frontend"};
+    std::filesystem::path prefsFile_;
     std::unique_ptr<pondrage::Session> session_;
     std::unique_ptr<engine::MemorySink> trace_;
 };
