@@ -9,6 +9,7 @@
 #include "game/frontend/main_menu.h"
 #include "game/frontend/mode_selection.h"
 #include "game/frontend/privacy_policy.h"
+#include "game/frontend/settings.h"
 #include "game/level/dialog_script.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"
@@ -32,6 +33,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<SelectVehicle>();
     types.add<PrivacyPolicy>();
     types.add<Marketing>();
+    types.add<Settings>();
     types.add<SirenScript>();
     types.add<BackLightsEffect>();
     types.add<DirectionArrowAnim>();

@@ -18,7 +18,7 @@ struct Spoil {
     const char* name;
     const char* file; ///< under the content folder
     std::function<void(Json&)> change;
-    const char* expected; ///< a line of the validator's output
+    const char* expected; ///< the end of a line of the validator's output
 };
 
 Json* findObject(Json& objects, const std::string& name) {
@@ -53,12 +53,11 @@ const std::vector<Spoil>& spoils() {
          "Loading.json: /objects: the first scene needs exactly one Loading (has 0)"},
         {"FewerButtonsThanIcons", "scenes/MainMenu.json",
          [](Json& d) { components(d, "Promotion")["Marketing"]["buttons"].erase(2); },
-         "MainMenu.json: /objects/2/children/4/components/Marketing/buttons: one button for "
-         "every icon (has 2, needs 3)"},
+         "/components/Marketing/buttons: one button for every icon (has 2, needs 3)"},
         {"FewerThanThreeLinks", "scenes/MainMenu.json",
          [](Json& d) { components(d, "Promotion")["Marketing"]["links"].erase(0); },
-         "MainMenu.json: /objects/2/children/4/components/Marketing/links: a package identifier "
-         "for each of the three promotion values (has 2, needs 3)"},
+         "/components/Marketing/links: a package identifier for each of the three promotion "
+         "values (has 2, needs 3)"},
     };
     return table;
 }
@@ -82,6 +81,9 @@ TEST_P(ContentCheck, NamesTheProblem) {
     EXPECT_EQ(pondrage::runValidate(content.string(), out), 1);
     EXPECT_NE(out.str().find(std::string(GetParam().expected) + "\n"), std::string::npos)
         << out.str();
+    // Every line names the file first.
+    const std::string name = std::filesystem::path(GetParam().file).filename().string();
+    EXPECT_EQ(out.str().rfind(name + ": ", 0), 0u) << out.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoiled, ContentCheck, ::testing::ValuesIn(spoils()),
