@@ -137,6 +137,12 @@ bool Bot::navigateMenus() {
             pressAfterReading("acceptPolicy");
             return true;
         }
+        // A run that starts further in than level 1 opens every level first, with the menu's
+        // own unlock-all button.
+        if (settings_.firstLevel > 1 && !unlockedAll_) {
+            if (pressAfterReading("UnlockAll")) unlockedAll_ = true;
+            return true;
+        }
         press("toModeSelection");
     } else if (scene == "ModeSelection") {
         if (freeMode && shownText("Finish level 3 to unlock free mode")) {

@@ -103,6 +103,7 @@ private:
     bool menuPressed_ = false;
     /// The character screen was seen once on the way into the levels.
     bool visitedCharacters_ = false;
+    bool unlockedAll_ = false;
     std::string reading_; ///< the message button being read, and since when
     double readingSince_ = 0.0;
 
