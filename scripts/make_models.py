@@ -14,7 +14,7 @@ MATERIALS = {
     "grass_dark": "#6f9d4a",
     "asphalt": "#5d5a63",
     "road_line": "#e9dcb8",
-    "kerb": "#a9a39a",
+    "kerb": "#d8d2c4",
     "wall_cream": "#f0dcb2",
     "wall_peach": "#e9b38a",
     "wall_terracotta": "#d98a5f",
@@ -240,11 +240,12 @@ def ground():
 
 
 def road():
-    # A 1 m length of an 8 m road along z (scale z for the length), just above the grass.
+    # A 1 m length of an 8 m road along z (scale z for the length), just above the grass: a
+    # centre line and two edge lines.
     shapes = [box((8, 0.04, 1), (0, 0.02, 0)),
               box((0.18, 0.01, 1), (0, 0.045, 0), slot=1),
-              box((0.3, 0.12, 1), (4.1, 0.06, 0), slot=2),
-              box((0.3, 0.12, 1), (-4.1, 0.06, 0), slot=2)]
+              box((0.12, 0.01, 1), (3.7, 0.045, 0), slot=2),
+              box((0.12, 0.01, 1), (-3.7, 0.045, 0), slot=2)]
     return model(["asphalt", "road_line", "kerb"], part("body", shapes))
 
 

@@ -21,8 +21,8 @@ std::string versionLine() {
     return "#version 330 core\n";
 }
 
-unsigned compile(GLenum kind, const char* source, std::string& error) {
-    const std::string full = versionLine() + source;
+unsigned compile(GLenum kind, const char* source, const char* defines, std::string& error) {
+    const std::string full = versionLine() + defines + source;
     const char* text = full.c_str();
     const unsigned s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
@@ -40,10 +40,11 @@ unsigned compile(GLenum kind, const char* source, std::string& error) {
     return s;
 }
 
-unsigned program(const char* vertex, const char* fragment, std::string& error) {
-    const unsigned vs = compile(GL_VERTEX_SHADER, vertex, error);
+unsigned program(const char* vertex, const char* fragment, std::string& error,
+                 const char* defines = "") {
+    const unsigned vs = compile(GL_VERTEX_SHADER, vertex, defines, error);
     if (!vs) return 0;
-    const unsigned fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+    const unsigned fs = compile(GL_FRAGMENT_SHADER, fragment, defines, error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;
@@ -108,13 +109,17 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(3, fbos);
     const unsigned rbs[] = {frameColor_, frameDepth_};
     glDeleteRenderbuffers(2, rbs);
-    for (unsigned p : {sceneProgram_, shadowProgram_, skyProgram_, overlayProgram_})
+    for (unsigned p :
+         {sceneProgram_, shadowedProgram_, shadowProgram_, skyProgram_, overlayProgram_})
         if (p) glDeleteProgram(p);
 }
 
 bool Renderer::init(std::string& error) {
     sceneProgram_ = program(shaders::kSceneVertex, shaders::kSceneFragment, error);
     if (!sceneProgram_) return false;
+    shadowedProgram_ =
+        program(shaders::kSceneVertex, shaders::kSceneFragment, error, "#define SHADOWS 1\n");
+    if (!shadowedProgram_) return false;
     shadowProgram_ = program(shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (!shadowProgram_) return false;
     skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -284,9 +289,10 @@ void Renderer::uploadInstances(const DrawList& list) {
                         instanceBytes_.data());
 }
 
-void Renderer::drawModels(const DrawList& list, bool casterOnly) {
+void Renderer::drawModels(const DrawList& list, bool casterOnly,
+                          const std::vector<std::size_t>& order) {
     glBindVertexArray(meshVao_);
-    for (std::size_t g = 0; g < list.groups.size(); ++g) {
+    for (std::size_t g : order) {
         const DrawGroup& group = list.groups[g];
         const std::size_t n = casterOnly ? group.casterCount : group.instances.size();
         if (n == 0 || group.partId < 0 || static_cast<std::size_t>(group.partId) >= ranges_.size())
@@ -310,7 +316,7 @@ void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProje
     // Slope-scaled bias against acne on faces that graze the light.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    drawModels(list, true);
+    drawModels(list, true, drawOrder_);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -338,6 +344,14 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     height = std::max(height, 1);
     resizeTargets(width, height);
     uploadInstances(list);
+    // Standing things first, then what lies flat under them (groups that cast no shadow: the
+    // ground, the roads), so the depth test spares the pixels they hide.
+    drawOrder_.clear();
+    for (std::size_t g = 0; g < list.groups.size(); ++g)
+        if (list.groups[g].casterCount > 0) drawOrder_.push_back(g);
+    for (std::size_t g = 0; g < list.groups.size(); ++g)
+        if (list.groups[g].casterCount == 0 && !list.groups[g].instances.empty())
+            drawOrder_.push_back(g);
 
     const ViewSetup& v = list.view;
     const glm::mat4 view = viewFrom(v.position, v.rotation);
@@ -381,24 +395,22 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     glClearColor(config_.horizon.x, config_.horizon.y, config_.horizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    glUseProgram(sceneProgram_);
-    setMat4(sceneProgram_, "uViewProjection", viewProjection);
-    setMat4(sceneProgram_, "uLightViewProjection", lightViewProjection);
-    setVec3(sceneProgram_, "uSunDirection", list.sun.direction);
-    setVec3(sceneProgram_, "uSunColor", list.sun.color);
-    setVec3(sceneProgram_, "uAmbient", list.sun.ambient);
-    setVec3(sceneProgram_, "uCameraPosition", v.position);
-    setVec3(sceneProgram_, "uFogColor", config_.horizon);
-    glUniform2f(loc(sceneProgram_, "uFog"), config_.fogStart, std::min(config_.fogEnd, v.farPlane));
-    glUniform1f(loc(sceneProgram_, "uNormalOffset"),
+    const unsigned scene = shadows ? shadowedProgram_ : sceneProgram_;
+    glUseProgram(scene);
+    setMat4(scene, "uViewProjection", viewProjection);
+    setMat4(scene, "uLightViewProjection", lightViewProjection);
+    setVec3(scene, "uSunDirection", list.sun.direction);
+    setVec3(scene, "uSunColor", list.sun.color);
+    setVec3(scene, "uAmbient", list.sun.ambient);
+    setVec3(scene, "uCameraPosition", v.position);
+    setVec3(scene, "uFogColor", config_.horizon);
+    glUniform2f(loc(scene, "uFog"), config_.fogStart, std::min(config_.fogEnd, v.farPlane));
+    glUniform1f(loc(scene, "uNormalOffset"),
                 1.5f * config_.shadowRange / static_cast<float>(config_.shadowMapSize));
-    glUniform1i(loc(sceneProgram_, "uShadows"), shadows ? 1 : 0);
-    glUniform2f(loc(sceneProgram_, "uShadowTexel"), 1.0f / config_.shadowMapSize,
-                1.0f / config_.shadowMapSize);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glUniform1i(loc(sceneProgram_, "uShadowMap"), 0);
-    drawModels(list, false);
+    glUniform1i(loc(scene, "uShadowMap"), 0);
+    drawModels(list, false, drawOrder_);
     drawSky(list, viewProjection);
 
     drawOverlay(overlay, width, height);

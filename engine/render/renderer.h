@@ -20,7 +20,7 @@ class Overlay;
 struct RendererConfig {
     /// Multisampling; 0 turns it off (on software rasterisers ask for 0: 1 becomes 4).
     int samples = 0;
-    int shadowMapSize = 2048;
+    int shadowMapSize = 1024;
     /// Side of the square around the view's focus that the shadow map covers, in metres.
     float shadowRange = 70.0f;
     Vec3 horizon{0.80f, 0.88f, 0.93f};
@@ -62,7 +62,7 @@ private:
     void resizeTargets(int width, int height);
     void uploadInstances(const DrawList& list);
     void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection);
-    void drawModels(const DrawList& list, bool casterOnly);
+    void drawModels(const DrawList& list, bool casterOnly, const std::vector<std::size_t>& order);
     void drawSky(const DrawList& list, const glm::mat4& viewProjection);
     void drawOverlay(const Overlay& overlay, int width, int height);
     void bindInstances(std::size_t firstInstance);
@@ -77,8 +77,10 @@ private:
     };
     std::vector<PartRange> ranges_;
     std::vector<std::size_t> groupOffset_; ///< first instance of each group in the buffer
+    std::vector<std::size_t> drawOrder_;
 
-    unsigned sceneProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0, overlayProgram_ = 0;
+    unsigned sceneProgram_ = 0, shadowedProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0,
+             overlayProgram_ = 0;
     unsigned meshVao_ = 0, meshVbo_ = 0, instanceVbo_ = 0;
     unsigned emptyVao_ = 0;
     unsigned overlayVao_ = 0, overlayVbo_ = 0;

@@ -53,20 +53,17 @@ in vec3 vWorld;
 uniform mediump sampler2DShadow uShadowMap;
 uniform vec3 uCameraPosition;
 uniform vec2 uFog;
-uniform int uShadows;
-uniform vec2 uShadowTexel;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     float lit = 1.0;
-    if (uShadows != 0) {
-        // Four filtered taps: a soft edge about two texels wide.
-        vec2 o = uShadowTexel * 0.75;
-        lit = 0.25 * (texture(uShadowMap, vShadow + vec3(-o.x, -o.y, 0.0)) +
-                      texture(uShadowMap, vShadow + vec3(o.x, -o.y, 0.0)) +
-                      texture(uShadowMap, vShadow + vec3(-o.x, o.y, 0.0)) +
-                      texture(uShadowMap, vShadow + vec3(o.x, o.y, 0.0)));
-    }
+    // Built twice, with and without SHADOWS: a branch on a uniform still costs a software
+    // rasteriser the taps.
+#ifdef SHADOWS
+    // One filtered tap: the hardware blends the four nearest depth tests, an edge about a
+    // texel (a few centimetres) soft. More taps cost a software rasteriser a frame rate.
+    lit = texture(uShadowMap, vShadow);
+#endif
     vec3 color = vAmbient + vSun * lit;
     // Per pixel: the ground and the roads are a few huge triangles.
     float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);

@@ -1,0 +1,126 @@
+// The picture: frames of the gameplay scene on whatever GL the machine has (Mesa's llvmpipe in
+// CI, drawn off screen), and the renderer's own CPU time. Targets: at least 60 fps at 1280x720
+// on 15 cores and 25 fps at 640x360 on 2 cores (run under `taskset -c 0,1`); CPU side under
+// 1 ms a frame with 500 objects; at most 50 draw calls for the gameplay scene.
+//   GameplayFrame/W/H      level 1 seen from its camera: gather, shadows, models, sky, copy back
+//   GameplayLevel6/W/H     the busiest level
+//   CpuSide500             gather and instance upload of 500 objects (no pixels drawn)
+
+#include "app/session.h"
+#include "engine/core/engine.h"
+#include "engine/render/components.h"
+#include "engine/render/render_system.h"
+#include "game/state/game_constants.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <epoxy/gl.h>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path dataDir() {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("pondrage_bench_render_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+/// A hidden window's session on the given level, run for a second so the level is set up.
+std::unique_ptr<pondrage::Session> openLevel(int level, int width, int height, std::string& error) {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    pondrage::SessionOptions o;
+    o.prefsFile = dataDir() / "prefs.json";
+    o.analyticsFile = dataDir() / "analytics.jsonl";
+    o.screenshotFrame = 1u << 30; // a hidden window that draws only when asked
+    o.windowConfig.width = width;
+    o.windowConfig.height = height;
+    auto session = std::make_unique<pondrage::Session>(o);
+    if (!session->init(error)) return nullptr;
+    game::GameConstants::activeLevel = level;
+    if (!session->open("GamePlay")) {
+        error = "the gameplay scene could not be opened";
+        return nullptr;
+    }
+    for (int i = 0; i < 60; ++i)
+        session->frame();
+    return session;
+}
+
+void frames(benchmark::State& state, int level) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::string error;
+    auto session = openLevel(level, w, h, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto* rs = session->engine().subsystem<engine::RenderSystem>();
+    if (auto* sun = session->engine().findObjectOfType<engine::DirectionalLight>())
+        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    for (int i = 0; i < 2; ++i)
+        rs->renderOffscreen(session->engine(), w, h);
+    for (auto _ : state) {
+        rs->renderOffscreen(session->engine(), w, h);
+        glFinish();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
+    state.counters["instances"] = static_cast<double>(rs->renderer()->stats().instances);
+    state.counters["triangles"] = static_cast<double>(rs->renderer()->stats().triangles);
+}
+
+void GameplayFrame(benchmark::State& state) {
+    frames(state, 1);
+}
+BENCHMARK(GameplayFrame)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({640, 360, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void GameplayLevel6(benchmark::State& state) {
+    frames(state, 6);
+}
+BENCHMARK(GameplayLevel6)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({1280, 720, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void CpuSide500(benchmark::State& state) {
+    std::string error;
+    auto session = openLevel(1, 640, 360, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Engine& e = session->engine();
+    // 500 more props standing about the town.
+    const char* kinds[] = {"barrel", "crate", "car_small", "tree", "lamp_post"};
+    engine::Object& crowd = e.activeScene()->createObject("Crowd");
+    for (int i = 0; i < 500; ++i) {
+        engine::Object& o = e.activeScene()->createObject("Prop" + std::to_string(i), &crowd);
+        o.setLocalPosition({static_cast<float>(i % 25) * 3.0f - 36.0f, 0.6f,
+                            static_cast<float>(i / 25) * 3.0f - 30.0f});
+        o.addComponent<engine::MeshRenderer>().mesh = kinds[i % 5];
+    }
+    session->frame();
+    auto* rs = e.subsystem<engine::RenderSystem>();
+    const engine::Renderer& renderer = *rs->renderer();
+    engine::DrawList list;
+    for (auto _ : state) {
+        engine::gatherScene(e, rs->models(), renderer.parts(), list);
+        benchmark::DoNotOptimize(list.instanceCount());
+    }
+    state.counters["instances"] = static_cast<double>(list.instanceCount());
+}
+BENCHMARK(CpuSide500)->Unit(benchmark::kMicrosecond);
+
+} // namespace
