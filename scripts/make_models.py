@@ -35,7 +35,7 @@ MATERIALS = {
     "tyre": "#2a2828",
     "headlight": {"color": "#fff0b8", "glow": 1.0},
     "goose_white": "#f7f4ec",
-    "goose_wing": "#e2ddd2",
+    "goose_wing": "#e9e4d8",
     "goose_orange": "#f29a2e",
     "goose_eye": "#1c1c1c",
     "trunk": "#7b5333",
@@ -43,9 +43,9 @@ MATERIALS = {
     "leaves_light": "#6fb352",
     "lamp_pole": "#4a505a",
     "lamp_light": {"color": "#ffe7a0", "glow": 1.0},
-    "blast_outer": {"color": "#ff9a3c", "glow": 1.0},
+    "blast_outer": {"color": "#ff9338", "glow": 0.7},
     "blast_core": {"color": "#fff2b3", "glow": 1.0},
-    "smoke": "#5c5552",
+    "smoke": "#8a817b",
     "flame_outer": {"color": "#ff6a1a", "glow": 1.0},
     "flame_inner": {"color": "#ffd24a", "glow": 1.0},
     "ring": {"color": "#3cc3ea", "glow": 0.55},
@@ -103,38 +103,40 @@ def r(v):
 def goose():
     # Collider 1.0 x 1.2 x 1.6 centred on the origin: feet at y = -0.6, beak towards +z.
     body = [
-        ball((0.9, 0.62, 1.25), (0, -0.02, -0.05), sides=10),
-        wedge((0.5, 0.3, 0.45), (0, 0.12, -0.68), (-25, 0, 0)),  # tail
-        ball((0.62, 0.42, 0.7), (0, -0.16, 0.18), sides=8),  # breast
+        ball((0.82, 0.6, 1.2), (0, -0.02, -0.05), (-6, 0, 0), sides=12),
+        ball((0.6, 0.46, 0.62), (0, -0.08, 0.3), sides=10),  # breast
+        cone((0.42, 0.5, 0.26), (0, 0.08, -0.68), (-115, 0, 0), sides=6),  # tail
     ]
-    neck = [cyl((0.24, 0.7, 0.24), (0, 0.42, 0.42), (-18, 0, 0), sides=8)]
+    neck = [cyl((0.26, 0.62, 0.26), (0, 0.42, 0.4), (14, 0, 0), sides=8, top=0.8)]
     head = [
-        ball((0.34, 0.3, 0.42), (0, 0.8, 0.56), sides=8),
-        cone((0.16, 0.3, 0.12), (0, 0.76, 0.86), (90, 0, 0), slot=1, sides=6),
-        ball((0.07, 0.07, 0.07), (0.15, 0.84, 0.6), slot=2, sides=6),
-        ball((0.07, 0.07, 0.07), (-0.15, 0.84, 0.6), slot=2, sides=6),
+        ball((0.32, 0.3, 0.42), (0, 0.78, 0.5), sides=10),
+        cone((0.17, 0.32, 0.13), (0, 0.74, 0.8), (90, 0, 0), slot=1, sides=6),
+        ball((0.07, 0.08, 0.07), (0.14, 0.83, 0.56), slot=2, sides=6),
+        ball((0.07, 0.08, 0.07), (-0.14, 0.83, 0.56), slot=2, sides=6),
     ]
 
     def wing(side):
+        # Folded along the body, the tip reaching past the tail.
         return [
-            ball((0.16, 0.42, 0.95), (side * 0.44, 0.02, -0.08), (8, 0, side * 8), slot=3, sides=8),
-            wedge((0.1, 0.22, 0.5), (side * 0.46, 0.14, -0.55), (-30, 0, 0), slot=3),
+            ball((0.14, 0.36, 0.92), (side * 0.38, 0.06, -0.12), (-8, 0, side * -10), slot=3,
+                 sides=10),
+            cone((0.12, 0.42, 0.22), (side * 0.3, 0.16, -0.68), (-100, 0, 0), slot=3, sides=5),
         ]
 
     def leg(side):
         return [
-            cyl((0.09, 0.36, 0.09), (side * 0.2, -0.44, 0.0), slot=1, sides=6),
-            wedge((0.22, 0.06, 0.28), (side * 0.2, -0.6, 0.1), (0, 0, 0), slot=1),
+            cyl((0.08, 0.34, 0.08), (side * 0.18, -0.44, 0.04), slot=1, sides=6),
+            wedge((0.24, 0.05, 0.3), (side * 0.18, -0.585, 0.14), (0, 0, 0), slot=1),
         ]
 
     return model(["goose_white", "goose_orange", "goose_eye", "goose_wing"],
                  part("body", body),
                  part("neck", neck, pivot=(0, 0.15, 0.36)),
-                 part("head", head, pivot=(0, 0.72, 0.5), parent="neck"),
-                 part("wingL", wing(-1), pivot=(-0.4, 0.12, 0.2)),
-                 part("wingR", wing(1), pivot=(0.4, 0.12, 0.2)),
-                 part("legL", leg(-1), pivot=(-0.2, -0.3, 0.0)),
-                 part("legR", leg(1), pivot=(0.2, -0.3, 0.0)))
+                 part("head", head, pivot=(0, 0.7, 0.46), parent="neck"),
+                 part("wingL", wing(-1), pivot=(-0.36, 0.14, 0.25)),
+                 part("wingR", wing(1), pivot=(0.36, 0.14, 0.25)),
+                 part("legL", leg(-1), pivot=(-0.18, -0.28, 0.04)),
+                 part("legR", leg(1), pivot=(0.18, -0.28, 0.04)))
 
 
 def barrel():
@@ -271,20 +273,24 @@ def lamp():
 
 
 def explosion():
-    # A burst about 3 m across around the origin: a hot core, spikes of flame, smoke puffs.
-    shapes = [ball((1.6, 1.5, 1.6), (0, 0.2, 0), slot=1, sides=8),
-              ball((2.4, 2.0, 2.4), (0, 0.3, 0), slot=0, sides=7)]
+    # A burst about 5 m across around the origin: a hot core, spikes of flame, smoke puffs on top.
+    k = 1.7
+    shapes = [ball((1.6 * k, 1.5 * k, 1.6 * k), (0, 0.2 * k, 0), slot=1, sides=8),
+              ball((2.4 * k, 2.0 * k, 2.4 * k), (0, 0.3 * k, 0), slot=0, sides=7)]
     for i in range(8):
         a = i * 45 + 20
         tilt = 50 if i % 2 else 70
-        shapes.append(cone((0.7, 1.9, 0.7), (0.9 * math.cos(math.radians(a)), 0.6,
-                                              0.9 * math.sin(math.radians(a))),
+        shapes.append(cone((0.7 * k, 1.9 * k, 0.7 * k),
+                           (0.9 * k * math.cos(math.radians(a)), 0.6 * k,
+                            0.9 * k * math.sin(math.radians(a))),
                            (tilt * math.sin(math.radians(a)), 0, -tilt * math.cos(math.radians(a))),
                            slot=0, sides=5))
-    for i in range(5):
-        a = i * 72
-        shapes.append(ball((1.1, 0.9, 1.1), (1.1 * math.cos(math.radians(a)), 1.5,
-                                              1.1 * math.sin(math.radians(a))), slot=2, sides=6))
+    for i in range(4):
+        a = i * 90 + 30
+        shapes.append(ball((0.8 * k, 0.7 * k, 0.8 * k),
+                           (0.8 * k * math.cos(math.radians(a)), 1.55 * k,
+                            0.8 * k * math.sin(math.radians(a))), slot=2, sides=6))
+    shapes.append(ball((1.1 * k, 0.9 * k, 1.1 * k), (0, 1.75 * k, 0), slot=2, sides=7))
     return model(["blast_outer", "blast_core", "smoke"], part("body", shapes))
 
 

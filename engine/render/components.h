@@ -34,10 +34,10 @@ enum class LightShadows { None = 0, Soft = 1 };
 class DirectionalLight : public Component {
     ENGINE_COMPONENT(DirectionalLight)
 public:
-    Color color{Vec4{1.0f, 0.96f, 0.88f, 1.0f}};
-    float intensity = 1.0f;
+    Color color{Vec4{1.0f, 0.945f, 0.84f, 1.0f}};
+    float intensity = 0.62f;
     /// Light from the sky on faces the sun does not reach.
-    Color ambient{Vec4{0.56f, 0.60f, 0.70f, 1.0f}};
+    Color ambient{Vec4{0.6f, 0.6f, 0.635f, 1.0f}};
     LightShadows shadows() const { return soft_ ? LightShadows::Soft : LightShadows::None; }
     void setShadows(LightShadows s) { soft_ = s == LightShadows::Soft; }
 

@@ -151,6 +151,15 @@ struct Gatherer {
 
 } // namespace
 
+glm::mat4 viewProjection(const ViewSetup& v, float aspect) {
+    // Eye space looks down -z in GL; our objects look along +z.
+    const glm::mat4 world =
+        glm::translate(glm::mat4(1.0f), v.position) * glm::mat4_cast(v.rotation);
+    const glm::mat4 view =
+        glm::scale(glm::mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
+    return glm::perspective(glm::radians(v.fieldOfView), aspect, v.nearPlane, v.farPlane) * view;
+}
+
 void gatherScene(const Engine& engine, const ModelLibrary& library, const PartTable& parts,
                  DrawList& out) {
     out.clear();

@@ -40,8 +40,8 @@ struct ViewSetup {
 
 struct SunSetup {
     Vec3 direction = glm::normalize(Vec3(-0.45f, -0.8f, 0.35f));
-    Vec3 color{1.0f, 0.96f, 0.88f};
-    Vec3 ambient{0.56f, 0.60f, 0.70f};
+    Vec3 color{0.62f, 0.586f, 0.52f};
+    Vec3 ambient{0.6f, 0.6f, 0.635f};
     bool shadows = false;
 };
 
@@ -68,6 +68,10 @@ private:
     std::vector<std::pair<const Model*, int>> first_;
     std::size_t count_ = 0;
 };
+
+/// The camera's view and projection for a picture of `aspect` (width / height), as the renderer
+/// draws it: world points map to GL clip space.
+glm::mat4 viewProjection(const ViewSetup& view, float aspect);
 
 /// Gathers the running scene (and the objects that survive loads) into `out`, reusing its
 /// storage. Only live renderers on objects active in the hierarchy are drawn.

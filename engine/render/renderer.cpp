@@ -354,10 +354,8 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
             drawOrder_.push_back(g);
 
     const ViewSetup& v = list.view;
-    const glm::mat4 view = viewFrom(v.position, v.rotation);
-    const glm::mat4 projection = glm::perspective(
-        glm::radians(v.fieldOfView), static_cast<float>(width) / height, v.nearPlane, v.farPlane);
-    const glm::mat4 viewProjection = projection * view;
+    const glm::mat4 viewProjection =
+        engine::viewProjection(v, static_cast<float>(width) / static_cast<float>(height));
 
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);

@@ -1,0 +1,351 @@
+// Pictures, drawn by Mesa's software rasteriser in a hidden window (no display needed):
+//  - moments of the game compared with committed pictures (tests/data/screenshots);
+//  - small scenes built here, checked for what a player should see: a shadow darkens the
+//    ground behind a wall, the goose's part of the screen is goose-coloured.
+// After a deliberate change to the look, run scripts/update-screenshots.sh and look at the
+// pictures it writes before committing them.
+
+#include "app/bot.h"
+#include "app/controls_feed.h"
+#include "app/session.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/register.h"
+#include "engine/render/components.h"
+#include "engine/render/model_check.h"
+#include "engine/render/render_system.h"
+#include "game/state/game_constants.h"
+#include "tests/support/temp_dir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PONDRAGE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PONDRAGE_ASAN 1
+#endif
+#endif
+
+#ifdef PONDRAGE_ASAN
+// The GL driver, loaded and unloaded by SDL, leaves allocations behind that the leak checker
+// can no longer name; the rest of the sanitizer's checks stay on for this program.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
+#endif
+
+namespace {
+
+const std::filesystem::path kShots = std::filesystem::path(PONDRAGE_TEST_DATA) / "screenshots";
+constexpr int kWidth = 480;
+constexpr int kHeight = 270;
+
+bool updating() {
+    const char* v = std::getenv("PONDRAGE_UPDATE_SCREENSHOTS");
+    return v && *v == '1';
+}
+
+void offscreenIfNoDisplay() {
+    if (!engine::Window::displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+}
+
+struct Difference {
+    /// Channels (of r, g, b) further apart than the threshold, as a share of all.
+    double changedShare = 0.0;
+    double meanDifference = 0.0;
+};
+
+Difference compare(const engine::RgbaImage& a, const engine::RgbaImage& b, int threshold = 24) {
+    Difference d;
+    if (a.width != b.width || a.height != b.height) {
+        d.changedShare = 1.0;
+        return d;
+    }
+    std::size_t changed = 0, channels = 0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const int diff = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+        changed += diff > threshold ? 1 : 0;
+        sum += diff;
+        ++channels;
+    }
+    d.changedShare = double(changed) / double(channels);
+    d.meanDifference = sum / double(channels);
+    return d;
+}
+
+/// Compares with the committed picture (or writes it, when updating).
+void expectLooksLike(const engine::RgbaImage& shot, const std::string& name) {
+    ASSERT_FALSE(shot.empty());
+    const auto file = kShots / (name + ".png");
+    std::string error;
+    if (updating()) {
+        ASSERT_TRUE(engine::writePng(file, shot, error)) << error;
+        return;
+    }
+    const engine::RgbaImage reference = engine::readPng(file, error);
+    ASSERT_FALSE(reference.empty()) << error << " (run scripts/update-screenshots.sh)";
+    const Difference d = compare(shot, reference);
+    // Turning shadows off changes a few percent of the channels; a small shift of anything on
+    // screen changes some tenths of a percent. Allow less than either.
+    if (d.changedShare > 0.001 || d.meanDifference > 0.6) {
+        const auto actual = std::filesystem::temp_directory_path() / (name + "-actual.png");
+        engine::writePng(actual, shot, error);
+        ADD_FAILURE() << name << ": " << d.changedShare * 100 << "% of channels differ (mean "
+                      << d.meanDifference << "); this run's picture is in " << actual.string()
+                      << ". After a deliberate change: scripts/update-screenshots.sh";
+    }
+}
+
+/// Level 1 played by the bot in a hidden window, up to the first frame where `until` holds
+/// (and `extra` frames more), then pictured from the game's camera or, with `follow`, from
+/// just behind the goose so the action fills the picture.
+engine::RgbaImage gameShot(const std::function<bool(engine::Engine&)>& until, int extra,
+                           bool follow, const char* subject = "Goose") {
+    offscreenIfNoDisplay();
+    test_support::TempDir dir("pondrage-shots");
+    pondrage::SessionOptions o;
+    o.prefsFile = dir.path() / "prefs.json";
+    o.analyticsFile = dir.path() / "analytics.jsonl";
+    o.screenshotFrame = 1u << 30; // a hidden window that draws only when asked
+    o.windowConfig.width = kWidth;
+    o.windowConfig.height = kHeight;
+    pondrage::Session session(o);
+    std::string error;
+    EXPECT_TRUE(session.init(error)) << error;
+    engine::Engine& e = session.engine();
+    e.log().setChannelEnabled("ui", false);
+    game::GameConstants::activeLevel = 1;
+    EXPECT_TRUE(session.open("GamePlay"));
+    pondrage::ControlsFeed feed(e);
+    pondrage::BotSettings settings;
+    settings.firstLevel = settings.lastLevel = 1;
+    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
+    int after = -1;
+    while (after < extra && e.time().frameCount < 60 * 120) {
+        if (!bot.step()) break;
+        session.frame();
+        if (after >= 0 || until(e)) ++after;
+    }
+    EXPECT_EQ(after, extra) << "the moment never came";
+    auto* rs = e.subsystem<engine::RenderSystem>();
+    if (follow) {
+        engine::Object* goose = e.findObject("Goose");
+        engine::Object* target = e.findObject(subject);
+        engine::Object* cam = e.findObject("Main Camera");
+        EXPECT_TRUE(goose && target && cam);
+        if (goose && target && cam) {
+            // From behind the goose, looking past it at the subject.
+            const engine::Vec3 at = target->position();
+            engine::Vec3 back = goose->position() - at;
+            back.y = 0;
+            back = glm::length(back) > 0.5f ? glm::normalize(back) : -goose->forward();
+            cam->setPosition(at + back * 7.0f + engine::Vec3(1.5f, 3.0f, 0));
+            cam->lookAt(at + engine::Vec3(0, 0.8f, 0));
+        }
+    }
+    rs->renderOffscreen(e, kWidth, kHeight);
+    return rs->capture();
+}
+
+TEST(GameLooks, Level1Start) {
+    expectLooksLike(gameShot([](engine::Engine&) { return true; }, 30, false), "level1_start");
+}
+
+TEST(GameLooks, GooseRamsABarrel) {
+    expectLooksLike(
+        gameShot([](engine::Engine&) { return game::GameConstants::hitCount >= 1; }, 2, true),
+        "goose_rams_barrel");
+}
+
+// The rammed barrel blows up three seconds after the hit (the bot rams Barrel1 first).
+TEST(GameLooks, TheBarrelExplodes) {
+    expectLooksLike(gameShot(
+                        [](engine::Engine& e) {
+                            engine::Object* boom = e.findObject("Levels/Level1/Barrel1/Boom");
+                            return boom && boom->activeInHierarchy();
+                        },
+                        6, true, "Levels/Level1/Barrel1"),
+                    "barrel_explosion");
+}
+
+// ---- Small scenes built here ----
+
+class LookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        offscreenIfNoDisplay();
+        engine::registerEngineTypes(engine.types());
+        std::vector<std::string> errors;
+        auto& rs = engine.addSubsystem(std::make_unique<engine::RenderSystem>(engine.log()));
+        rs.setModels(
+            engine::ModelLibrary::load(engine::modelsFilePath(PONDRAGE_CONTENT_DIR), errors));
+        ASSERT_TRUE(errors.empty()) << errors[0];
+        engine::WindowConfig window;
+        window.width = kWidth;
+        window.height = kHeight;
+        window.hidden = true;
+        engine::Window::Failure failure{};
+        std::string error;
+        ASSERT_TRUE(rs.open(window, {}, error, failure)) << error;
+        render = &rs;
+        engine.scenes().add("Look", [this](engine::Scene& s, std::vector<std::string>&) {
+            build(s);
+            return true;
+        });
+    }
+    engine::Object& model(engine::Scene& s, const std::string& name, const std::string& mesh,
+                          engine::Vec3 at, engine::Vec3 euler = {}) {
+        engine::Object& o = s.createObject(name);
+        o.setLocalPosition(at);
+        o.setLocalEulerAngles(euler);
+        o.addComponent<engine::MeshRenderer>().mesh = mesh;
+        return o;
+    }
+    /// Ground, sun and a camera looking at the origin from the sunny side.
+    void stage(engine::Scene& s) {
+        model(s, "Ground", "ground", {0, 0, 0}).getComponent<engine::MeshRenderer>()->castShadows =
+            false;
+        engine::Object& sun = s.createObject("Sun");
+        sun.setLocalEulerAngles({50, -30, 0});
+        sun.addComponent<engine::DirectionalLight>();
+        engine::Object& cam = s.createObject("Camera");
+        cam.setLocalPosition({2.4f, 1.5f, -3.0f});
+        cam.lookAt({0, 0.4f, 0});
+        cam.addComponent<engine::Camera>().fieldOfView = 45.0f;
+    }
+    engine::RgbaImage shoot() {
+        if (!engine.activeScene()) {
+            EXPECT_TRUE(engine.loadSceneNow("Look"));
+        }
+        render->renderOffscreen(engine, kWidth, kHeight);
+        return render->capture();
+    }
+    /// Where a world point lands in the picture, in pixels from the top left.
+    engine::Vec2 onScreen(engine::Vec3 world) const {
+        const glm::vec4 clip =
+            engine::viewProjection(render->drawList().view, float(kWidth) / float(kHeight)) *
+            glm::vec4(world, 1.0f);
+        return {(clip.x / clip.w * 0.5f + 0.5f) * kWidth,
+                (0.5f - clip.y / clip.w * 0.5f) * kHeight};
+    }
+    static float brightness(const engine::RgbaImage& img, engine::Vec2 at, int radius = 2) {
+        double sum = 0;
+        int n = 0;
+        for (int y = int(at.y) - radius; y <= int(at.y) + radius; ++y)
+            for (int x = int(at.x) - radius; x <= int(at.x) + radius; ++x) {
+                if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+                const auto* p = &img.pixels[(std::size_t(y) * img.width + x) * 4];
+                sum += 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+                ++n;
+            }
+        return n ? float(sum / n) : 0.0f;
+    }
+    void setShadows(bool on) {
+        engine.findObjectOfType<engine::DirectionalLight>()->setShadows(
+            on ? engine::LightShadows::Soft : engine::LightShadows::None);
+    }
+
+    engine::Engine engine;
+    engine::RenderSystem* render = nullptr;
+    std::function<void(engine::Scene&)> build;
+};
+
+TEST_F(LookTest, APostsShadowDarkensTheGroundBehindItAndOnlyThere) {
+    const engine::Vec3 post(-0.8f, 0, -1.0f);
+    build = [&](engine::Scene& s) {
+        stage(s);
+        engine::Object& o = model(s, "Post", "wall", post + engine::Vec3(0, 1.0f, 0));
+        o.getComponent<engine::MeshRenderer>()->scale = {0.3f, 2.0f, 0.3f};
+    };
+    shoot();
+    // The ground where the sun's ray past the post's middle lands lies in its shadow; the
+    // ground in front of the camera does not.
+    const engine::Vec3 d = render->drawList().sun.direction;
+    const float h = 1.2f / -d.y;
+    const engine::Vec3 shaded(post.x + d.x * h, 0, post.z + d.z * h);
+    const engine::Vec3 open(1.2f, 0, 0.8f);
+
+    setShadows(true);
+    const engine::RgbaImage on = shoot();
+    setShadows(false);
+    const engine::RgbaImage off = shoot();
+    const float shadedOn = brightness(on, onScreen({shaded.x, 0, shaded.z}));
+    const float shadedOff = brightness(off, onScreen({shaded.x, 0, shaded.z}));
+    EXPECT_LT(shadedOn, shadedOff * 0.8f) << "the shadow should darken the ground";
+    EXPECT_GT(shadedOn, shadedOff * 0.3f) << "a shadow is lit by the sky, never black";
+    EXPECT_NEAR(brightness(on, onScreen(open)), brightness(off, onScreen(open)), 2.0f)
+        << "open ground should look the same either way";
+    expectLooksLike(on, "shadows_on");
+    expectLooksLike(off, "shadows_off");
+    EXPECT_GT(compare(on, off).changedShare, 0.002) << "shadows should show";
+}
+
+TEST_F(LookTest, TheGoosesPartOfTheScreenIsGooseColoured) {
+    build = [this](engine::Scene& s) {
+        stage(s);
+        model(s, "Goose", "goose", {0, 0.6f, 0}, {0, 110, 0});
+    };
+    const engine::RgbaImage img = shoot();
+    expectLooksLike(img, "goose");
+    // In the box from its head to its feet: plenty of white feathers, and its orange beak and
+    // legs.
+    const engine::Vec2 mid = onScreen({0, 0.6f, 0});
+    const engine::Vec2 feet = onScreen({0, 0.0f, 0});
+    const engine::Vec2 head = onScreen({0, 1.45f, 0});
+    const int half = int((feet.y - head.y) * 0.45f);
+    int white = 0, orange = 0, total = 0;
+    for (int y = int(head.y); y <= int(feet.y); ++y)
+        for (int x = int(mid.x) - half; x <= int(mid.x) + half; ++x) {
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+            const auto* p = &img.pixels[(std::size_t(y) * img.width + x) * 4];
+            ++total;
+            if (p[0] > 150 && p[1] > 150 && p[2] > 140 && std::abs(p[0] - p[2]) < 50) ++white;
+            if (p[0] > 170 && p[1] > 80 && p[1] < 190 && p[2] < 90) ++orange;
+        }
+    ASSERT_GT(total, 100);
+    EXPECT_GT(white, total / 10) << "white " << white << " of " << total;
+    EXPECT_GT(orange, 10) << "orange " << orange << " of " << total;
+}
+
+// Every model of the game in a row, to look at them side by side.
+TEST_F(LookTest, EveryModelShowsOnItsOwnSpot) {
+    const std::vector<std::string> names = {
+        "goose", "barrel",    "crate",     "container", "car_large",       "car_small",
+        "tree",  "lamp_post", "explosion", "fire",      "checkpoint_ring", "zone_marker"};
+    build = [&](engine::Scene& s) {
+        model(s, "Ground", "ground", {0, 0, 0}).getComponent<engine::MeshRenderer>()->castShadows =
+            false;
+        engine::Object& sun = s.createObject("Sun");
+        sun.setLocalEulerAngles({50, -30, 0});
+        sun.addComponent<engine::DirectionalLight>();
+        engine::Object& cam = s.createObject("Camera");
+        cam.setLocalPosition({7.5f, 9.0f, -9.0f});
+        cam.lookAt({7.5f, 0.5f, 3.0f});
+        cam.addComponent<engine::Camera>().fieldOfView = 60.0f;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const float x = float(i % 4) * 5.0f, z = float(i / 4) * 6.0f;
+            model(s, names[i], names[i], {x, names[i] == "container" ? 1.25f : 0.75f, z},
+                  {0, 200, 0});
+        }
+    };
+    const engine::RgbaImage img = shoot();
+    for (const std::string& n : names) {
+        const engine::Model* m = render->models().find(n);
+        ASSERT_NE(m, nullptr) << n;
+        const int first = render->renderer()->parts().firstPart(*m);
+        bool drawn = false;
+        for (const auto& g : render->drawList().groups)
+            drawn = drawn || (g.partId == first && !g.instances.empty());
+        EXPECT_TRUE(drawn) << n;
+    }
+    expectLooksLike(img, "models");
+}
+
+} // namespace
