@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "engine/content/scene_list.h"
+#include "engine/physics/physics_world.h"
 #include "engine/register.h"
 #include "engine/render/model_check.h"
 #include "engine/render/render_system.h"
@@ -81,6 +82,8 @@ bool Session::init(std::string& error) {
         engine::ModelLibrary models =
             engine::ModelLibrary::load(engine::modelsFilePath(options_.contentDir), errors);
         if (errors.empty()) {
+            // After the physics, so the renderer notes the bodies' poses after each step.
+            engine::PhysicsWorld::of(e);
             auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
             render.setModels(std::move(models));
             engine::WindowConfig window = options_.windowConfig;

@@ -1,9 +1,11 @@
 #include "engine/render/draw_list.h"
 
 #include "engine/core/engine.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
 
 #include <algorithm>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
@@ -56,6 +58,8 @@ struct Gatherer {
     const ModelLibrary& library;
     const PartTable& parts;
     DrawList& out;
+    const MotionHistory* motion = nullptr;
+    float alpha = 1.0f;
     bool haveCamera = false;
     bool haveSun = false;
     // Per-part matrices of the renderer being added (models have a handful of parts).
@@ -67,7 +71,7 @@ struct Gatherer {
         for (const auto& c : o.components()) {
             if (!c->isLive()) continue;
             if (auto* r = dynamic_cast<const MeshRenderer*>(c.get()))
-                addRenderer(*r, world);
+                addRenderer(*r, motion ? motion->blend(&o, world, alpha) : world);
             else if (auto* cam = dynamic_cast<const Camera*>(c.get()))
                 addCamera(*cam, o);
             else if (auto* sun = dynamic_cast<const DirectionalLight*>(c.get()))
@@ -151,6 +155,71 @@ struct Gatherer {
 
 } // namespace
 
+namespace {
+
+void recordBodies(const Object& o, const glm::mat4& parentWorld, bool underBody,
+                  const std::function<void(const Object&, const glm::mat4&)>& note) {
+    if (!o.activeInHierarchy() || o.pendingDestroy()) return;
+    const glm::mat4 world = parentWorld * localMatrix(o);
+    if (!underBody)
+        if (const RigidBody* rb = o.getComponent<RigidBody>(); rb && !rb->isKinematic())
+            underBody = true;
+    if (underBody)
+        if (const MeshRenderer* r = o.getComponent<MeshRenderer>(); r && r->isLive())
+            note(o, world);
+    for (const auto& child : o.children())
+        recordBodies(*child, world, underBody, note);
+}
+
+glm::mat4 mix(const glm::mat4& a, const glm::mat4& b, float t) {
+    const Vec3 pa(a[3]), pb(b[3]);
+    const Vec3 sa(glm::length(Vec3(a[0])), glm::length(Vec3(a[1])), glm::length(Vec3(a[2])));
+    const Vec3 sb(glm::length(Vec3(b[0])), glm::length(Vec3(b[1])), glm::length(Vec3(b[2])));
+    if (sa.x <= 0 || sa.y <= 0 || sa.z <= 0 || sb.x <= 0 || sb.y <= 0 || sb.z <= 0) return b;
+    const Quat qa =
+        glm::quat_cast(glm::mat3(Vec3(a[0]) / sa.x, Vec3(a[1]) / sa.y, Vec3(a[2]) / sa.z));
+    const Quat qb =
+        glm::quat_cast(glm::mat3(Vec3(b[0]) / sb.x, Vec3(b[1]) / sb.y, Vec3(b[2]) / sb.z));
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::mix(pa, pb, t));
+    m *= glm::mat4_cast(glm::slerp(qa, qb, t));
+    return glm::scale(m, glm::mix(sa, sb, t));
+}
+
+} // namespace
+
+void MotionHistory::recordStep(const Engine& engine) {
+    ++step_;
+    auto note = [this](const Object& o, const glm::mat4& world) {
+        Poses& p = poses_[&o];
+        p.hasBefore = p.step + 1 == step_;
+        p.before = p.hasBefore ? p.last : world;
+        p.last = world;
+        p.step = step_;
+    };
+    const glm::mat4 identity(1.0f);
+    if (const Scene* s = engine.activeScene())
+        for (const auto& root : s->roots())
+            recordBodies(*root, identity, false, note);
+    for (const auto& root : const_cast<Engine&>(engine).persistentScene().roots())
+        recordBodies(*root, identity, false, note);
+    // Forget what was not seen at this step (destroyed, hidden or no longer a body's).
+    for (auto it = poses_.begin(); it != poses_.end();)
+        it = it->second.step == step_ ? std::next(it) : poses_.erase(it);
+}
+
+glm::mat4 MotionHistory::blend(const void* object, const glm::mat4& world, float alpha) const {
+    auto it = poses_.find(object);
+    if (it == poses_.end() || it->second.step != step_ || !it->second.hasBefore) return world;
+    if (it->second.last != world) return world; // moved by code since the step: show it there
+    return mix(it->second.before, it->second.last, std::clamp(alpha, 0.0f, 1.0f));
+}
+
+float stepFraction(const Engine& engine) {
+    const Time& t = engine.time();
+    if (t.fixedDeltaTime <= 0.0f) return 1.0f;
+    return std::clamp(static_cast<float>((t.time - t.fixedTime) / t.fixedDeltaTime), 0.0f, 1.0f);
+}
+
 glm::mat4 viewProjection(const ViewSetup& v, float aspect) {
     // Eye space looks down -z in GL; our objects look along +z.
     const glm::mat4 world =
@@ -161,9 +230,9 @@ glm::mat4 viewProjection(const ViewSetup& v, float aspect) {
 }
 
 void gatherScene(const Engine& engine, const ModelLibrary& library, const PartTable& parts,
-                 DrawList& out) {
+                 DrawList& out, const MotionHistory* motion, float alpha) {
     out.clear();
-    Gatherer g{library, parts, out, false, false, {}};
+    Gatherer g{library, parts, out, motion, alpha, false, false, {}};
     const glm::mat4 identity(1.0f);
     if (const Scene* s = engine.activeScene())
         for (const auto& root : s->roots())

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -69,6 +70,34 @@ private:
     std::size_t count_ = 0;
 };
 
+/// Where bodies moved by the physics steps stood after the last two steps, so frames drawn
+/// between steps can show them part of the way along (no judder when the frame rate and the
+/// step rate differ).
+class MotionHistory {
+public:
+    /// Notes the world pose of every live renderer on or under a rigid body (after a step).
+    void recordStep(const Engine& engine);
+    /// The pose to draw for `object` now, `alpha` (0 to 1) of the way from the step before the
+    /// last to the last one; `world` itself when the object was moved since the last step (by
+    /// code, not physics) or was not seen at the last two steps.
+    glm::mat4 blend(const void* object, const glm::mat4& world, float alpha) const;
+    void clear() { poses_.clear(); }
+    std::size_t size() const { return poses_.size(); }
+
+private:
+    struct Poses {
+        glm::mat4 before{1.0f};
+        glm::mat4 last{1.0f};
+        std::uint64_t step = 0;
+        bool hasBefore = false;
+    };
+    std::unordered_map<const void*, Poses> poses_;
+    std::uint64_t step_ = 0;
+};
+
+/// How far the engine's clock is past its last fixed step, as a share of a step (0 to 1).
+float stepFraction(const Engine& engine);
+
 /// The camera's view and projection for a picture of `aspect` (width / height), as the renderer
 /// draws it: world points map to GL clip space.
 glm::mat4 viewProjection(const ViewSetup& view, float aspect);
@@ -76,6 +105,6 @@ glm::mat4 viewProjection(const ViewSetup& view, float aspect);
 /// Gathers the running scene (and the objects that survive loads) into `out`, reusing its
 /// storage. Only live renderers on objects active in the hierarchy are drawn.
 void gatherScene(const Engine& engine, const ModelLibrary& library, const PartTable& parts,
-                 DrawList& out);
+                 DrawList& out, const MotionHistory* motion = nullptr, float alpha = 1.0f);
 
 } // namespace engine

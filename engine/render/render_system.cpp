@@ -68,9 +68,16 @@ void RenderSystem::runOverlayDrawers(int width, int height) {
         if (fn) fn(overlay_);
 }
 
+void RenderSystem::fixedStep(Engine& engine, float) {
+    if (renderer_ && interpolate_) motion_.recordStep(engine);
+}
+
 void RenderSystem::drawFrame(const Engine& engine, int width, int height) {
     if (!renderer_) return;
-    gatherScene(engine, models_, *parts_, list_);
+    if (interpolate_)
+        gatherScene(engine, models_, *parts_, list_, &motion_, stepFraction(engine));
+    else
+        gatherScene(engine, models_, *parts_, list_);
     for (const std::string& name : list_.unknownModels)
         if (warnedModels_.insert(name).second)
             log_.write("warn", "MeshRenderer: no model named \"" + name + "\"");

@@ -71,7 +71,12 @@ public:
     RgbaImage capture();
     const DrawList& drawList() const { return list_; }
 
-    void sceneUnloading(Engine&, Scene&) override {}
+    /// After each physics step: notes where the bodies are, for drawing between steps.
+    void fixedStep(Engine& engine, float dt) override;
+    void sceneUnloading(Engine&, Scene&) override { motion_.clear(); }
+    /// Drawing between steps blends bodies' poses (on by default; screenshots of a fixed frame
+    /// keep it, the clock being fixed).
+    void setInterpolation(bool on) { interpolate_ = on; }
 
 private:
     void drawFrame(const Engine& engine, int width, int height);
@@ -82,6 +87,8 @@ private:
     std::unique_ptr<Renderer> renderer_;
     Overlay overlay_;
     DrawList list_;
+    MotionHistory motion_;
+    bool interpolate_ = true;
     std::unique_ptr<PartTable> parts_;
     std::vector<std::pair<int, EventListener>> listeners_;
     std::vector<std::pair<int, OverlayDrawer>> drawers_;

@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/model.h"
@@ -186,6 +187,42 @@ TEST_F(Gather, AnUnknownModelIsReportedAndDrawsNothing) {
     open();
     EXPECT_EQ(list.unknownModels, (std::vector<std::string>{"barel"}));
     EXPECT_EQ(list.instanceCount(), 0u);
+}
+
+TEST_F(Gather, BetweenStepsABodyIsDrawnPartWayAndAMovedOneWhereItIs) {
+    build = [this](engine::Scene& s) {
+        engine::Object& crate = add(s, "Crate", "barrel", {0, 0, 0});
+        crate.addComponent<engine::RigidBody>().setUseGravity(false);
+        engine::Object& rock = add(s, "Rock", "barrel", {0, 5, 0});
+        rock.addComponent<engine::RigidBody>().setUseGravity(false);
+        add(s, "Sign", "barrel", {0, 9, 0}); // no body: never blended
+    };
+    open();
+    engine::MotionHistory motion;
+    engine::Object& crate = *engine.findObject("Crate");
+    engine::Object& rock = *engine.findObject("Rock");
+    motion.recordStep(engine);
+    crate.setLocalPosition({2, 0, 0}); // as a physics step would move it
+    rock.setLocalPosition({2, 5, 0});
+    motion.recordStep(engine);
+    rock.setLocalPosition({4, 5, 0}); // moved by code after the step
+    engine.findObject("Sign")->setLocalPosition({4, 9, 0});
+
+    gatherScene(engine, library, parts, list, &motion, 0.25f);
+    std::vector<std::pair<float, float>> at; // (y, x) of each drawn barrel
+    for (const auto& inst : group("barrel")->instances)
+        at.emplace_back(inst.world[3].y, inst.world[3].x);
+    std::sort(at.begin(), at.end());
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_NEAR(at[0].second, 0.5f, 1e-5f); // a quarter of the way from 0 to 2
+    EXPECT_NEAR(at[1].second, 4.0f, 1e-5f);
+    EXPECT_NEAR(at[2].second, 4.0f, 1e-5f);
+
+    gatherScene(engine, library, parts, list, &motion, 1.0f);
+    float x = 0;
+    for (const auto& inst : group("barrel")->instances)
+        if (inst.world[3].y < 1) x = inst.world[3].x;
+    EXPECT_NEAR(x, 2.0f, 1e-5f);
 }
 
 } // namespace
