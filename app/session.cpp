@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "engine/anim/animation.h"
 #include "engine/content/scene_list.h"
 #include "engine/physics/physics_world.h"
 #include "engine/register.h"
@@ -56,6 +57,7 @@ bool Session::init(std::string& error) {
     if (const char* key = std::getenv("PONDRAGE_AD_APP_KEY"); key && *key)
         game::AdManager::settings.appKey = key;
 
+    e.addSubsystem(std::make_unique<engine::AnimationSystem>());
     auto& ads = e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
     if (!isAdSdkMode(options_.adSdk)) {
         error =

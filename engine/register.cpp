@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/controls/onscreen.h"
 #include "engine/core/type_info.h"
+#include "engine/motion/mover.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
@@ -39,6 +40,7 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<Camera>();
     types.add<DirectionalLight>();
     types.add<MeshRenderer>();
+    types.add<ConstantMover>();
 }
 
 } // namespace engine

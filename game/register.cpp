@@ -3,6 +3,11 @@
 #include "engine/core/type_info.h"
 #include "game/ads/ad_manager.h"
 #include "game/ads/analytics_init.h"
+#include "game/camera/camera_movement.h"
+#include "game/camera/orbit_cam.h"
+#include "game/camera/rotate_around.h"
+#include "game/camera/smooth_follow.h"
+#include "game/camera/smooth_mouse_look.h"
 #include "game/effects/blinkers.h"
 #include "game/frontend/character_selection.h"
 #include "game/frontend/loading.h"
@@ -15,7 +20,11 @@
 #include "game/level/level_manager.h"
 #include "game/level/timer.h"
 #include "game/objectives/barrel_hit.h"
+#include "game/player/aim_script.h"
 #include "game/player/animation_loader.h"
+#include "game/player/crane_animations.h"
+#include "game/traffic/my_way_point.h"
+#include "game/traffic/traffic.h"
 
 namespace game {
 
@@ -44,6 +53,20 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<DialogScript>();
     types.add<barrelHit>();
     types.add<AnimationLoader>();
+    types.add<AimScript>();
+    types.add<IKHandling>();
+    types.add<MyLookAt>();
+    types.add<LookAtMe>();
+    types.add<CraneAnimations>();
+    types.add<MyWayPoint>();
+    types.add<Traffic>();
+    types.add<StraightTraffic>();
+    types.add<StraightTram>();
+    types.add<OrbitCam>();
+    types.add<SmoothFollowCSharp>();
+    types.add<SmoothMouseLook>();
+    types.add<CameraMovement>();
+    types.add<RotateAround>();
 }
 
 } // namespace game

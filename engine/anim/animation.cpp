@@ -1,11 +1,124 @@
 #include "engine/anim/animation.h"
 
+#include "engine/anim/two_bone_ik.h"
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
+
+std::string_view humanBoneName(HumanBone bone) {
+    switch (bone) {
+    case HumanBone::LeftUpperArm:
+        return "LeftUpperArm";
+    case HumanBone::LeftLowerArm:
+        return "LeftLowerArm";
+    case HumanBone::LeftHand:
+        return "LeftHand";
+    case HumanBone::RightUpperArm:
+        return "RightUpperArm";
+    case HumanBone::RightLowerArm:
+        return "RightLowerArm";
+    case HumanBone::RightHand:
+        return "RightHand";
+    case HumanBone::Head:
+        return "Head";
+    case HumanBone::Chest:
+        return "Chest";
+    }
+    return "";
+}
+
+namespace {
+
+Object* findDescendant(const Object& o, std::string_view name) {
+    for (const auto& child : o.children()) {
+        if (child->name() == name) return child.get();
+        if (Object* found = findDescendant(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Object* Animator::getBoneTransform(HumanBone bone) const {
+    return findDescendant(object(), humanBoneName(bone));
+}
+
+void Animator::setIKPositionWeight(AvatarIKGoal goal, float weight) {
+    goals_[index(goal)].weight = std::clamp(weight, 0.0f, 1.0f);
+}
+
+void Animator::setIKPosition(AvatarIKGoal goal, const Vec3& position) {
+    goals_[index(goal)].position = position;
+}
+
+void Animator::runIKPass() {
+    if (!ikPass) return;
+    for (const auto& c : object().components()) {
+        if (!c->isLive()) continue;
+        if (auto* listener = dynamic_cast<AnimatorIKListener*>(c.get())) listener->onAnimatorIK(0);
+    }
+    solveHand(AvatarIKGoal::LeftHand);
+    solveHand(AvatarIKGoal::RightHand);
+}
+
+void Animator::solveHand(AvatarIKGoal which) {
+    Goal& goal = goals_[index(which)];
+    const float weight = goal.weight;
+    goal.weight = 0.0f; // a goal holds for one pass
+    if (weight <= 0.0f) return;
+    const bool right = which == AvatarIKGoal::RightHand;
+    Object* upper = getBoneTransform(right ? HumanBone::RightUpperArm : HumanBone::LeftUpperArm);
+    Object* lower = getBoneTransform(right ? HumanBone::RightLowerArm : HumanBone::LeftLowerArm);
+    Object* hand = getBoneTransform(right ? HumanBone::RightHand : HumanBone::LeftHand);
+    if (!upper || !lower || !hand) {
+        if (!warnedBones_) {
+            warnedBones_ = true;
+            engine().log().warning("Animator on " + object().path() + " has no " +
+                                   (right ? "right" : "left") +
+                                   " arm bones (UpperArm, LowerArm, Hand) for its hand goal");
+        }
+        return;
+    }
+    const Vec3 from = hand->position();
+    const Vec3 target = from + (goal.position - from) * weight;
+    const TwoBoneSolution s = solveTwoBone(upper->position(), lower->position(), from, target);
+    upper->setRotation(s.upperTurn * upper->rotation());
+    lower->setRotation(s.lowerTurn * lower->rotation());
+}
+
+void Animator::onEnable() {
+    AnimationSystem* system = AnimationSystem::of(engine());
+    if (!system) {
+        if (ikPass)
+            engine().log().warning("Animator on " + object().path() +
+                                   " asks for an IK pass but the app runs no animation system");
+        return;
+    }
+    system->animators_.push_back(this);
+}
+
+void Animator::onDisable() {
+    if (AnimationSystem* system = AnimationSystem::of(engine())) {
+        auto& list = system->animators_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+AnimationSystem* AnimationSystem::of(Engine& engine) {
+    return engine.subsystem<AnimationSystem>();
+}
+
+void AnimationSystem::beforeLateUpdate(Engine&) {
+    // An IK listener may disable an animator; walk a copy so the list can change underneath.
+    const std::vector<Animator*> now = animators_;
+    for (Animator* a : now)
+        if (std::find(animators_.begin(), animators_.end(), a) != animators_.end() && a->isLive())
+            a->runIKPass();
+}
 
 void Animator::setBool(std::string_view name, bool value) {
     if (!hasParameter(name)) {

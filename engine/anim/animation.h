@@ -2,8 +2,15 @@
 // Animation stand-ins: a state machine driven by named bool parameters, and a clip player with
 // named clips. Poses are not computed; the parameters and clip states are what the game and its
 // tests read (and what a renderer will later show).
+//
+// A humanoid model's skeleton is its child objects, named after the bones ("RightUpperArm",
+// "RightLowerArm", "RightHand", ...). An animator with `ikPass` set runs an IK pass every frame
+// (see AnimationSystem): the components on its object that listen set hand goals, and the
+// animator pulls each hand toward its goal through the arm's two bones.
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/subsystem.h"
 
 #include <map>
 #include <string>
@@ -12,23 +19,90 @@
 
 namespace engine {
 
+class Object;
+
+/// The humanoid bones the game asks for by name.
+enum class HumanBone {
+    LeftUpperArm,
+    LeftLowerArm,
+    LeftHand,
+    RightUpperArm,
+    RightLowerArm,
+    RightHand,
+    Head,
+    Chest
+};
+/// The child object name a bone goes by: "RightLowerArm" and so on.
+std::string_view humanBoneName(HumanBone bone);
+
+enum class AvatarIKGoal { LeftHand = 0, RightHand = 1 };
+
+/// A component that sets IK goals during its animator's IK pass (on the animator's object).
+class AnimatorIKListener {
+public:
+    virtual void onAnimatorIK(int layer) = 0;
+
+protected:
+    ~AnimatorIKListener() = default;
+};
+
 class Animator : public Component {
     ENGINE_COMPONENT(Animator)
 public:
     float speed = 1.0f;
     /// Bool parameters the state machine knows; setting an unknown one is ignored with a warning.
     std::vector<std::string> parameters;
+    /// Runs the IK pass every frame.
+    bool ikPass = false;
+
+    /// The bone's object among this object's descendants (depth first), or null.
+    Object* getBoneTransform(HumanBone bone) const;
+
+    /// Goals hold for the pass they are set in.
+    void setIKPositionWeight(AvatarIKGoal goal, float weight);
+    void setIKPosition(AvatarIKGoal goal, const Vec3& position);
+    float ikPositionWeight(AvatarIKGoal goal) const { return goals_[index(goal)].weight; }
+
+    /// Listeners set their goals, then each weighted hand goal is solved.
+    void runIKPass();
+
+    void onEnable() override;
+    void onDisable() override;
 
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name) const;
     bool hasParameter(std::string_view name) const;
 
     static void describe(TypeBuilder<Animator>& t) {
-        t.field("speed", &Animator::speed).field("parameters", &Animator::parameters);
+        t.field("speed", &Animator::speed)
+            .field("parameters", &Animator::parameters)
+            .field("ikPass", &Animator::ikPass);
     }
 
 private:
+    struct Goal {
+        float weight = 0.0f;
+        Vec3 position{0.0f};
+    };
+    static std::size_t index(AvatarIKGoal g) { return static_cast<std::size_t>(g); }
+    void solveHand(AvatarIKGoal goal);
+
     std::map<std::string, bool, std::less<>> values_;
+    Goal goals_[2];
+    bool warnedBones_ = false;
+};
+
+/// Runs the IK pass of every live animator that asks for one, in the frame step before late
+/// updates, in the order the animators became live.
+class AnimationSystem : public Subsystem {
+public:
+    /// The engine's animation system, or null when the app made none.
+    static AnimationSystem* of(Engine& engine);
+    void beforeLateUpdate(Engine&) override;
+
+private:
+    friend class Animator;
+    std::vector<Animator*> animators_;
 };
 
 struct AnimationClip {

@@ -52,6 +52,7 @@ struct FieldSpec {
 struct ComponentSpec {
     const TypeInfo* type = nullptr;
     bool enabled = true;
+    std::string where; ///< JSON pointer, kept for types with a content check
     std::vector<FieldSpec> fields;
 };
 
@@ -184,6 +185,8 @@ public:
             readObject(objects->items[i], at.child(i), -1, out);
         if (errors_.size() != before) return false;
         resolve(out);
+        if (errors_.size() != before) return false;
+        checkRules(out);
         return errors_.size() == before;
     }
 
@@ -328,6 +331,7 @@ private:
         }
         ComponentSpec entry;
         entry.type = &type;
+        if (type.check) entry.where = at.pointer();
         entry.fields.reserve(n.keys.size());
         const std::size_t before = errors_.size();
         for (std::size_t i = 0; i < n.keys.size(); ++i) {
@@ -753,6 +757,89 @@ private:
             return;
         }
         b.arg = std::move(arg);
+    }
+
+    // ---- pass one, last: the types' own content rules, once every reference resolves
+
+    class PlanView : public ContentView {
+    public:
+        PlanView(Planner& planner, const Plan& plan, const std::vector<int>& childCounts,
+                 int object, const ComponentSpec& component)
+            : planner_(planner), plan_(plan), childCounts_(childCounts), object_(object),
+              component_(component) {}
+
+        bool given(std::string_view field) const override {
+            const FieldSpec* f = find(field);
+            return f && !isEmpty(f->value);
+        }
+        bool boolField(std::string_view field, bool otherwise) const override {
+            const FieldSpec* f = find(field);
+            const bool* b = f ? std::get_if<bool>(&f->value.v) : nullptr;
+            return b ? *b : otherwise;
+        }
+        int arrayLength(std::string_view field) const override {
+            const FieldSpec* f = find(field);
+            const ValueArray* a = f ? std::get_if<ValueArray>(&f->value.v) : nullptr;
+            return a ? static_cast<int>(a->size()) : 0;
+        }
+        int childCountOf(std::string_view field) const override {
+            const FieldSpec* f = find(field);
+            const RefSpec* r = f ? std::get_if<RefSpec>(&f->value.v) : nullptr;
+            if (!r || r->null || r->object < 0) return -1;
+            return childCounts_[static_cast<std::size_t>(r->object)];
+        }
+        bool ownDescendantNamed(std::string_view name) const override {
+            // Objects are in tree order: descendants follow their ancestor.
+            for (std::size_t i = static_cast<std::size_t>(object_) + 1; i < plan_.objects.size();
+                 ++i) {
+                int p = plan_.objects[i].parent;
+                while (p > object_)
+                    p = plan_.objects[static_cast<std::size_t>(p)].parent;
+                if (p != object_) break;
+                if (plan_.objects[i].name == name) return true;
+            }
+            return false;
+        }
+        bool ownObjectHas(std::string_view typeName) const override {
+            const TypeInfo* want = planner_.types_.find(typeName);
+            if (!want) return false;
+            for (const ComponentSpec& c :
+                 plan_.objects[static_cast<std::size_t>(object_)].components)
+                if (planner_.isA(*c.type, *want)) return true;
+            return false;
+        }
+        void problem(std::string_view field, const std::string& text) override {
+            std::string at = component_.where;
+            if (!field.empty()) at += "/" + std::string(field);
+            planner_.error(at, text);
+        }
+
+    private:
+        const FieldSpec* find(std::string_view field) const {
+            for (const FieldSpec& f : component_.fields)
+                if (f.info->name == field) return &f;
+            return nullptr;
+        }
+        Planner& planner_;
+        const Plan& plan_;
+        const std::vector<int>& childCounts_;
+        int object_;
+        const ComponentSpec& component_;
+    };
+
+    void checkRules(const Plan& plan) {
+        std::vector<int> childCounts;
+        for (std::size_t i = 0; i < plan.objects.size(); ++i)
+            for (const ComponentSpec& c : plan.objects[i].components) {
+                if (!c.type->check) continue;
+                if (childCounts.empty()) {
+                    childCounts.assign(plan.objects.size(), 0);
+                    for (const ObjectSpec& o : plan.objects)
+                        if (o.parent >= 0) childCounts[static_cast<std::size_t>(o.parent)] += 1;
+                }
+                PlanView view(*this, plan, childCounts, static_cast<int>(i), c);
+                c.type->check(view);
+            }
     }
 
     void resolve(Plan& plan) {

@@ -65,6 +65,8 @@ void Engine::tick(float realDelta) {
     runList(kUpdate);
     runDueCalls();
     runRoutines();
+    for (const auto& s : subsystems_)
+        s->beforeLateUpdate(*this);
     runList(kLate);
     for (const auto& s : subsystems_)
         s->frameEnd(*this);

@@ -15,9 +15,12 @@
 //   6. Delayed calls that are due, in due-time order, then in scheduling order. Calls scheduled
 //      while this step runs wait for a later frame.
 //   7. Routines whose wait is over resume, in the order they were started.
-//   8. Late update: every live, started component's lateUpdate().
-//   9. Subsystems' frameEnd.
-//  10. Deferred destruction of objects marked with destroy(), then a requested scene switch.
+//   8. Subsystems' beforeLateUpdate: the animation IK pass (animators with an IK pass let the
+//      components on their object set IK goals, then solve them), after everything that moves
+//      the characters this frame and before the late updates that aim limbs and cameras.
+//   9. Late update: every live, started component's lateUpdate().
+//  10. Subsystems' frameEnd.
+//  11. Deferred destruction of objects marked with destroy(), then a requested scene switch.
 //
 // Component lifecycle: awake() when created (for objects active at scene load: all components of
 // the scene, in tree order, before any start(); for others at their first activation);

@@ -14,6 +14,8 @@ public:
     virtual void frameBegin(Engine&) {}
     /// One fixed step of game time, after the components' fixed updates.
     virtual void fixedStep(Engine&, float /*dt*/) {}
+    /// After updates, delayed calls and routines, before late updates (the animation IK pass).
+    virtual void beforeLateUpdate(Engine&) {}
     /// End of every frame, after late updates and before deferred destruction.
     virtual void frameEnd(Engine&) {}
     /// A scene is about to be unloaded; its objects still exist.

@@ -90,6 +90,28 @@ struct FieldInfo {
     std::function<void(Component&, const FieldValue&)> set;
 };
 
+/// What a type's content check sees of one component as a scene file writes it, before anything
+/// is built: the fields given, the objects they name, and the component's own object. A field
+/// left out keeps the class's start value, which the check knows for itself.
+class ContentView {
+public:
+    virtual ~ContentView() = default;
+    /// The field is written and not empty (not null, "" or []).
+    virtual bool given(std::string_view field) const = 0;
+    /// A bool field as written, or `otherwise` when left out.
+    virtual bool boolField(std::string_view field, bool otherwise) const = 0;
+    /// Entries of an array field; 0 when left out.
+    virtual int arrayLength(std::string_view field) const = 0;
+    /// Children of the object a reference field names; -1 when it names none.
+    virtual int childCountOf(std::string_view field) const = 0;
+    /// Some descendant of the component's own object has this name.
+    virtual bool ownDescendantNamed(std::string_view name) const = 0;
+    /// The component's own object has a component of this type (or derived from it).
+    virtual bool ownObjectHas(std::string_view typeName) const = 0;
+    /// Reports a problem with a field (or with the component, for an empty field name).
+    virtual void problem(std::string_view field, const std::string& text) = 0;
+};
+
 struct OpInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
@@ -112,6 +134,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     /// Checks a component is of this type (or derived from it).
     std::function<bool(const Component&)> isInstance;
+    /// Content rules beyond single fields (a path with children, say); may be empty.
+    std::function<void(ContentView&)> check;
 
     const FieldInfo* findField(std::string_view n) const;
     const OpInfo* findOp(std::string_view n) const;
@@ -247,6 +271,12 @@ public:
         return addOp(std::move(name), ArgKind::String, [fn](Component& c, const Value& v) {
             (static_cast<T&>(c).*fn)(std::get<std::string>(v));
         });
+    }
+
+    /// A content rule the scene loader and the validator apply to every component of the type.
+    TypeBuilder& check(std::function<void(ContentView&)> rule) {
+        info_.check = std::move(rule);
+        return *this;
     }
 
     /// Inherits the fields and operations of a described base type.

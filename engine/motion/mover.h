@@ -1,0 +1,32 @@
+#pragma once
+// The constant-motion mover: moves and turns its object at fixed rates every frame while it is
+// live. Vehicles drive the town's roads on these; whatever stops a vehicle just disables them.
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class ConstantMover : public Component {
+    ENGINE_COMPONENT(ConstantMover)
+public:
+    /// Units per second.
+    Vec3 velocity{0.0f};
+    /// Degrees per second about each axis (Euler order of the engine: roll, pitch, then yaw).
+    Vec3 angularVelocity{0.0f};
+    /// The rates are in world axes instead of the object's own.
+    bool worldSpace = false;
+    /// Run on real time instead of game time (keeps moving while the game is frozen).
+    bool realTime = false;
+
+    void update() override;
+
+    static void describe(TypeBuilder<ConstantMover>& t) {
+        t.field("velocity", &ConstantMover::velocity)
+            .field("angularVelocity", &ConstantMover::angularVelocity)
+            .field("worldSpace", &ConstantMover::worldSpace)
+            .field("realTime", &ConstantMover::realTime);
+    }
+};
+
+} // namespace engine

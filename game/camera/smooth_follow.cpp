@@ -1,0 +1,27 @@
+#include "game/camera/smooth_follow.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "game/camera/clamp_angle.h"
+
+namespace game {
+
+void SmoothFollowCSharp::lateUpdate() {
+    if (!target) return;
+    engine::Object& cam = object();
+    const float dt = engine().time().deltaTime;
+    const engine::Vec3 targetPos = target->position();
+    const float wantedYaw = target->eulerAngles().y;
+    const float wantedHeight = targetPos.y + height;
+    float currentYaw = cam.eulerAngles().y;
+    float currentHeight = cam.position().y;
+    currentYaw = lerpAngle(currentYaw, wantedYaw, rotationDamping * dt);
+    currentHeight = lerpClamped(currentHeight, wantedHeight, heightDamping * dt);
+    const engine::Quat yawRotation = engine::eulerToQuat({0.0f, currentYaw, 0.0f});
+    engine::Vec3 position = targetPos - yawRotation * engine::kForward * distance;
+    position.y = currentHeight;
+    cam.setPosition(position);
+    cam.lookAt(targetPos, engine::kUp);
+}
+
+} // namespace game

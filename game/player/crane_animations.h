@@ -1,0 +1,81 @@
+#pragma once
+// The selected machine's jointed parts (cutter, hammer, excavator, or the truck's tipping
+// basket), kept within their mechanical ranges. Every frame each joint of the machine chosen by
+// `activeCharacter` turns about its axis by its factor times its rate, then its angle on that
+// axis is clamped into range and the other two are pinned.
+//
+// Angles are read back in [0, 360), so a joint tilted just below zero (358) clamps to the top
+// of its range. Nothing raises the rates yet: the joints are only held in range.
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+
+namespace game {
+
+class GamePlayManager;
+
+class CraneAnimations : public engine::Component {
+    ENGINE_COMPONENT(CraneAnimations)
+public:
+    GamePlayManager* gpm = nullptr;
+    engine::Object* cutterMainBody = nullptr;
+    engine::Object* cutterHand = nullptr;
+    engine::Object* cutterTool = nullptr;
+    engine::Object* hammerMainBody = nullptr;
+    engine::Object* hammerHand = nullptr;
+    engine::Object* hammerTool = nullptr;
+    engine::Object* excavatorMainBody = nullptr;
+    engine::Object* excavatorHand = nullptr;
+    engine::Object* excavatorTool = nullptr;
+    engine::Object* excavatorScoop = nullptr;
+    engine::Object* truckBasket = nullptr;
+    engine::Object* cutterBlade = nullptr;
+    /// Carries the drill's Animator with the bool "isTrue".
+    engine::Object* drill = nullptr;
+    engine::Object* scoopSnow = nullptr;
+    float bodyTurnFactor = 5.0f;
+    float handTurnFactor = 5.0f;
+    float toolTurnFactor = 5.0f;
+    float scoopTurnFactor = 5.0f;
+    float basketTurnFactor = 5.0f;
+    float test1 = 0.0f;
+    float test2 = 0.0f;
+
+    void update() override;
+    void playDrill(bool val);
+    void playCytter(bool val);
+
+    /// Rotation rates in degrees per frame before the factors (a machine control would set them).
+    void setRates(float body, float hand, float tool, float scoop) {
+        bodyRotationVal = body;
+        handRotationVal = hand;
+        toolRotationVal = tool;
+        scoopRotationVal = scoop;
+    }
+
+    static void describe(engine::TypeBuilder<CraneAnimations>& t);
+
+private:
+    enum class Axis { X, Y, Z };
+    struct Joint {
+        engine::Object* CraneAnimations::*part;
+        const char* name;
+        Axis axis;
+        float CraneAnimations::*factor;
+        float CraneAnimations::*rate;
+        float min, max;
+        float pinned1, pinned2; ///< the other two angles, in x, y, z order
+    };
+    void drive(const Joint& j);
+
+    float bodyRotationVal = 0.0f;
+    float handRotationVal = 0.0f;
+    float toolRotationVal = 0.0f;
+    float scoopRotationVal = 0.0f;
+    float basketRotationVal = 0.0f;
+    bool cutterCHeck = false;
+    bool drillCheck = false;
+    bool warned_ = false;
+};
+
+} // namespace game

@@ -1,0 +1,51 @@
+#include "game/traffic/traffic.h"
+
+#include "engine/core/object.h"
+#include "engine/motion/mover.h"
+#include "game/level/game_play_manager.h"
+
+namespace game {
+
+namespace {
+
+void setMoversIn(engine::Object& o, bool enabled) {
+    for (engine::ConstantMover* m : o.getComponents<engine::ConstantMover>())
+        m->setEnabled(enabled);
+    for (const auto& child : o.children())
+        if (child->activeSelf()) setMoversIn(*child, enabled);
+}
+
+} // namespace
+
+void Traffic::setMoving(bool moving) {
+    setMoversIn(object(), moving);
+}
+
+void Traffic::onTriggerEnter(engine::Object& other) {
+    log("Traffic Other: " + other.tag());
+    if (tag() != "Enemy" || !stopsTraffic(other.tag())) return;
+    otherObj = &other;
+    otherTag_ = other.tag();
+    setMoving(false);
+}
+
+void Traffic::onTriggerExit(engine::Object& /*other*/) {
+    invoke("resumeMove", 6.0f);
+}
+
+void Traffic::resumeMove() {
+    if (!otherObj) return;
+    if (tag() != "Enemy" || !stopsTraffic(otherTag_)) return;
+    setMoving(true);
+}
+
+void StraightTraffic::update() {
+    const engine::Vec3 e = object().localEulerAngles();
+    object().setLocalEulerAngles({0.0f, e.y, 0.0f});
+}
+
+void StraightTram::update() {
+    object().setLocalEulerAngles({0.0f, 90.0f, 0.0f});
+}
+
+} // namespace game
