@@ -8,12 +8,11 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/component.h"
-#include "engine/core/object.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "game/level/game_play_manager.h"
 
 namespace game {
-
-class GamePlayManager;
 
 class AimScript : public engine::Component {
     ENGINE_COMPONENT(AimScript)

@@ -9,10 +9,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "game/level/game_play_manager.h"
 
 namespace game {
-
-class GamePlayManager;
 
 class CraneAnimations : public engine::Component {
     ENGINE_COMPONENT(CraneAnimations)

@@ -7,12 +7,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "game/level/game_play_manager.h"
 
 #include <vector>
 
 namespace game {
-
-class GamePlayManager;
 
 class MyWayPoint : public engine::Component {
     ENGINE_COMPONENT(MyWayPoint)

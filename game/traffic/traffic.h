@@ -10,12 +10,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "game/level/game_play_manager.h"
 
 #include <string>
 
 namespace game {
-
-class GamePlayManager;
 
 class Traffic : public engine::Component {
     ENGINE_COMPONENT(Traffic)
