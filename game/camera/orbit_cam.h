@@ -4,13 +4,14 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 
 namespace game {
 
 class OrbitCam : public engine::Component {
     ENGINE_COMPONENT(OrbitCam)
 public:
-    engine::Object* target = nullptr;
+    engine::Ref<engine::Object> target;
     float distance = 5.0f;
     float xSpeed = 120.0f;
     float ySpeed = 120.0f;

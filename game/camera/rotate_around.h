@@ -3,15 +3,16 @@
 // menus' slowly turning views. Later movement of the target is not followed.
 
 #include "engine/core/component.h"
-#include "engine/core/object.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
 
 namespace game {
 
 class RotateAround : public engine::Component {
     ENGINE_COMPONENT(RotateAround)
 public:
-    engine::Object* target = nullptr;
+    engine::Ref<engine::Object> target;
     /// The circling speed is 20 x speedMod degrees per second.
     float speedMod = 10.0f;
 

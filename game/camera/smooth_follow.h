@@ -4,13 +4,14 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 
 namespace game {
 
 class SmoothFollowCSharp : public engine::Component {
     ENGINE_COMPONENT(SmoothFollowCSharp)
 public:
-    engine::Object* target = nullptr;
+    engine::Ref<engine::Object> target;
     /// Horizontal distance behind the target.
     float distance = 10.0f;
     /// Height above the target.

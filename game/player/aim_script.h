@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "game/level/game_play_manager.h"
 
 namespace game {
@@ -17,7 +18,7 @@ namespace game {
 class AimScript : public engine::Component {
     ENGINE_COMPONENT(AimScript)
 public:
-    engine::Object* Target = nullptr;
+    engine::Ref<engine::Object> Target;
     /// Euler offset in degrees, applied in the bone's frame after aiming.
     engine::Vec3 Offset{0.0f};
 
@@ -26,13 +27,13 @@ public:
 
     /// The aimed bone (named chest in the rig's setup, it is the right lower arm); null before
     /// the start or without a rig.
-    engine::Object* bone() const { return chest; }
+    engine::Object* bone() const { return chest.get(); }
 
     static void describe(engine::TypeBuilder<AimScript>& t);
 
 private:
     engine::Animator* anim = nullptr;
-    engine::Object* chest = nullptr;
+    engine::Ref<engine::Object> chest;
 };
 
 class IKHandling : public engine::Component, public engine::AnimatorIKListener {
@@ -40,7 +41,7 @@ class IKHandling : public engine::Component, public engine::AnimatorIKListener {
 public:
     /// Weight of the right-hand position goal, 0 to 1.
     float IKWeight = 1.0f;
-    engine::Object* IKTarget = nullptr;
+    engine::Ref<engine::Object> IKTarget;
 
     void start() override;
     void onAnimatorIK(int layer) override;
@@ -54,7 +55,7 @@ private:
 class MyLookAt : public engine::Component {
     ENGINE_COMPONENT(MyLookAt)
 public:
-    engine::Object* target = nullptr;
+    engine::Ref<engine::Object> target;
 
     void update() override;
 

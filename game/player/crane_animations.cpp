@@ -94,7 +94,7 @@ void CraneAnimations::update() {
 }
 
 void CraneAnimations::drive(const Joint& j) {
-    engine::Object* part = this->*j.part;
+    engine::Object* part = (this->*j.part).get();
     if (!part) {
         if (!warned_) {
             warned_ = true;

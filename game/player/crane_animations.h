@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "game/level/game_play_manager.h"
 
 namespace game {
@@ -17,21 +18,21 @@ class CraneAnimations : public engine::Component {
     ENGINE_COMPONENT(CraneAnimations)
 public:
     GamePlayManager* gpm = nullptr;
-    engine::Object* cutterMainBody = nullptr;
-    engine::Object* cutterHand = nullptr;
-    engine::Object* cutterTool = nullptr;
-    engine::Object* hammerMainBody = nullptr;
-    engine::Object* hammerHand = nullptr;
-    engine::Object* hammerTool = nullptr;
-    engine::Object* excavatorMainBody = nullptr;
-    engine::Object* excavatorHand = nullptr;
-    engine::Object* excavatorTool = nullptr;
-    engine::Object* excavatorScoop = nullptr;
-    engine::Object* truckBasket = nullptr;
-    engine::Object* cutterBlade = nullptr;
+    engine::Ref<engine::Object> cutterMainBody;
+    engine::Ref<engine::Object> cutterHand;
+    engine::Ref<engine::Object> cutterTool;
+    engine::Ref<engine::Object> hammerMainBody;
+    engine::Ref<engine::Object> hammerHand;
+    engine::Ref<engine::Object> hammerTool;
+    engine::Ref<engine::Object> excavatorMainBody;
+    engine::Ref<engine::Object> excavatorHand;
+    engine::Ref<engine::Object> excavatorTool;
+    engine::Ref<engine::Object> excavatorScoop;
+    engine::Ref<engine::Object> truckBasket;
+    engine::Ref<engine::Object> cutterBlade;
     /// Carries the drill's Animator with the bool "isTrue".
-    engine::Object* drill = nullptr;
-    engine::Object* scoopSnow = nullptr;
+    engine::Ref<engine::Object> drill;
+    engine::Ref<engine::Object> scoopSnow;
     float bodyTurnFactor = 5.0f;
     float handTurnFactor = 5.0f;
     float toolTurnFactor = 5.0f;
@@ -57,7 +58,7 @@ public:
 private:
     enum class Axis { X, Y, Z };
     struct Joint {
-        engine::Object* CraneAnimations::*part;
+        engine::Ref<engine::Object> CraneAnimations::*part;
         const char* name;
         Axis axis;
         float CraneAnimations::*factor;

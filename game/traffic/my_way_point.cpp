@@ -40,14 +40,15 @@ void MyWayPoint::describe(engine::TypeBuilder<MyWayPoint>& t) {
 }
 
 void MyWayPoint::start() {
-    const std::size_t children = path ? path->childCount() : 0;
+    const engine::Object* p = path.get();
+    const std::size_t children = p ? p->childCount() : 0;
     num = reverse ? static_cast<int>(children) - 1 : 0;
 }
 
-bool MyWayPoint::broken(std::size_t children) {
+bool MyWayPoint::broken(const engine::Object* p, std::size_t children) {
     const char* why = nullptr;
-    if (!path)
-        why = "has no path";
+    if (!p)
+        why = path.isSet() ? "has lost its path" : "has no path";
     else if (children == 0)
         why = "has a path with no children";
     else if (num < 0 || static_cast<std::size_t>(num) >= children)
@@ -62,12 +63,13 @@ bool MyWayPoint::broken(std::size_t children) {
 
 void MyWayPoint::update() {
     if (!go) return;
-    const std::size_t children = path ? path->childCount() : 0;
-    if (broken(children)) return;
-    const engine::Vec3 target = path->child(static_cast<std::size_t>(num)).position();
+    const engine::Object* p = path.get();
+    const std::size_t children = p ? p->childCount() : 0;
+    if (broken(p, children)) return;
+    const engine::Vec3 target = p->child(static_cast<std::size_t>(num)).position();
     const float distance = glm::length(target - object().position());
     if (distance > minDistance) {
-        Move();
+        stepToward(target);
         return;
     }
     pickNext(children);
@@ -101,9 +103,14 @@ void MyWayPoint::pickNext(std::size_t children) {
 }
 
 void MyWayPoint::Move() {
-    if (!path || num < 0 || static_cast<std::size_t>(num) >= path->childCount()) return;
+    const engine::Object* p = path.get();
+    if (!p || num < 0 || static_cast<std::size_t>(num) >= p->childCount()) return;
+    stepToward(p->child(static_cast<std::size_t>(num)).position());
+}
+
+void MyWayPoint::stepToward(const engine::Vec3& target) {
     engine::Object& self = object();
-    self.lookAt(path->child(static_cast<std::size_t>(num)).position(), engine::kUp);
+    self.lookAt(target, engine::kUp);
     self.translate(self.forward() * speed * engine().time().deltaTime, engine::Space::World);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "game/level/game_play_manager.h"
 
 #include <vector>
@@ -19,7 +20,7 @@ public:
     /// Only its length counts: the range of random picks.
     std::vector<engine::Object*> waypoints;
     /// Its children are the waypoints; the first child is index 0.
-    engine::Object* path = nullptr;
+    engine::Ref<engine::Object> path;
     GamePlayManager* gpm = nullptr;
     /// The child of `path` walked to now.
     int num = 0;
@@ -42,8 +43,9 @@ public:
 private:
     /// The path cannot be walked (no path, no children, or a random pick with nothing to draw
     /// from): said once, then the walker stands.
-    bool broken(std::size_t children);
+    bool broken(const engine::Object* p, std::size_t children);
     void pickNext(std::size_t children);
+    void stepToward(const engine::Vec3& target);
     bool warned_ = false;
 };
 

@@ -34,8 +34,11 @@ void Traffic::onTriggerExit(engine::Object& /*other*/) {
 }
 
 void Traffic::resumeMove() {
-    if (!otherObj) return;
-    if (tag() != "Enemy" || !stopsTraffic(otherTag_)) return;
+    if (!otherObj.isSet()) return;
+    // The blocker may be gone by now; its tag as it was when it stopped the vehicle still counts.
+    const engine::Object* other = otherObj.get();
+    if (tag() != "Enemy" || !stopsTraffic(other ? std::string_view(other->tag()) : otherTag_))
+        return;
     setMoving(true);
 }
 

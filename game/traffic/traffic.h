@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "game/level/game_play_manager.h"
 
 #include <string>
@@ -21,7 +22,7 @@ class Traffic : public engine::Component {
 public:
     GamePlayManager* gpm = nullptr;
     /// The last object that stopped the vehicle; none until the first stop.
-    engine::Object* otherObj = nullptr;
+    engine::Ref<engine::Object> otherObj;
 
     void onTriggerEnter(engine::Object& other) override;
     void onTriggerExit(engine::Object& other) override;

@@ -166,6 +166,26 @@ TEST_F(CameraTest, OrbitWithoutATargetSkipsTheFrameAndItsDamping) {
     EXPECT_FLOAT_EQ(orbit->yaw(), 0.0f);
 }
 
+TEST_F(CameraTest, CamerasHoldStillOnceTheirTargetIsDestroyed) {
+    engine::Object* chase = nullptr;
+    game::OrbitCam* orbit = nullptr;
+    load([&](engine::Scene& s) {
+        target->setPosition({0.0f, 0.0f, 10.0f});
+        orbit = &cam->addComponent<game::OrbitCam>();
+        orbit->target = target;
+        chase = &s.createObject("Chase");
+        chase->addComponent<game::SmoothFollowCSharp>().target = target;
+    });
+    frames(5);
+    const engine::Vec3 orbitAt = cam->position(), chaseAt = chase->position();
+    orbit->addVelocity(5.0f, 0.0f);
+    engine.destroyImmediate(*target);
+    frames(5);
+    expectNear(cam->position(), orbitAt);
+    expectNear(chase->position(), chaseAt);
+    EXPECT_FLOAT_EQ(orbit->yawVelocity(), 5.0f); // no damping on a skipped frame
+}
+
 // ---- SmoothFollowCSharp
 
 TEST_F(CameraTest, ChaseCameraEasesYawAndHeightAndLooksAtTheTarget) {

@@ -37,7 +37,7 @@ protected:
         engine.scenes().add("Machines", [this, start](engine::Scene& s, std::vector<std::string>&) {
             engine::Object& root = s.createObject("Machine");
             crane = &root.addComponent<CraneAnimations>();
-            for (engine::Object* CraneAnimations::*part :
+            for (engine::Ref<engine::Object> CraneAnimations::*part :
                  {&CraneAnimations::cutterMainBody, &CraneAnimations::cutterHand,
                   &CraneAnimations::cutterTool, &CraneAnimations::hammerMainBody,
                   &CraneAnimations::hammerHand, &CraneAnimations::hammerTool,
@@ -59,7 +59,8 @@ protected:
         for (int i = 0; i < n; ++i)
             engine.tick(1.0f / 60.0f);
     }
-    void expectAngles(engine::Object* joint, const Vec3& expected) {
+    void expectAngles(const engine::Ref<engine::Object>& joint, const Vec3& expected) {
+        ASSERT_TRUE(joint);
         const Vec3 e = joint->localEulerAngles();
         for (int i = 0; i < 3; ++i)
             EXPECT_LT(gap(e[i], expected[i]), 1e-2f) << "axis " << i << ": " << e[i];
@@ -69,7 +70,7 @@ protected:
 struct JointCase {
     const char* name;
     int machine;
-    engine::Object* CraneAnimations::*joint;
+    engine::Ref<engine::Object> CraneAnimations::*joint;
     Vec3 authored;
     Vec3 held;
 };

@@ -72,7 +72,7 @@ TEST_P(TrafficTagTest, StopsOnlyAnEnemyVehicleForThePlayerOrAnotherEnemy) {
     EXPECT_TRUE(sink.has("log", std::string("Traffic Other: ") + c.enteringTag));
     EXPECT_EQ(stopped(), c.stops);
     EXPECT_EQ(moving(), !c.stops);
-    EXPECT_EQ(traffic->otherObj, c.stops ? &who : nullptr);
+    EXPECT_EQ(traffic->otherObj.get(), c.stops ? &who : nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
