@@ -80,10 +80,9 @@ void main() {
 }
 )";
 
+/// Depth only: no colour is written, so a software rasteriser has nothing to shade.
 inline constexpr const char* kShadowFragment = R"(
-out vec4 fragColor;
 void main() {
-    fragColor = vec4(1.0);
 }
 )";
 
