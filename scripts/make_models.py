@@ -129,7 +129,7 @@ def goose():
             wedge((0.24, 0.05, 0.3), (side * 0.18, -0.585, 0.14), (0, 0, 0), slot=1),
         ]
 
-    return model(["goose_white", "goose_orange", "goose_eye", "goose_wing"],
+    m = model(["goose_white", "goose_orange", "goose_eye", "goose_wing"],
                  part("body", body),
                  part("neck", neck, pivot=(0, 0.15, 0.36)),
                  part("head", head, pivot=(0, 0.7, 0.46), parent="neck"),
@@ -137,6 +137,33 @@ def goose():
                  part("wingR", wing(1), pivot=(0.36, 0.14, 0.25)),
                  part("legL", leg(-1), pivot=(-0.18, -0.28, 0.04)),
                  part("legR", leg(1), pivot=(0.18, -0.28, 0.04)))
+
+    def swing(amount, offset=0.0):
+        # A leg swinging forward and back about its hip once per clip.
+        return [[r(t / 8), [r(amount * math.sin(2 * math.pi * (t / 8 + offset))), 0, 0]]
+                for t in range(9)]
+
+    def flap(amount, side, times=2):
+        keys = []
+        for t in range(9):
+            a = amount * 0.5 * (1 - math.cos(2 * math.pi * times * t / 8))
+            keys.append([r(t / 8), [0, 0, r(side * a)]])
+        return keys
+
+    m["clips"] = {
+        # The controller's names: walking, running (the second walk), eating, flapping.
+        "Walk": {"legL": swing(28), "legR": swing(28, 0.5),
+                 "neck": [[0, [4, 0, 0]], [0.25, [-4, 0, 0]], [0.5, [4, 0, 0]], [0.75, [-4, 0, 0]],
+                          [1, [4, 0, 0]]]},
+        "Walk (1)": {"legL": swing(42), "legR": swing(42, 0.5),
+                     "neck": [[0, [22, 0, 0]], [1, [22, 0, 0]]],
+                     "wingL": flap(-25, 1, 2), "wingR": flap(25, 1, 2)},
+        "IdleEat": {"neck": [[0, [0, 0, 0]], [0.3, [75, 0, 0]], [0.7, [75, 0, 0]], [1, [0, 0, 0]]],
+                    "head": [[0, [0, 0, 0]], [0.3, [20, 0, 0]], [0.7, [20, 0, 0]], [1, [0, 0, 0]]]},
+        "IdleFlapWings": {"wingL": flap(-70, 1), "wingR": flap(70, 1),
+                          "neck": [[0, [-10, 0, 0]], [1, [-10, 0, 0]]]},
+    }
+    return m
 
 
 def barrel():

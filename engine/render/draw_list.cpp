@@ -1,5 +1,6 @@
 #include "engine/render/draw_list.h"
 
+#include "engine/anim/animation.h"
 #include "engine/core/engine.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
@@ -62,8 +63,10 @@ struct Gatherer {
     float alpha = 1.0f;
     bool haveCamera = false;
     bool haveSun = false;
-    // Per-part matrices of the renderer being added (models have a handful of parts).
+    // Per-part matrices and turns of the renderer being added (models have a handful of parts).
     std::vector<glm::mat4> partWorld;
+    std::vector<Quat> partTurn;
+    std::vector<bool> partTurned;
 
     void visit(const Object& o, const glm::mat4& parentWorld) {
         if (!o.activeInHierarchy() || o.pendingDestroy()) return;
@@ -125,17 +128,37 @@ struct Gatherer {
             inst.colors[s][3] = toByte(m->glow);
         }
         partWorld.resize(model->parts.size());
-        const auto& turns = r.partRotations();
+        partTurn.assign(model->parts.size(), Quat{1.0f, 0.0f, 0.0f, 0.0f});
+        partTurned.assign(model->parts.size(), false);
+        // The clip playing on the object (the goose's walk) turns the parts first...
+        if (!model->clips.empty())
+            if (const ClipPlayer* player = r.object().getComponent<ClipPlayer>())
+                if (const AnimationClip* playing = player->current())
+                    if (auto clip = model->clips.find(playing->name); clip != model->clips.end()) {
+                        const float phase =
+                            playing->length > 0.0f
+                                ? std::clamp(playing->time / playing->length, 0.0f, 1.0f)
+                                : 0.0f;
+                        for (const auto& [part, keys] : clip->second.tracks) {
+                            partTurn[static_cast<std::size_t>(part)] = sampleTrack(keys, phase);
+                            partTurned[static_cast<std::size_t>(part)] = true;
+                        }
+                    }
+        // ...then code's own turns (aiming, looking) on top.
+        for (const auto& [name, q] : r.partRotations()) {
+            const int p = model->partIndex(name);
+            if (p < 0) continue;
+            partTurn[static_cast<std::size_t>(p)] = partTurn[static_cast<std::size_t>(p)] * q;
+            partTurned[static_cast<std::size_t>(p)] = true;
+        }
         for (std::size_t p = 0; p < model->parts.size(); ++p) {
             const ModelPart& part = model->parts[p];
             const glm::mat4& base = part.parent >= 0 ? partWorld[part.parent] : world;
             glm::mat4 m = base;
-            for (const auto& [name, q] : turns)
-                if (name == part.name) {
-                    m = glm::translate(m, part.pivot) * glm::mat4_cast(q);
-                    m = glm::translate(m, -part.pivot);
-                    break;
-                }
+            if (partTurned[p]) {
+                m = glm::translate(m, part.pivot) * glm::mat4_cast(partTurn[p]);
+                m = glm::translate(m, -part.pivot);
+            }
             partWorld[p] = m;
             if (part.vertices.empty()) continue;
             const auto id = static_cast<std::size_t>(first) + p;
@@ -232,7 +255,7 @@ glm::mat4 viewProjection(const ViewSetup& v, float aspect) {
 void gatherScene(const Engine& engine, const ModelLibrary& library, const PartTable& parts,
                  DrawList& out, const MotionHistory* motion, float alpha) {
     out.clear();
-    Gatherer g{library, parts, out, motion, alpha, false, false, {}};
+    Gatherer g{library, parts, out, motion, alpha, false, false, {}, {}, {}};
     const glm::mat4 identity(1.0f);
     if (const Scene* s = engine.activeScene())
         for (const auto& root : s->roots())

@@ -180,7 +180,63 @@ bool addShape(Reader& r, const json& s, const std::string& ptr, int slotCount,
     return true;
 }
 
+bool readClips(Reader& r, const json& clips, const std::string& ptr, Model& model) {
+    if (!clips.is_object()) {
+        r.error(ptr, "expected an object of clips");
+        return false;
+    }
+    for (auto c = clips.begin(); c != clips.end(); ++c) {
+        const std::string cp = ptr + "/" + c.key();
+        if (!c->is_object()) {
+            r.error(cp, "expected an object of part tracks");
+            return false;
+        }
+        ModelClip clip;
+        for (auto t = c->begin(); t != c->end(); ++t) {
+            const std::string tp = cp + "/" + t.key();
+            const int part = model.partIndex(t.key());
+            if (part < 0) {
+                r.error(tp, "no part \"" + t.key() + "\" in this model");
+                return false;
+            }
+            if (!t->is_array() || t->empty()) {
+                r.error(tp, "expected keys [[at, [x, y, z]], ...]");
+                return false;
+            }
+            std::vector<PartKey> keys;
+            for (std::size_t k = 0; k < t->size(); ++k) {
+                const json& key = (*t)[k];
+                const std::string kp = tp + "/" + std::to_string(k);
+                Vec3 euler(0.0f);
+                if (!key.is_array() || key.size() != 2 || !key[0].is_number() ||
+                    key[0].get<float>() < 0.0f || key[0].get<float>() > 1.0f ||
+                    (!keys.empty() && key[0].get<float>() < keys.back().at)) {
+                    r.error(kp, "expected [at, [x, y, z]] with at from 0 to 1, in order");
+                    return false;
+                }
+                if (!r.vec3(key[1], kp + "/1", euler)) return false;
+                keys.push_back({key[0].get<float>(), eulerToQuat(euler)});
+            }
+            clip.tracks.emplace_back(part, std::move(keys));
+        }
+        model.clips[c.key()] = std::move(clip);
+    }
+    return true;
+}
+
 } // namespace
+
+Quat sampleTrack(const std::vector<PartKey>& keys, float phase) {
+    if (keys.empty()) return Quat{1.0f, 0.0f, 0.0f, 0.0f};
+    if (phase <= keys.front().at) return keys.front().rotation;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (phase <= keys[i].at) {
+            const float span = keys[i].at - keys[i - 1].at;
+            const float t = span > 0.0f ? (phase - keys[i - 1].at) / span : 1.0f;
+            return glm::slerp(keys[i - 1].rotation, keys[i].rotation, t);
+        }
+    return keys.back().rotation;
+}
 
 int Model::partIndex(std::string_view part) const {
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -294,6 +350,7 @@ ModelLibrary ModelLibrary::parse(std::string_view text, const std::string& fileN
                               static_cast<int>(model.slots.size()), part.vertices);
             model.parts.push_back(std::move(part));
         }
+        if (ok && m.contains("clips")) ok = readClips(r, m["clips"], ptr + "/clips", model);
         if (!ok) continue;
         bool first = true;
         for (const ModelPart& part : model.parts)

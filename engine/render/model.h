@@ -41,8 +41,24 @@ struct ModelPart {
     std::vector<MeshVertex> vertices;
 };
 
+/// A part's turn at a moment of a clip: `at` is the share of the clip's length (0 to 1).
+struct PartKey {
+    float at = 0.0f;
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// How a model's parts move while a clip of that name plays (the goose's walk, its flap):
+/// keys per part, turned in between, wrapping round at the end.
+struct ModelClip {
+    std::vector<std::pair<int, std::vector<PartKey>>> tracks; ///< part index, keys by `at`
+};
+
+/// The turn of a track at `phase` (0 to 1).
+Quat sampleTrack(const std::vector<PartKey>& keys, float phase);
+
 struct Model {
     std::string name;
+    std::map<std::string, ModelClip, std::less<>> clips;
     /// The model's own material for each slot.
     std::vector<std::string> slots;
     std::vector<ModelPart> parts;

@@ -1,6 +1,7 @@
 // What a frame shows: which renderers are drawn, how they group into instanced draws, and what
 // the camera, the sun and the materials say. Small scenes built in code; no GL.
 
+#include "engine/anim/animation.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/physics/rigid_body.h"
@@ -23,7 +24,8 @@ const char* kModels = R"({
     "bird": {"slots": ["white"], "parts": [
       {"name": "body", "shapes": [{"shape": "box"}]},
       {"name": "wing", "pivot": [1, 0, 0], "shapes": [{"shape": "box", "position": [2, 0, 0]}]},
-      {"name": "tip", "parent": "wing", "shapes": [{"shape": "box", "position": [3, 0, 0]}]}]}
+      {"name": "tip", "parent": "wing", "shapes": [{"shape": "box", "position": [3, 0, 0]}]}],
+      "clips": {"Flap": {"wing": [[0, [0, 0, 0]], [0.5, [0, 0, 90]], [1, [0, 0, 0]]]}}}
   }})";
 
 class Gather : public ::testing::Test {
@@ -223,6 +225,37 @@ TEST_F(Gather, BetweenStepsABodyIsDrawnPartWayAndAMovedOneWhereItIs) {
     for (const auto& inst : group("barrel")->instances)
         if (inst.world[3].y < 1) x = inst.world[3].x;
     EXPECT_NEAR(x, 2.0f, 1e-5f);
+}
+
+TEST_F(Gather, ThePlayingClipTurnsItsPartsAndCodesTurnsGoOnTop) {
+    build = [this](engine::Scene& s) {
+        engine::Object& bird = add(s, "Bird", "bird", {10, 0, 0});
+        auto& clips = bird.addComponent<engine::ClipPlayer>();
+        clips.clipNames = {"Flap", "Idle"};
+        clips.clipLengths = {2.0f, 1.0f};
+    };
+    open();
+    auto* clips = engine.findObject("Bird")->getComponent<engine::ClipPlayer>();
+    auto pivotPlusOne = [&]() {
+        gatherScene(engine, library, parts, list);
+        return engine::Vec3(group("bird", 1)->instances[0].world * engine::Vec4(2, 0, 0, 1));
+    };
+    ASSERT_TRUE(clips->play("Flap"));
+    clips->clip("Flap")->time = 0.5f; // a quarter through: half-way up
+    EXPECT_NEAR(pivotPlusOne().y, std::sin(glm::radians(45.0f)), 1e-4f);
+    clips->clip("Flap")->time = 1.0f; // half-way: straight up
+    EXPECT_NEAR(pivotPlusOne().y, 1.0f, 1e-4f);
+
+    // A clip the model has no keys for leaves the parts at rest.
+    ASSERT_TRUE(clips->play("Idle"));
+    EXPECT_NEAR(pivotPlusOne().y, 0.0f, 1e-5f);
+
+    // Code's own turn adds to the clip's.
+    clips->play("Flap");
+    clips->clip("Flap")->time = 0.5f;
+    engine.findObject("Bird")->getComponent<engine::MeshRenderer>()->setPartRotation(
+        "wing", engine::angleAxis(45.0f, engine::kForward));
+    EXPECT_NEAR(pivotPlusOne().y, 1.0f, 1e-4f);
 }
 
 } // namespace

@@ -115,6 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"materials": {"a": "#000000"}, "models": {"m": {"slots": ["a"], "parts": [
                     {"name": "x", "parent": "y", "shapes": [{"shape": "box"}]}]}}})",
                  "/models/m/parts/0/parent: expected the name of an earlier part"},
+        BadModel{"ClipOfAnUnknownPart",
+                 R"({"materials": {"a": "#000000"}, "models": {"m": {"slots": ["a"], "parts": [
+                    {"name": "x", "shapes": [{"shape": "box"}]}],
+                    "clips": {"Walk": {"leg": [[0, [0, 0, 0]]]}}}}})",
+                 "/models/m/clips/Walk/leg: no part \"leg\" in this model"},
+        BadModel{"ClipKeysOutOfOrder",
+                 R"({"materials": {"a": "#000000"}, "models": {"m": {"slots": ["a"], "parts": [
+                    {"name": "x", "shapes": [{"shape": "box"}]}],
+                    "clips": {"Walk": {"x": [[0.5, [0, 0, 0]], [0.2, [1, 0, 0]]]}}}}})",
+                 "/models/m/clips/Walk/x/1: expected [at, [x, y, z]] with at from 0 to 1"},
         BadModel{"TooFewSides", withShape(R"({"shape": "cylinder", "sides": 2})"),
                  "/models/barrel/parts/0/shapes/0/sides: expected an integer from 3 to 48"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -154,6 +164,9 @@ TEST(GameModels, TheGooseHasThePartsItsAnimationTurnsAndFitsItsCollider) {
     // Feet on the ground under a body whose collider is 1.2 m tall, centred.
     EXPECT_NEAR(goose->boundsMin.y, -0.6f, 0.06f);
     EXPECT_GT(goose->boundsMax.z, 0.8f); // the beak leads
+    // The clips its animation controller plays move it.
+    for (const char* clip : {"Walk", "Walk (1)", "IdleEat", "IdleFlapWings"})
+        EXPECT_TRUE(goose->clips.count(clip)) << clip;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/bot.h"
 #include "app/controls_feed.h"
 #include "app/session.h"
+#include "engine/anim/animation.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/register.h"
@@ -312,6 +313,23 @@ TEST_F(LookTest, TheGoosesPartOfTheScreenIsGooseColoured) {
     ASSERT_GT(total, 100);
     EXPECT_GT(white, total / 10) << "white " << white << " of " << total;
     EXPECT_GT(orange, 10) << "orange " << orange << " of " << total;
+}
+
+TEST_F(LookTest, TheGooseFlapsItsWingsWhenItsClipSaysSo) {
+    build = [this](engine::Scene& s) {
+        stage(s);
+        engine::Object& goose = model(s, "Goose", "goose", {0, 0.6f, 0}, {0, 110, 0});
+        auto& clips = goose.addComponent<engine::ClipPlayer>();
+        clips.clipNames = {"IdleFlapWings"};
+        clips.clipLengths = {0.75f};
+    };
+    const engine::RgbaImage rest = shoot();
+    auto* clips = engine.findObject("Goose")->getComponent<engine::ClipPlayer>();
+    clips->play("IdleFlapWings");
+    clips->clip("IdleFlapWings")->time = 0.75f * 0.25f; // wings at the top of the beat
+    const engine::RgbaImage flapping = shoot();
+    expectLooksLike(flapping, "goose_flapping");
+    EXPECT_GT(compare(rest, flapping).changedShare, 0.005) << "the wings should be up";
 }
 
 // Every model of the game in a row, to look at them side by side.
