@@ -1,0 +1,108 @@
+#pragma once
+// Keyboard and gamepad bindings: which key or pad input gives which on-screen input.
+//
+// A binding file has one binding a line, `#` starting a comment:
+//
+//     key Up = hold Gas
+//     key Left = hold Left, axis Horizontal -1, axis SteeringWheel -1
+//     key P = press Canvas/Controls/Pause
+//     key Space = control Canvas/Controls/Flap
+//     key Escape = back
+//     pad leftx = axis Horizontal 1
+//     pad lefty = axis Vertical -1, hold Gas -, hold Brake +
+//
+// The input is `key NAME` (SDL's key names: "Up", "W", "Space", "Left Shift") or `pad NAME`
+// (SDL's game controller names: buttons "a", "b", "start", "dpleft"; axes "leftx", "lefty",
+// "righttrigger"). The actions, comma separated:
+//   axis NAME SCALE    a key adds SCALE to the axis while held; a pad axis gives its value times
+//                      SCALE
+//   hold BUTTON [+|-]  holds an on-screen button while the input is down (a pad axis: pushed
+//                      past half way, to + by default or to -)
+//   press PATH         presses the bound button at PATH when the input goes down (if it is shown)
+//   control PATH       a held control: its finger goes down and up with the input
+//   back               the device's back key
+// The game's defaults come from a file in its content; the player's own file (in the config
+// folder) replaces the bindings of the inputs it names. A line that cannot be read is reported
+// with its number and the default stays for that input.
+
+#include "engine/input/controls_sink.h"
+
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct BindingAction {
+    enum class Kind { Axis, Hold, Press, Control, Back };
+    Kind kind = Kind::Axis;
+    std::string name;   ///< axis or button name, or an object path
+    float scale = 1.0f; ///< Axis: the scale; Hold on a pad axis: +1 or -1
+    bool operator==(const BindingAction&) const = default;
+};
+
+/// Bindings by input ("key Up", "pad leftx").
+class BindingTable {
+public:
+    /// Reads bindings from `in` over the ones held; problems (one a bad line, "NAME:LINE: why")
+    /// are added to `problems`, and those lines change nothing.
+    void read(std::istream& in, std::string_view name, std::vector<std::string>& problems);
+    /// Reads a file; a missing file is no problem (`problems` untouched), an unreadable one is.
+    void readFile(const std::filesystem::path& file, std::vector<std::string>& problems);
+
+    const std::vector<BindingAction>* find(std::string_view input) const;
+    const std::map<std::string, std::vector<BindingAction>, std::less<>>& all() const {
+        return bindings_;
+    }
+
+private:
+    std::map<std::string, std::vector<BindingAction>, std::less<>> bindings_;
+};
+
+/// The player's binding file: ($XDG_CONFIG_HOME or ~/.config)/pondrage/bindings.txt; empty when
+/// there is no usable home.
+std::filesystem::path userBindingsFile();
+
+/// Turns key and pad input into on-screen inputs, through the sink every device uses. Axes sum
+/// the contributions of everything held (clamped to [-1, 1]) and are sent only when they change;
+/// a button held by two keys is released when the last lets go.
+class InputMapper {
+public:
+    InputMapper(const BindingTable& table, ControlsSink& sink) : table_(table), sink_(sink) {}
+
+    /// Whether the bound button at a path can be pressed now (shown and interactable), so a key
+    /// for a hidden button does nothing rather than an error. Everything can, unless set.
+    void setPressable(std::function<bool(const std::string&)> pressable) {
+        pressable_ = std::move(pressable);
+    }
+
+    /// A key or pad button went down or up ("key Up", "pad a"). Repeats of a held key are
+    /// ignored.
+    void button(const std::string& input, bool down);
+    /// A pad axis moved ("pad leftx"), -1 to 1; small values count as none.
+    void axis(const std::string& input, float value);
+    /// Lets go of everything (focus lost, the pad unplugged).
+    void releaseAll();
+    /// Lets go of every input that starts with `prefix` ("pad ").
+    void releaseAll(std::string_view prefix);
+
+    static constexpr float kDeadZone = 0.2f;
+
+private:
+    void apply(const std::string& input, float value);
+    void sendAxes();
+
+    const BindingTable& table_;
+    ControlsSink& sink_;
+    std::function<bool(const std::string&)> pressable_;
+    std::map<std::string, float, std::less<>> inputs_;   ///< input -> value (1 for held keys)
+    std::map<std::string, float, std::less<>> sentAxes_; ///< last value sent per axis
+    std::map<std::string, int, std::less<>> holds_;      ///< button -> inputs holding it
+};
+
+} // namespace engine

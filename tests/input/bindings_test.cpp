@@ -1,0 +1,222 @@
+// Keyboard and gamepad bindings: reading the binding files, and turning keys and sticks into the
+// on-screen inputs the game reads.
+#include "engine/input/bindings.h"
+#include "tests/support/temp_dir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using engine::BindingAction;
+using engine::BindingTable;
+using engine::InputMapper;
+using Kind = engine::BindingAction::Kind;
+
+namespace {
+
+BindingTable table(const std::string& text, std::vector<std::string>* problems = nullptr) {
+    BindingTable t;
+    std::istringstream in(text);
+    std::vector<std::string> p;
+    t.read(in, "bindings.txt", problems ? *problems : p);
+    return t;
+}
+
+class Lines : public engine::ControlsSink {
+public:
+    std::vector<std::string> lines;
+    void setAxis(const std::string& n, float v) override {
+        std::ostringstream s;
+        s << "axis " << n << " " << v;
+        lines.push_back(s.str());
+    }
+    void hold(const std::string& b) override { lines.push_back("hold " + b); }
+    void release(const std::string& b) override { lines.push_back("release " + b); }
+    bool press(const std::string& p) override {
+        lines.push_back("press " + p);
+        return true;
+    }
+    bool down(const std::string& p) override {
+        lines.push_back("down " + p);
+        return true;
+    }
+    bool up(const std::string& p) override {
+        lines.push_back("up " + p);
+        return true;
+    }
+    void back() override { lines.push_back("back"); }
+    std::vector<std::string> take() { return std::exchange(lines, {}); }
+};
+
+using Strings = std::vector<std::string>;
+
+} // namespace
+
+TEST(BindingFile, ReadsInputsAndTheirActions) {
+    const BindingTable t = table("# comment\n"
+                                 "key Left = hold Left, axis Horizontal -1 # steer\n"
+                                 "key   Left    Shift = control Canvas/Controls/Run\n"
+                                 "pad lefty = axis Vertical -1, hold Gas -\n"
+                                 "key Escape = back\n");
+    ASSERT_NE(t.find("key Left"), nullptr);
+    EXPECT_EQ(*t.find("key Left"), (std::vector<BindingAction>{{Kind::Hold, "Left", 1.0f},
+                                                               {Kind::Axis, "Horizontal", -1.0f}}));
+    ASSERT_NE(t.find("key Left Shift"), nullptr);
+    EXPECT_EQ(t.find("key Left Shift")->front().kind, Kind::Control);
+    EXPECT_EQ(t.find("pad lefty")->back(), (BindingAction{Kind::Hold, "Gas", -1.0f}));
+    EXPECT_EQ(t.find("key Escape")->front().kind, Kind::Back);
+}
+
+TEST(BindingFile, ThePlayersFileReplacesOnlyTheInputsItNames) {
+    test_support::TempDir dir;
+    BindingTable t = table("key Up = hold Gas\nkey Down = hold Brake\n");
+    std::ofstream(dir.path() / "bindings.txt") << "key Up = hold Boost\nkey Up = axis Vertical 1\n";
+    std::vector<std::string> problems;
+    t.readFile(dir.path() / "bindings.txt", problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(*t.find("key Up"), (std::vector<BindingAction>{{Kind::Hold, "Boost", 1.0f},
+                                                             {Kind::Axis, "Vertical", 1.0f}}))
+        << "two lines for one input in one file add up";
+    EXPECT_EQ(t.find("key Down")->front().name, "Brake");
+    t.readFile(dir.path() / "missing.txt", problems);
+    EXPECT_TRUE(problems.empty()) << "no file of one's own is no problem";
+}
+
+namespace {
+
+struct BadLine {
+    const char* name;
+    const char* line;
+    const char* why; ///< part of the message
+};
+
+class BadBindingLines : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadBindingLines, AreReportedWithTheirLineAndTheDefaultStays) {
+    BindingTable t = table("key Up = hold Gas\n");
+    std::istringstream in(std::string("# mine\n\n") + GetParam().line + "\n");
+    std::vector<std::string> problems;
+    t.read(in, "bindings.txt", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("bindings.txt:3: ", 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find(GetParam().why), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("the default is kept"), std::string::npos);
+    EXPECT_EQ(*t.find("key Up"), (std::vector<BindingAction>{{Kind::Hold, "Gas", 1.0f}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadBindingLines,
+    ::testing::Values(BadLine{"NoEquals", "key Up hold Boost", "INPUT = ACTION"},
+                      BadLine{"UnknownDevice", "mouse Up = hold Boost", "key NAME"},
+                      BadLine{"NoInputName", "key = hold Boost", "key NAME"},
+                      BadLine{"UnknownAction", "key Up = jump", "unknown action \"jump\""},
+                      BadLine{"AxisWithoutNumber", "key Up = axis Vertical", "axis takes"},
+                      BadLine{"AxisWithText", "key Up = axis Vertical fast", "axis takes"},
+                      BadLine{"HoldWrongDirection", "key Up = hold Gas up", "hold takes"},
+                      BadLine{"PressWithoutPath", "key Up = press", "press takes"},
+                      BadLine{"BackWithArgument", "key Up = back now", "back takes nothing"},
+                      BadLine{"OneBadActionSpoilsTheLine", "key Up = hold Boost, fly",
+                              "unknown action"},
+                      BadLine{"EmptyAction", "key Up = hold Boost,", "an empty action"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Mapper : public ::testing::Test {
+protected:
+    BindingTable t = table("key Left = hold Left, axis Horizontal -1\n"
+                           "key A = hold Left, axis Horizontal -1\n"
+                           "key Right = hold Right, axis Horizontal 1\n"
+                           "key P = press Canvas/Pause\n"
+                           "key Space = control Canvas/Flap\n"
+                           "key Escape = back\n"
+                           "pad leftx = axis Horizontal 1\n"
+                           "pad lefty = axis Vertical -1, hold Gas -, hold Brake +\n");
+    Lines sink;
+    InputMapper map{t, sink};
+};
+
+} // namespace
+
+TEST_F(Mapper, KeysOnOneAxisAddUpAndAButtonHeldByTwoKeysWaitsForTheLast) {
+    map.button("key Left", true);
+    EXPECT_EQ(sink.take(), (Strings{"hold Left", "axis Horizontal -1"}));
+    map.button("key A", true);
+    EXPECT_EQ(sink.take(), Strings{}) << "still -1: nothing new to send";
+    map.button("key Right", true);
+    EXPECT_EQ(sink.take(), (Strings{"hold Right"})) << "-1 -1 +1 is still -1: nothing to send";
+    map.button("key Left", false);
+    map.button("key A", false);
+    EXPECT_EQ(sink.take(), (Strings{"axis Horizontal 0", "release Left", "axis Horizontal 1"}));
+}
+
+TEST_F(Mapper, KeyRepeatsAndStrayUpsChangeNothing) {
+    map.button("key Left", false);
+    map.button("key P", true);
+    map.button("key P", true);
+    map.button("key P", true);
+    EXPECT_EQ(sink.take(), (Strings{"press Canvas/Pause"}));
+}
+
+TEST_F(Mapper, HeldControlsGoDownAndUpWithTheKey) {
+    map.button("key Space", true);
+    map.button("key Space", false);
+    map.button("key Escape", true);
+    map.button("key Escape", false);
+    EXPECT_EQ(sink.take(), (Strings{"down Canvas/Flap", "up Canvas/Flap", "back"}));
+}
+
+TEST_F(Mapper, AButtonThatCannotBePressedIsLeftAlone) {
+    map.setPressable([](const std::string& path) { return path != "Canvas/Pause"; });
+    map.button("key P", true);
+    map.button("key Space", true);
+    EXPECT_EQ(sink.take(), (Strings{"down Canvas/Flap"}));
+}
+
+TEST_F(Mapper, StickGivesAxesPastItsDeadZoneAndPedalsPastHalfWay) {
+    map.axis("pad leftx", 0.1f);
+    EXPECT_EQ(sink.take(), Strings{}) << "inside the dead zone";
+    map.axis("pad leftx", 0.5f);
+    map.axis("pad lefty", -0.3f); // a little forward: throttle, no pedal
+    EXPECT_EQ(sink.take(), (Strings{"axis Horizontal 0.5", "axis Vertical 0.3"}));
+    map.axis("pad lefty", -0.9f);
+    EXPECT_EQ(sink.take(), (Strings{"hold Gas", "axis Vertical 0.9"}));
+    map.axis("pad lefty", 0.8f); // straight through to reverse
+    EXPECT_EQ(sink.take(), (Strings{"release Gas", "hold Brake", "axis Vertical -0.8"}));
+    map.axis("pad lefty", 0.05f);
+    EXPECT_EQ(sink.take(), (Strings{"release Brake", "axis Vertical 0"}));
+}
+
+TEST_F(Mapper, LettingGoOfAPadReleasesOnlyItsInputs) {
+    map.button("key Left", true);
+    map.axis("pad lefty", -1.0f);
+    sink.take();
+    map.releaseAll("pad ");
+    EXPECT_EQ(sink.take(), (Strings{"release Gas", "axis Vertical 0"}));
+    map.releaseAll();
+    EXPECT_EQ(sink.take(), (Strings{"release Left", "axis Horizontal 0"}));
+}
+
+TEST(DefaultBindings, TheGamesFileReadsCleanly) {
+    BindingTable t;
+    std::vector<std::string> problems;
+    t.readFile(std::filesystem::path(PONDRAGE_CONTENT_DIR) / "bindings.txt", problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    for (const char* input : {"key Up", "key Left", "key Space", "key Left Shift", "key H", "key P",
+                              "key Escape", "pad leftx", "pad righttrigger", "pad a"})
+        EXPECT_NE(t.find(input), nullptr) << input;
+}
+
+TEST(UserBindingsFile, FollowsTheXdgConfigFolder) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = saved ? saved : "";
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(engine::userBindingsFile(), "/tmp/cfg/pondrage/bindings.txt");
+    ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1); // ignored, as the rules ask
+    ::setenv("HOME", "/home/goose", 1);
+    EXPECT_EQ(engine::userBindingsFile(), "/home/goose/.config/pondrage/bindings.txt");
+    ::setenv("HOME", home.c_str(), 1);
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
