@@ -5,6 +5,8 @@
 #include "app/limits.h"
 #include "app/replay.h"
 #include "app/script.h"
+#include "app/window_play.h"
+#include "engine/render/render_system.h"
 #include "engine/sdk/analytics.h"
 #include "game/state/game_constants.h"
 
@@ -229,6 +231,19 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
 
     ControlsFeed feed(e);
     feed.setRecording(options.record.has_value());
+    // In a window the canvases are drawn and, when a person plays, the devices feed the game.
+    engine::BindingTable bindings;
+    std::optional<WindowPlay> windowPlay;
+    if (auto* render = e.subsystem<engine::RenderSystem>()) {
+        std::vector<std::string> problems;
+        bindings.readFile(options.session.contentDir / "bindings.txt", problems);
+        if (const auto mine = engine::userBindingsFile(); !mine.empty())
+            bindings.readFile(mine, problems);
+        for (const std::string& p : problems)
+            e.log().warning("bindings: " + p);
+        const bool person = options.session.window && !options.bot && !replay && !script;
+        windowPlay.emplace(e, *render, feed, bindings, person);
+    }
     const auto realStart = std::chrono::steady_clock::now();
     std::string reason;
     std::vector<int> botFailed;

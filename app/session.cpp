@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
 #include "engine/content/scene_list.h"
 #include "engine/physics/physics_world.h"
 #include "engine/register.h"
@@ -100,6 +101,8 @@ bool Session::init(std::string& error) {
                 return false;
             }
             render_ = &render;
+            // A player in the window hears the game; pictures taken in a hidden one need no sound.
+            if (options_.window) e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
         }
     }
     if (!errors.empty()) {

@@ -127,12 +127,12 @@ UiTextureId UiPainter::fontTexture(const std::string& font, int pixelHeight) {
     return id;
 }
 
-UiTextureId UiPainter::radialTexture(const std::string& sprite, float fill) {
-    // A fill in 1/256 steps: smooth to the eye, and a ring filling over seconds reuses textures.
+UiTextureId UiPainter::radialTexture(const Object& image, const std::string& sprite, float fill) {
+    // A fill in 1/256 steps: smooth to the eye, and redrawn only when a step changes.
     const int step = std::clamp(static_cast<int>(std::lround(fill * 256.0f)), 0, 256);
-    const auto key = std::make_pair(sprite, step);
-    auto it = radialIds_.find(key);
-    if (it != radialIds_.end()) return it->second;
+    auto it = radials_.find(image.path());
+    if (it != radials_.end() && it->second.step == step && it->second.sprite == sprite)
+        return it->second.id;
     const UiTexture& sheet = textures_.at(0);
     const int cell = cellOf(sprite);
     UiTexture t;
@@ -147,12 +147,18 @@ UiTextureId UiPainter::radialTexture(const std::string& sprite, float fill) {
             t.alpha[static_cast<std::size_t>(y) * kCell + x] =
                 sheet.alpha[static_cast<std::size_t>(sy) * kSheetW + sx];
         }
-    // Old fills of the same picture are dropped: only the current one is drawn.
-    if (radialIds_.size() > 64) radialIds_.clear();
-    const UiTextureId id = next_++;
-    textures_[id] = std::move(t);
-    radialIds_[key] = id;
-    return id;
+    if (it == radials_.end()) {
+        const UiTextureId id = next_++;
+        textures_[id] = std::move(t);
+        radials_[image.path()] = Radial{id, sprite, step};
+        return id;
+    }
+    UiTexture& old = textures_[it->second.id];
+    t.version = old.version + 1;
+    old = std::move(t);
+    it->second.sprite = sprite;
+    it->second.step = step;
+    return it->second.id;
 }
 
 void UiPainter::paintImage(const UiNode& n, const Image& img, Vec4 tint, float angle,
@@ -162,8 +168,9 @@ void UiPainter::paintImage(const UiNode& n, const Image& img, Vec4 tint, float a
     const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
     if (img.fillMethod == "radial") {
         if (fill <= 0.0f) return;
-        out.push_back(
-            UiQuad{n.rect, color, radialTexture(img.sprite, fill), Vec2(0.0f), Vec2(1.0f), angle});
+        out.push_back(UiQuad{n.rect, color,
+                             radialTexture(n.object ? *n.object : img.object(), img.sprite, fill),
+                             Vec2(0.0f), Vec2(1.0f), angle});
         return;
     }
     const SpriteRegion r = region(img.sprite);

@@ -61,12 +61,18 @@ private:
                     std::vector<UiQuad>& out);
     void paintLabel(const UiNode& n, const class Label& label, std::vector<UiQuad>& out);
     UiTextureId fontTexture(const std::string& font, int pixelHeight);
-    UiTextureId radialTexture(const std::string& sprite, float fill);
+    /// The texture of one image's radial fill, redrawn when its fill changes.
+    UiTextureId radialTexture(const Object& image, const std::string& sprite, float fill);
 
     FontLibrary fonts_;
     std::map<UiTextureId, UiTexture> textures_;
     std::map<std::pair<std::string, int>, UiTextureId> fontIds_;
-    std::map<std::pair<std::string, int>, UiTextureId> radialIds_;
+    struct Radial {
+        UiTextureId id;
+        std::string sprite;
+        int step;
+    };
+    std::map<std::string, Radial> radials_; ///< by the image's object path
     UiTextureId next_ = 1;
 };
 

@@ -1,0 +1,192 @@
+#include "app/window_play.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/render/overlay.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/widgets.h"
+
+namespace pondrage {
+
+namespace {
+
+// The canvases draw over everything else in the overlay.
+constexpr int kUiLayer = 100;
+
+} // namespace
+
+WindowPlay::WindowPlay(engine::Engine& engine, engine::RenderSystem& render, ControlsFeed& feed,
+                       const engine::BindingTable& bindings, bool devices)
+    : engine_(engine), render_(render), feed_(feed), mapper_(bindings, feed), router_(feed),
+      devices_(devices) {
+    mapper_.setPressable([this](const std::string& path) {
+        const engine::Object* o = engine_.findObject(path);
+        const auto* b = o ? o->getComponent<engine::Button>() : nullptr;
+        return b && b->isLive() && b->interactable;
+    });
+    listener_ = render_.addEventListener([this](const SDL_Event& e) { handle(e); });
+    drawer_ = render_.addOverlayDrawer([this](engine::Overlay& o) { draw(o); });
+    if (devices_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        engine_.log().warning(std::string("input: no gamepads (") + SDL_GetError() + ")");
+}
+
+WindowPlay::~WindowPlay() {
+    // Let go while the feed is still there: nothing stays held into the engine's teardown.
+    router_.cancelAll(nodes());
+    mapper_.releaseAll();
+    render_.removeEventListener(listener_);
+    render_.removeOverlayDrawer(drawer_);
+    for (auto& [id, pad] : pads_)
+        SDL_GameControllerClose(pad);
+    if (devices_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+std::vector<engine::UiNode> WindowPlay::nodes() const {
+    return engine::layoutCanvases(engine::canvasRoots(engine_), screen_);
+}
+
+engine::Vec2 WindowPlay::toPixels(Uint32 windowId, float x, float y) const {
+    int w = 0, h = 0;
+    if (SDL_Window* win = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(win, &w, &h);
+    if (w <= 0 || h <= 0) return {x, y};
+    // The picture may have more pixels than the window has units (high-DPI screens).
+    return {x * screen_.x / static_cast<float>(w), y * screen_.y / static_cast<float>(h)};
+}
+
+void WindowPlay::focus(bool gained) {
+    if (gained == focused_) return;
+    focused_ = gained;
+    if (!gained) {
+        // Whatever was held is let go: keys and fingers lifted while away never arrive.
+        router_.cancelAll(nodes());
+        mapper_.releaseAll();
+    }
+    engine_.setPaused(!gained);
+}
+
+void WindowPlay::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus(true);
+        return;
+    case SDL_APP_WILLENTERBACKGROUND:
+        focus(false);
+        return;
+    case SDL_APP_DIDENTERFOREGROUND:
+        focus(true);
+        return;
+    default:
+        break;
+    }
+    if (!devices_) return;
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        // Touches arrive as finger events too; their copies as mouse clicks are left out.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+        const engine::Vec2 p = toPixels(e.button.windowID, static_cast<float>(e.button.x),
+                                        static_cast<float>(e.button.y));
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            router_.down(0, p, nodes());
+        else
+            router_.up(0, p, nodes());
+        return;
+    }
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        router_.move(0,
+                     toPixels(e.motion.windowID, static_cast<float>(e.motion.x),
+                              static_cast<float>(e.motion.y)),
+                     nodes());
+        return;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+        // Finger positions are fractions of the window; pointer 0 is the mouse.
+        const int pointer = 1 + static_cast<int>(e.tfinger.fingerId & 0xffff);
+        const engine::Vec2 p{e.tfinger.x * screen_.x, e.tfinger.y * screen_.y};
+        if (e.type == SDL_FINGERDOWN) router_.down(pointer, p, nodes());
+        if (e.type == SDL_FINGERMOTION) router_.move(pointer, p, nodes());
+        if (e.type == SDL_FINGERUP) router_.up(pointer, p, nodes());
+        return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.key.repeat) return;
+        mapper_.button(std::string("key ") + SDL_GetKeyName(e.key.keysym.sym),
+                       e.type == SDL_KEYDOWN);
+        return;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            if (pads_.emplace(id, pad).second) {
+                const char* name = SDL_GameControllerName(pad);
+                engine_.log().write("app",
+                                    std::string("gamepad connected: ") + (name ? name : "unnamed"));
+            } else {
+                SDL_GameControllerClose(pad); // already open
+            }
+        }
+        return;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = pads_.find(e.cdevice.which);
+        if (it == pads_.end()) return;
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        // Unplugged with the stick pushed: the goose stops rather than running on.
+        if (pads_.empty()) mapper_.releaseAll("pad ");
+        engine_.log().write("app", "gamepad disconnected");
+        return;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const char* name = SDL_GameControllerGetStringForButton(
+                static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+            mapper_.button(std::string("pad ") + name, e.type == SDL_CONTROLLERBUTTONDOWN);
+        return;
+    case SDL_CONTROLLERAXISMOTION:
+        if (const char* name = SDL_GameControllerGetStringForAxis(
+                static_cast<SDL_GameControllerAxis>(e.caxis.axis)))
+            mapper_.axis(std::string("pad ") + name,
+                         std::max(-1.0f, static_cast<float>(e.caxis.value) / 32767.0f));
+        return;
+    default:
+        return;
+    }
+}
+
+void WindowPlay::draw(engine::Overlay& overlay) {
+    screen_ = {static_cast<float>(overlay.width()), static_cast<float>(overlay.height())};
+    const auto now = std::chrono::steady_clock::now();
+    const float real = last_ == std::chrono::steady_clock::time_point{}
+                           ? 0.0f
+                           : std::min(0.25f, std::chrono::duration<float>(now - last_).count());
+    last_ = now;
+    // The wheel springs back on real time: a frozen game does not hold it turned.
+    router_.update(real, nodes());
+    const std::vector<engine::UiQuad> quads = painter_.paint(nodes(), &router_);
+    for (const auto& [id, tex] : painter_.textures()) {
+        auto it = uploaded_.find(id);
+        if (it != uploaded_.end() && it->second.second == tex.version) continue;
+        if (it == uploaded_.end()) {
+            const engine::TextureId made = overlay.createTexture(
+                tex.width, tex.height, engine::TextureFormat::Alpha8, tex.alpha.data());
+            uploaded_[id] = {made, tex.version};
+        } else {
+            overlay.updateTexture(it->second.first, tex.width, tex.height, tex.alpha.data());
+            it->second.second = tex.version;
+        }
+    }
+    for (const engine::UiQuad& q : quads) {
+        auto it = uploaded_.find(q.texture);
+        if (it == uploaded_.end() || it->second.first == 0) continue;
+        overlay.quad(engine::OverlayQuad{
+            engine::ScreenRect{q.rect.min.x, q.rect.min.y, q.rect.size.x, q.rect.size.y}, q.color,
+            it->second.first, engine::UvRect{q.uv0.x, q.uv0.y, q.uv1.x, q.uv1.y}, q.angleDegrees,
+            kUiLayer});
+    }
+}
+
+} // namespace pondrage

@@ -1,0 +1,119 @@
+// A player in the window: mouse clicks close the objective box, a finger closes the tutorial,
+// the up key holds the gas, P pauses, a click resumes, losing focus pauses the app; a virtual
+// gamepad steers. Each input must arrive through the controls feed (so it records) and do what
+// it does in the trace.
+#include "engine/core/object.h"
+#include "engine/vehicle/vehicle.h"
+#include "window_fixture.h"
+
+using window_test::WindowGame;
+
+namespace {
+
+bool contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+bool shown(engine::Engine& e, const std::string& path) {
+    engine::Object* o = e.findObject(path);
+    return o && o->activeInHierarchy();
+}
+
+} // namespace
+
+TEST(WindowPlay, MouseTouchAndKeysPlayALevel) {
+    WindowGame game;
+    ASSERT_TRUE(game.ok()) << game.error();
+    engine::Engine& e = game.engine();
+    game.frames(30);
+    ASSERT_TRUE(shown(e, "Canvas/ObjectiveBox"));
+
+    game.click("Canvas/ObjectiveBox/Close");
+    ASSERT_TRUE(game.until([&] { return !shown(e, "Canvas/ObjectiveBox"); }, 120));
+    EXPECT_TRUE(game.recorded("press Canvas/ObjectiveBox/Close"));
+
+    // Level 1 shows the tutorial next: a finger taps it away.
+    ASSERT_TRUE(game.until([&] { return shown(e, "Canvas/Tutorial"); }, 120));
+    const engine::Vec2 ok = game.rectOf("Canvas/Tutorial/Ok").center();
+    game.finger(SDL_FINGERDOWN, 7, ok);
+    game.finger(SDL_FINGERUP, 7, ok);
+    ASSERT_TRUE(game.until([&] { return !shown(e, "Canvas/Tutorial"); }, 60));
+    EXPECT_TRUE(game.recorded("press Canvas/Tutorial/Ok"));
+
+    // The up arrow holds the gas pedal: the goose sets off.
+    auto* goose = e.findObject("Goose")->getComponent<engine::VehicleController>();
+    game.key(SDL_KEYDOWN, SDLK_UP);
+    game.frames(40);
+    EXPECT_TRUE(game.recorded("hold Gas"));
+    EXPECT_GT(goose->throttle(), 0.5f);
+    EXPECT_GT(goose->forwardSpeed(), 0.5f);
+
+    // P pauses: the game freezes and the pause panel opens, drawn and clickable.
+    game.key(SDL_KEYDOWN, SDLK_p);
+    game.key(SDL_KEYUP, SDLK_p);
+    ASSERT_TRUE(game.until([&] { return shown(e, "Canvas/PausePanel"); }, 30));
+    EXPECT_TRUE(game.recorded("press Canvas/Controls/Pause"));
+    EXPECT_EQ(e.time().timeScale, 0.0f);
+    const double frozenAt = e.time().time;
+    game.frames(10);
+    EXPECT_EQ(e.time().time, frozenAt);
+    // The pause button is hidden now: P does nothing, and no error is written.
+    game.key(SDL_KEYDOWN, SDLK_p);
+    game.key(SDL_KEYUP, SDLK_p);
+    game.frames(2);
+    EXPECT_TRUE(game.trace().texts("error").empty());
+
+    game.click("Canvas/PausePanel/Resume");
+    ASSERT_TRUE(game.until([&] { return !shown(e, "Canvas/PausePanel"); }, 30));
+    EXPECT_EQ(e.time().timeScale, 1.0f);
+
+    // Losing focus pauses the app and lets go of the held key.
+    game.focus(false);
+    game.frames(2);
+    EXPECT_TRUE(contains(game.trace().texts("log"), "OnApplicationPause True"));
+    EXPECT_TRUE(game.recorded("release Gas"));
+    game.focus(true);
+    game.frames(2);
+    EXPECT_TRUE(contains(game.trace().texts("log"), "OnApplicationPause False"));
+    game.key(SDL_KEYUP, SDLK_UP); // the key's up arrives after focus came back: nothing to do
+    game.frames(2);
+    EXPECT_TRUE(game.trace().texts("error").empty());
+}
+
+TEST(WindowPlay, AVirtualGamepadSteersAndUnpluggingLetsGo) {
+    WindowGame game;
+    ASSERT_TRUE(game.ok()) << game.error();
+    engine::Engine& e = game.engine();
+    game.frames(5);
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    ASSERT_TRUE(game.until([&] { return game.play().padCount() == 1; }, 30))
+        << "the pad is seen as a game controller";
+    EXPECT_TRUE(contains(game.trace().texts("app"), "gamepad connected"));
+
+    game.click("Canvas/ObjectiveBox/Close");
+    game.until([&] { return shown(e, "Canvas/Tutorial"); }, 120);
+    game.click("Canvas/Tutorial/Ok");
+    game.frames(10);
+
+    auto* goose = e.findObject("Goose")->getComponent<engine::VehicleController>();
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    game.frames(30);
+    EXPECT_TRUE(game.recorded("hold Gas"));
+    EXPECT_TRUE(game.recorded("axis SteeringWheel"));
+    EXPECT_GT(goose->steering(), 0.9f) << "full right";
+    EXPECT_GT(goose->throttle(), 0.5f);
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    ASSERT_TRUE(game.until([&] { return game.play().padCount() == 0; }, 30));
+    game.frames(3);
+    EXPECT_TRUE(game.recorded("release Gas"));
+    EXPECT_NEAR(goose->steering(), 0.0f, 1e-6f) << "unplugged: straight again";
+}
