@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/content/media_check.h"
 #include "engine/content/scene_list.h"
 #include "engine/physics/physics_world.h"
 #include "engine/register.h"
@@ -144,6 +145,7 @@ bool Session::isAdSdkMode(const std::string& mode) {
 void Session::registerContent(std::vector<std::string>& errors) {
     engine::content::registerScenes(*engine_, options_.contentDir, errors);
     if (errors.empty()) game::checkGameContent(options_.contentDir, errors);
+    if (errors.empty()) engine::checkContentMedia(options_.contentDir, errors);
 }
 
 void Session::frame() {

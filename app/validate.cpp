@@ -1,5 +1,6 @@
 #include "app/validate.h"
 
+#include "engine/content/media_check.h"
 #include "engine/content/scene_list.h"
 #include "engine/core/type_info.h"
 #include "engine/register.h"
@@ -21,6 +22,7 @@ int runValidate(const std::string& contentDir, std::ostream& out) {
     engine::content::checkContent(contentDir, types, scenes, errors);
     engine::checkContentModels(contentDir, errors);
     game::checkGameContent(contentDir, errors);
+    engine::checkContentMedia(contentDir, errors);
     for (const std::string& e : errors)
         out << e << '\n';
     out << "validate: " << scenes << (scenes == 1 ? " scene, " : " scenes, ") << errors.size()

@@ -80,7 +80,8 @@ UiTexture makeSheet() {
 }
 
 int cellOf(const std::string& sprite) {
-    if (sprite == "rounded") return kRounded;
+    // Buttons are rounded; other pictures the game has no drawing for are plain panels.
+    if (sprite == "rounded" || sprite == "button") return kRounded;
     if (sprite == "circle") return kCircle;
     if (sprite == "ring") return kRing;
     if (sprite == "wheel") return kWheel;

@@ -46,7 +46,8 @@ class Image : public Component {
 public:
     /// How much of the picture shows, 0 to 1 (see fillMethod).
     float fillAmount = 1.0f;
-    /// A built-in picture: "" (a plain rectangle), "rounded", "circle", "ring", "wheel".
+    /// The picture: built in are "rounded" (also "button"), "circle", "ring" and "wheel"; any
+    /// other name (the content's own pictures) draws as a plain rectangle.
     std::string sprite;
     Color color;
     /// "" shows all of it; "radial" shows a sector growing clockwise from the top with
