@@ -195,6 +195,8 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         }
     }
     const bool playsLevels = options.bot || replay;
+    // A replay in a window shows its run as it was: on the fixed clock, frame by frame.
+    if (replay) options.session.realClock = false;
 
     Session session(options.session);
     engine::Engine& e = session.engine();

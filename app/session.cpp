@@ -157,6 +157,8 @@ void Session::frame() {
             running_ = false;
             return;
         }
+    }
+    if (render_ && options_.window && options_.realClock) {
         // A window runs on the real clock; the engine clamps long stalls.
         const auto now = std::chrono::steady_clock::now();
         if (lastFrame_ != std::chrono::steady_clock::time_point{})

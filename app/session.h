@@ -37,6 +37,9 @@ struct SessionOptions {
     float frameSeconds = 1.0f / 60.0f;
     /// Open a window and draw every frame, on the real clock.
     bool window = false;
+    /// In a window, frames take the real time they took; off, the window runs on the headless
+    /// clock too (replays, which must reproduce their run).
+    bool realClock = true;
     engine::WindowConfig windowConfig;
     /// Take one picture after this many frames (on the fixed clock, in a hidden window), write
     /// it to `screenshotFile` and end the run.

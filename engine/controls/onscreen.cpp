@@ -104,9 +104,11 @@ void Joystick::follow(const PointerEvent& e, ControlsSink& sink) {
     if (half.x <= 0.0f || half.y <= 0.0f) return;
     Vec2 d = (e.position - e.rect.center()) / half;
     d.y = -d.y;
-    const float len = glm::length(d);
-    if (len > 1.0f) d /= len;
-    if (len < deadZone) d = Vec2(0.0f);
+    // Each axis stops at the pad's edge on its own, so a corner gives full throttle and full
+    // steering together, as two keys or a gamepad's stick would.
+    d = glm::clamp(d, Vec2(-1.0f), Vec2(1.0f));
+    if (std::abs(d.x) < deadZone) d.x = 0.0f;
+    if (std::abs(d.y) < deadZone) d.y = 0.0f;
     send(sink, d);
 }
 

@@ -72,14 +72,14 @@ private:
     float sent_ = 0.0f;
 };
 
-/// The joystick: the knob follows the pointer within the pad's circle; up is +1 vertical, right
-/// +1 horizontal; let go, it is centred.
+/// The joystick: the knob follows the pointer within the pad; up is +1 vertical, right +1
+/// horizontal, each axis stopping at the pad's edge; let go, it is centred.
 class Joystick : public OnScreenControl {
     ENGINE_COMPONENT(Joystick)
 public:
     std::string horizontalAxis = "Horizontal";
     std::string verticalAxis = "Vertical";
-    /// Movement inside this fraction of the radius counts as none.
+    /// An axis nearer the centre than this fraction of the pad counts as none.
     float deadZone = 0.1f;
 
     /// The knob's offset from the centre, each in [-1, 1], y up.

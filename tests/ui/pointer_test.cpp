@@ -201,15 +201,17 @@ TEST_F(Controls, WheelIgnoresThePointerAtItsHub) {
     EXPECT_FLOAT_EQ(wheel->angle(), 0.0f);
 }
 
-TEST_F(Controls, JoystickFollowsWithinItsCircleUpIsForward) {
+TEST_F(Controls, JoystickFollowsWithinItsPadUpIsForward) {
     down(stickCentre + Vec2(0, -50));
     EXPECT_NEAR(stick->knob().y, 0.5f, 1e-4);
     EXPECT_NEAR(sink.axisValues("Vertical").back(), 0.5f, 1e-4);
     move(stickCentre + Vec2(300, 0)); // far outside: on the rim
     EXPECT_NEAR(stick->knob().x, 1.0f, 1e-4);
     EXPECT_NEAR(stick->knob().y, 0.0f, 1e-4);
-    move(stickCentre + Vec2(-300, 300));
-    EXPECT_NEAR(glm::length(stick->knob()), 1.0f, 1e-4);
+    move(stickCentre + Vec2(-300, 300)); // the corner: full left and full reverse
+    EXPECT_EQ(stick->knob(), Vec2(-1.0f, -1.0f));
+    move(stickCentre + Vec2(5, -60)); // a little off straight ahead counts as straight
+    EXPECT_EQ(stick->knob(), Vec2(0.0f, 0.6f));
     up(stickCentre + Vec2(-300, 300));
     EXPECT_EQ(stick->knob(), Vec2(0.0f));
     EXPECT_FLOAT_EQ(sink.axisValues("Horizontal").back(), 0.0f);

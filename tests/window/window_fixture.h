@@ -23,7 +23,9 @@ namespace window_test {
 
 class WindowGame {
 public:
-    explicit WindowGame(int level = 1) {
+    /// `fixedClock`: frames of exactly 1/60 s, as headless runs and replays have.
+    explicit WindowGame(int level = 1, bool fixedClock = false, std::uint64_t seed = 1,
+                        int width = 640, int height = 360) {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The offscreen window never has the focus; pads still report to it.
@@ -32,9 +34,11 @@ public:
         o.prefsFile = dir_.path() / "prefs.json";
         o.offline = true;
         o.window = true;
+        o.realClock = !fixedClock;
+        o.seed = seed;
         // Small, so the software renderer keeps up; the canvases scale to it.
-        o.windowConfig.width = 640;
-        o.windowConfig.height = 360;
+        o.windowConfig.width = width;
+        o.windowConfig.height = height;
         session_ = std::make_unique<pondrage::Session>(o);
         sink_ = std::make_unique<engine::MemorySink>(session_->engine().log());
         std::string error;
@@ -67,6 +71,16 @@ public:
         for (int i = 0; i < n; ++i)
             session_->frame();
     }
+    /// One frame of the window's loop without drawing the 3D picture: the window's events are
+    /// read and handed out, the engine ticks on the headless clock, the canvases are laid out
+    /// and painted. For long runs, where the software renderer's picture would take minutes.
+    void frameWithoutPicture() {
+        render()->pumpEvents();
+        engine().tick(1.0f / 60.0f);
+        int w = 0, h = 0;
+        render()->window()->drawableSize(w, h);
+        render()->runOverlayDrawers(w, h);
+    }
     /// Runs frames until `done` holds or `limit` frames passed; whether it held.
     template <class Fn>
     bool until(Fn done, int limit = 600) {
@@ -80,14 +94,23 @@ public:
     engine::Rect rectOf(const std::string& path) {
         int w = 0, h = 0;
         render()->window()->drawableSize(w, h);
+        if (!shows(path)) ADD_FAILURE() << path << " is not shown";
         for (const auto& n : engine::layoutCanvases(engine::canvasRoots(engine()),
                                                     {static_cast<float>(w), static_cast<float>(h)}))
             if (n.object->path() == path) return n.rect;
-        ADD_FAILURE() << path << " is not shown";
         return {};
     }
+    bool shows(const std::string& path) {
+        int w = 0, h = 0;
+        render()->window()->drawableSize(w, h);
+        for (const auto& n : engine::layoutCanvases(engine::canvasRoots(engine()),
+                                                    {static_cast<float>(w), static_cast<float>(h)}))
+            if (n.object->path() == path) return true;
+        return false;
+    }
+    pondrage::Session& session() { return *session_; }
 
-    void push(SDL_Event e) { SDL_PushEvent(&e); }
+    static void push(SDL_Event e) { SDL_PushEvent(&e); }
     void mouse(Uint32 type, engine::Vec2 p) {
         SDL_Event e{};
         e.type = type;
@@ -112,6 +135,7 @@ public:
         e.type = type;
         e.tfinger.fingerId = id;
         e.tfinger.x = p.x / static_cast<float>(w);
+        e.tfinger.touchId = 1;
         e.tfinger.y = p.y / static_cast<float>(h);
         push(e);
     }
