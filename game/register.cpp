@@ -40,6 +40,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<CharacterSelection>();
     types.add<VehicleSelection>();
     types.add<SelectVehicle>();
+    types.add<LoadPlayer>();
     types.add<PrivacyPolicy>();
     types.add<Marketing>();
     types.add<Settings>();

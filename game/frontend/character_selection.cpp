@@ -1,6 +1,7 @@
 #include "game/frontend/character_selection.h"
 
 #include "engine/core/engine.h"
+#include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "game/frontend/screen_helpers.h"
 #include "game/level/scene_refs.h"
@@ -237,6 +238,53 @@ void VehicleSelection::toLevelSelection() {
 void VehicleSelection::toMainMenu() {
     playClick(btnSound);
     engine().loadScene("MainMenu");
+}
+
+void LoadPlayer::describe(engine::TypeBuilder<LoadPlayer>& t) {
+    t.field("isMaterial", &LoadPlayer::isMaterial)
+        .field("isSkinMesh", &LoadPlayer::isSkinMesh)
+        .field("MaterialLayerNumber", &LoadPlayer::MaterialLayerNumber)
+        .field("materialToRender", &LoadPlayer::materialToRender)
+        .field("objectsToRender", &LoadPlayer::objectsToRender);
+    t.op("loadObject", &LoadPlayer::loadObject).op("loadMaterial", &LoadPlayer::loadMaterial);
+}
+
+void LoadPlayer::start() {
+    log("Start:character: " + std::to_string(GC::activeCharacter));
+    if (isMaterial)
+        loadMaterial();
+    else
+        loadObject();
+}
+
+void LoadPlayer::loadObject() {
+    for (engine::Object* o : objectsToRender)
+        setActive(o, false);
+    const int i = GC::activeCharacter - 1;
+    // A pick beyond what content gives keeps everything hidden rather than reading past it.
+    if (i < 0 || i >= static_cast<int>(objectsToRender.size())) {
+        engine().log().error("LoadPlayer: no object for character " +
+                             std::to_string(GC::activeCharacter) + " on " + object().path());
+        return;
+    }
+    setActive(objectsToRender[static_cast<std::size_t>(i)], true);
+}
+
+void LoadPlayer::loadMaterial() {
+    auto* renderer = object().getComponent<engine::MeshRenderer>();
+    const int i = GC::activeCharacter - 1;
+    if (!renderer || i < 0 || i >= static_cast<int>(materialToRender.size()) ||
+        MaterialLayerNumber < 0) {
+        engine().log().error("LoadPlayer: no material for character " +
+                             std::to_string(GC::activeCharacter) + " on " + object().path());
+        return;
+    }
+    mats = renderer->materials();
+    const auto slot = static_cast<std::size_t>(MaterialLayerNumber);
+    // An empty name keeps the model's own colour for the slots before it.
+    if (mats.size() <= slot) mats.resize(slot + 1);
+    mats[slot] = materialToRender[static_cast<std::size_t>(i)];
+    renderer->setMaterials(mats);
 }
 
 void SelectVehicle::start() {

@@ -93,6 +93,29 @@ private:
     int loggedCar_ = -1;
 };
 
+/// Shows the picked character where content places it: by swapping one material slot of the
+/// model on its own object, or by showing one of several objects.
+class LoadPlayer : public engine::Component {
+    ENGINE_COMPONENT(LoadPlayer)
+public:
+    bool isMaterial = false;
+    /// The model is a skinned one; ours are all the same kind, so this only documents the model.
+    bool isSkinMesh = false;
+    int MaterialLayerNumber = 0;
+    /// One material per character; element i is character i + 1.
+    std::vector<std::string> materialToRender;
+    /// One object per character; element i is character i + 1.
+    std::vector<engine::Object*> objectsToRender;
+    /// The working copy of the model's material list.
+    std::vector<std::string> mats;
+
+    void start() override;
+    void loadObject();
+    void loadMaterial();
+
+    static void describe(engine::TypeBuilder<LoadPlayer>& t);
+};
+
 /// Shows the large or the small car, by the pick, when its scene starts.
 class SelectVehicle : public engine::Component {
     ENGINE_COMPONENT(SelectVehicle)

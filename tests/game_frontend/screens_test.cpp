@@ -3,6 +3,7 @@
 // cross-promotion row; quit events; one music object across scenes; a damaged store.
 
 #include "app_fixture.h"
+#include "engine/render/components.h"
 #include "engine/sdk/ad_mediation.h"
 #include "game/effects/blinkers.h"
 #include "game/frontend/character_selection.h"
@@ -78,6 +79,17 @@ TEST(MainMenu, BackKeyWaitsForTheConsentAnswerThenOpensTheExitPanel) {
     app.press("Canvas/ExitPanel/No");
     EXPECT_FALSE(app.shown("Canvas/ExitPanel"));
     EXPECT_EQ(app.count("log", "ShowInterstitialButtonClicked"), 2);
+}
+
+TEST(MainMenu, ItsPanelsNoteWhenTheyAreShownAndHidden) {
+    App app;
+    openOn(app, "MainMenu");
+    app.trace().clear();
+    app.press("Canvas/Settings");
+    app.press("Canvas/SettingsPanel/Close");
+    app.press("Canvas/Settings");
+    EXPECT_EQ(app.trace().texts("log"),
+              (std::vector<std::string>{"Screen Enabled", "Screen Disabled", "Screen Enabled"}));
 }
 
 TEST(MainMenu, YesExitQuitsAndLogsTheMenusQuitEvent) {
@@ -323,6 +335,49 @@ TEST(Vehicles, NextAndPreviousSwitchTheCarAndItsName) {
     app.press("Canvas/Prev");
     app.frames(1);
     EXPECT_EQ(app.text("Canvas/CarName"), "Luxury Saloon");
+}
+
+struct PickCase {
+    const char* name;
+    int pick;
+    bool large;
+};
+
+class PickedCar : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(PickedCar, IsTheOneShownWhereContentPlacesIt) {
+    GC::resetForNewProcess();
+    engine::Engine e;
+    e.scenes().add("Scene", [](engine::Scene& s, std::vector<std::string>&) {
+        auto& select = s.createObject("Select").addComponent<game::SelectVehicle>();
+        select.largeCar = &s.createObject("Large");
+        select.smallCar = &s.createObject("Small");
+        return true;
+    });
+    GC::activeCharacter = GetParam().pick;
+    e.loadSceneNow("Scene");
+    e.tick(frontend_test::kFrame);
+    EXPECT_EQ(e.findObject("Large")->activeSelf(), GetParam().large);
+    EXPECT_EQ(e.findObject("Small")->activeSelf(), !GetParam().large);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, PickedCar,
+                         ::testing::Values(PickCase{"Large", 1, true}, PickCase{"Small", 2, false},
+                                           PickCase{"CharacterThree", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PickedGoose, WearsItsColourInTheLevel) {
+    for (int pick = 1; pick <= 4; ++pick) {
+        App app(true);
+        GC::activeCharacter = pick;
+        app.open("GamePlay");
+        app.frames(2);
+        const auto& materials = app.component<engine::MeshRenderer>("Goose/Model").materials();
+        ASSERT_FALSE(materials.empty());
+        EXPECT_EQ(materials[0],
+                  app.component<game::LoadPlayer>("Goose/Model").materialToRender[pick - 1]);
+        EXPECT_TRUE(app.has("log", "Start:character: " + std::to_string(pick)));
+    }
 }
 
 // ---------------------------------------------------------------- consent
