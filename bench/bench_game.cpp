@@ -1,7 +1,10 @@
 // The game played headless by the bot, as CI and soak runs play it. x_realtime is game seconds
 // per real second (target: at least 200).
 //   Level6Bot60s       level 6, the busiest level, for 60 s of game time with the bot driving
-//   BotPlaythrough1to6 the whole headless run of levels 1 to 6, trace and summary included
+//   BotPlaythrough1to6 the whole headless run of levels 1 to 6 from the loading screen through
+//                      the menus, trace and summary included
+//   MenuSceneSwitch    one switch between two menu screens (build the next scene from its
+//                      content, unload the last, start the new one): what a button press costs
 
 #include "app/bot.h"
 #include "app/controls_feed.h"
@@ -122,5 +125,24 @@ void BotPlaythrough1to6(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BotPlaythrough1to6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MenuSceneSwitch(benchmark::State& state) {
+    DataDir data;
+    pondrage::Session session(data.session());
+    std::string error;
+    if (!session.init(error) || !session.open("MainMenu")) {
+        state.SkipWithError(("the menu could not be opened: " + error).c_str());
+        return;
+    }
+    const char* scenes[] = {"LevelSelection", "MainMenu"};
+    int next = 0;
+    for (auto _ : state) {
+        session.engine().loadScene(scenes[next]);
+        session.frame(); // the switch at the end of this frame
+        session.frame(); // the new screen's start
+        next = 1 - next;
+    }
+}
+BENCHMARK(MenuSceneSwitch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
