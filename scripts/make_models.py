@@ -52,6 +52,7 @@ MATERIALS = {
     "zone": {"color": "#7fd35c", "glow": 0.45},
     "warning": {"color": "#ff3b30", "glow": 0.6},
     "wall_stone": "#b7ada0",
+    "water": {"color": "#7cc8f2", "glow": 0.35},
 }
 
 
@@ -354,6 +355,11 @@ def zone():
     return model(["zone"], part("body", shapes))
 
 
+def water_drop():
+    # One drop of a spray, 12 cm across: particle systems draw one per particle.
+    return model(["water"], part("body", [ball((0.12, 0.14, 0.12), sides=4)]))
+
+
 def main():
     models = {
         "goose": goose(),
@@ -373,6 +379,7 @@ def main():
         "fire": fire(),
         "checkpoint_ring": ring(),
         "zone_marker": zone(),
+        "water_drop": water_drop(),
     }
     doc = {
         "//": "Made by scripts/make_models.py; edit the script, not this file.",
