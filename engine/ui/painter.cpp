@@ -1,6 +1,7 @@
 #include "engine/ui/painter.h"
 
 #include "engine/controls/onscreen.h"
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/widgets.h"
@@ -236,9 +237,16 @@ std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes,
         }
         float angle = 0.0f;
         const Joystick* stick = o.getComponent<Joystick>();
-        if (const auto* held = o.getComponent<OnScreenButton>(); held && held->held())
+        // Controls show what the game is given from any device: a pedal held by a key is drawn
+        // down, the wheel turns with the steering a key or a pad gives.
+        if (const auto* held = o.getComponent<OnScreenButton>();
+            held && (held->held() || held->engine().input().getKey(held->button)))
             tint = shade(tint, 0.7f);
-        if (const auto* wheel = o.getComponent<SteeringWheel>()) angle = wheel->angle();
+        if (const auto* wheel = o.getComponent<SteeringWheel>())
+            angle = wheel->held() || wheel->angle() != 0.0f
+                        ? wheel->angle()
+                        : std::clamp(wheel->engine().input().getAxis(wheel->axis), -1.0f, 1.0f) *
+                              wheel->maximumAngle;
         if (const Image* img = o.getComponent<Image>(); img && img->isLive())
             paintImage(n, *img, tint, angle, out);
         if (stick && stick->isLive()) {

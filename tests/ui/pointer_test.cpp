@@ -1,5 +1,6 @@
 // Mouse and touch on the canvas: which widget takes the pointer, when a button counts as
 // pressed, and the on-screen wheel, joystick and pedals.
+#include "engine/ui/painter.h"
 #include "ui_fixture.h"
 
 using engine::Vec2;
@@ -245,4 +246,29 @@ TEST_F(Controls, FocusLostLetsGoOfEverything) {
     EXPECT_EQ(sink.lines.back(), "axis SteeringWheel");
     EXPECT_FLOAT_EQ(sink.axisValues("SteeringWheel").back(), 0.0f);
     EXPECT_FALSE(router.anyHeld());
+}
+
+TEST_F(Controls, PedalsAndWheelShowWhatAnyDeviceGives) {
+    engine::UiPainter painter;
+    auto quadOf = [&](const std::string& path) {
+        const auto all = nodes();
+        const auto quads = painter.paint(all, &router);
+        const engine::Rect r = rectOf(path);
+        for (const auto& q : quads)
+            if (q.rect == r) return q;
+        ADD_FAILURE() << path << " drew nothing";
+        return engine::UiQuad{};
+    };
+    gas->object().addComponent<engine::Image>();
+    const engine::Vec4 up = quadOf("Canvas/Gas").color;
+    engine.input().setKey("Gas", true); // the up arrow, say
+    EXPECT_LT(quadOf("Canvas/Gas").color.x, up.x) << "drawn pressed";
+    engine.input().setKey("Gas", false);
+    EXPECT_EQ(quadOf("Canvas/Gas").color, up);
+    engine.input().setAxis("SteeringWheel", 0.5f); // a pad's stick half right
+    EXPECT_FLOAT_EQ(quadOf("Canvas/Wheel").angleDegrees, 90.0f);
+    // Held by a finger, the wheel shows the finger's turn.
+    down(around(wheelCentre, 0));
+    move(around(wheelCentre, -30));
+    EXPECT_NEAR(quadOf("Canvas/Wheel").angleDegrees, -30.0f, 1e-3);
 }
