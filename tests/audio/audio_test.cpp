@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -42,12 +43,22 @@ protected:
         ASSERT_TRUE(engine.loadSceneNow("Yard"));
         engine.tick(1.0f / 60.0f);
     }
-    /// Lets the mixer run for a while of real time, a frame every 10 ms.
-    void run(int milliseconds) {
-        for (int t = 0; t < milliseconds; t += 10) {
+    /// Lets the mixer run, a frame every 10 ms, until it has written at least `bytes` of sound
+    /// past what it had (the disk driver's pace depends on how busy the machine is), or until
+    /// `done` holds; gives up after 10 s.
+    void run(std::uintmax_t bytes, const std::function<bool()>& done = {}) {
+        const std::uintmax_t from = written();
+        for (int t = 0; t < 10000; t += 10) {
             engine.tick(1.0f / 60.0f);
+            if (done ? done() : written() >= from + bytes) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ADD_FAILURE() << "the mixer did not get on";
+    }
+    std::uintmax_t written() const {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(output(), ec);
+        return ec ? 0 : n;
     }
     /// The loudest sample the device was given (closes the device to flush the file).
     int peak() {
@@ -73,7 +84,7 @@ TEST_F(Audio, AnExplosionIsHeard) {
     open();
     ASSERT_TRUE(audio->hasDevice());
     boom->play();
-    run(150);
+    run(26400); // about 150 ms of sound
     EXPECT_GT(peak(), 4000);
     EXPECT_TRUE(sink.texts("warn").empty());
 }
@@ -82,7 +93,7 @@ TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
     open();
     listener->setEnabled(false); // as pause, complete and fail do
     boom->play();
-    run(150);
+    run(26400); // about 150 ms of sound
     EXPECT_EQ(peak(), 0);
     EXPECT_TRUE(boom->isPlaying()) << "still playing, only not heard";
 }
@@ -91,7 +102,7 @@ TEST_F(Audio, AMutedSourceIsSilent) {
     open();
     boom->mute = true;
     boom->play();
-    run(100);
+    run(17600); // about 100 ms of sound
     EXPECT_EQ(peak(), 0);
 }
 
@@ -100,11 +111,11 @@ TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
     boom->clip = "music";
     boom->loop = true;
     boom->play();
-    run(50);
+    run(8800); // about 50 ms of sound
     boom->mute = true;
     engine.tick(1.0f / 60.0f);
     const auto heardBefore = std::filesystem::file_size(output());
-    run(150);
+    run(26400); // about 150 ms of sound
     audio->close();
     // Everything written after the frame that muted it is silence (allowing the mixer's buffer
     // in flight when the mute came).
@@ -128,7 +139,8 @@ TEST_F(Audio, AClipThatDoesNotLoopEndsAndALoopGoesOn) {
     hiss.clip = "spray"; // one second, looped
     hiss.loop = true;
     hiss.play();
-    run(400); // a few seconds of sound at the disk driver's pace
+    run(0, [&] { return !boom->isPlaying(); });
+    run(176400); // a second more: the loop goes past its end
     EXPECT_FALSE(boom->isPlaying());
     EXPECT_TRUE(hiss.isPlaying());
     hiss.stop();
@@ -149,7 +161,8 @@ TEST_F(Audio, WithoutADeviceOneWarningAndTheGameGoesOn) {
     EXPECT_FALSE(audio->hasDevice());
     boom->play();
     boom->play();
-    run(20);
+    for (int i = 0; i < 5; ++i)
+        engine.tick(1.0f / 60.0f);
     EXPECT_TRUE(boom->isPlaying());
     EXPECT_EQ(boom->playCount(), 2);
     const auto warnings = sink.texts("warn");
