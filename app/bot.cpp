@@ -75,6 +75,20 @@ void Bot::onNewScene() {
     if (engine::Object* g = view_.goose) lastCheckPos_ = g->position();
 }
 
+Bot::Seen Bot::seenAs(const engine::Component& c) {
+    const engine::TypeInfo* type = &c.type();
+    // Most objects carry the same few types one after another; the last answer often fits.
+    if (type == lastType_) return lastSeen_;
+    lastType_ = type;
+    auto it = seenTypes_.find(type);
+    if (it != seenTypes_.end()) return lastSeen_ = it->second;
+    const Seen seen = dynamic_cast<const engine::Button*>(&c)  ? Seen::Button
+                      : dynamic_cast<const engine::Label*>(&c) ? Seen::Label
+                                                               : Seen::Nothing;
+    seenTypes_.emplace(type, seen);
+    return lastSeen_ = seen;
+}
+
 void Bot::look() {
     // One pass over the scene a frame: everything the bot reads this frame comes from it.
     view_ = View{};
@@ -87,15 +101,21 @@ void Bot::look() {
         if (!view_.goose && o.compareTag("Player")) view_.goose = &o;
         for (std::size_t t = 0; t < std::size(kTargetTags); ++t)
             if (o.compareTag(kTargetTags[t])) byTag[t].push_back(&o);
-        if (const auto* b = o.getComponent<engine::Button>(); b && b->isLive() && b->interactable)
+        const engine::Button* b = nullptr;
+        const engine::Label* l = nullptr;
+        for (const auto& c : o.components()) {
+            const Seen seen = seenAs(*c);
+            if (seen == Seen::Button && !b) b = static_cast<const engine::Button*>(c.get());
+            if (seen == Seen::Label && !l) l = static_cast<const engine::Label*>(c.get());
+        }
+        if (b && b->isLive() && b->interactable)
             for (const auto& binding : b->bindings()) {
                 if (!view_.buttons.contains(binding.op))
                     view_.buttons.emplace(binding.op, o.path());
                 if (const int* arg = std::get_if<int>(&binding.arg))
                     view_.argButtons.emplace(std::make_pair(binding.op, *arg), o.path());
             }
-        if (const auto* l = o.getComponent<engine::Label>(); l && l->isLive())
-            view_.labels.insert(l->text());
+        if (l && l->isLive()) view_.labels.insert(l->text());
     });
     for (auto& tagged : byTag)
         view_.targets.insert(view_.targets.end(), tagged.begin(), tagged.end());

@@ -8,12 +8,14 @@
 #include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
+#include "engine/core/type_info.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -87,9 +89,17 @@ private:
         std::set<std::string> labels; ///< texts of shown labels
     };
 
+    /// What a component type is to the bot's eye, worked out once per type: the scan of every
+    /// object each frame then needs no type test per component.
+    enum class Seen : std::uint8_t { Nothing, Button, Label };
+    Seen seenAs(const engine::Component& c);
+
     engine::Engine& engine_;
     ControlsFeed& controls_;
     View view_;
+    std::unordered_map<const engine::TypeInfo*, Seen> seenTypes_;
+    const engine::TypeInfo* lastType_ = nullptr;
+    Seen lastSeen_ = Seen::Nothing;
     BotSettings settings_;
     engine::Random random_;
     BotReport report_;
