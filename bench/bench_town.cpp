@@ -1,7 +1,7 @@
 // The town at its scale: pedestrians on their paths, vehicles on their movers with trigger volumes
 // in front. Goals: 10,000 walkers under 30 ns per walker per frame; 1,000 movers and 200 traffic
 // triggers per frame well inside a 60 Hz frame.
-//   Walkers/N            N reverse-looping walkers on one path; ns_per_walker is the whole frame
+//   Walkers/N            N reverse-looping walkers on one path; per_walker is the whole frame
 //                        divided by the walkers (distance, straight turn, step)
 //   TrafficFrame         200 cars circling with 5 movers each (body and wheels) and a trigger
 //                        volume ahead of each, on kinematic bodies in the physics world
@@ -49,8 +49,9 @@ void Walkers(benchmark::State& state) {
     engine.tick(kFrame); // starts
     for (auto _ : state)
         engine.tick(kFrame);
-    state.counters["ns_per_walker"] = benchmark::Counter(
-        static_cast<double>(count) * 1e-9,
+    // Seconds per walker per frame (printed with its SI prefix: 25n is 25 ns).
+    state.counters["per_walker"] = benchmark::Counter(
+        static_cast<double>(count),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(Walkers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -47,6 +47,14 @@ Object* Animator::getBoneTransform(HumanBone bone) const {
     return findDescendant(object(), humanBoneName(bone));
 }
 
+Object* Animator::bone(HumanBone b) {
+    Ref<Object>& kept = bones_[static_cast<std::size_t>(b)];
+    if (Object* o = kept.get()) return o;
+    Object* found = getBoneTransform(b);
+    kept = found;
+    return found;
+}
+
 void Animator::setIKPositionWeight(AvatarIKGoal goal, float weight) {
     goals_[index(goal)].weight = std::clamp(weight, 0.0f, 1.0f);
 }
@@ -71,9 +79,9 @@ void Animator::solveHand(AvatarIKGoal which) {
     goal.weight = 0.0f; // a goal holds for one pass
     if (weight <= 0.0f) return;
     const bool right = which == AvatarIKGoal::RightHand;
-    Object* upper = getBoneTransform(right ? HumanBone::RightUpperArm : HumanBone::LeftUpperArm);
-    Object* lower = getBoneTransform(right ? HumanBone::RightLowerArm : HumanBone::LeftLowerArm);
-    Object* hand = getBoneTransform(right ? HumanBone::RightHand : HumanBone::LeftHand);
+    Object* upper = bone(right ? HumanBone::RightUpperArm : HumanBone::LeftUpperArm);
+    Object* lower = bone(right ? HumanBone::RightLowerArm : HumanBone::LeftLowerArm);
+    Object* hand = bone(right ? HumanBone::RightHand : HumanBone::LeftHand);
     if (!upper || !lower || !hand) {
         if (!warnedBones_) {
             warnedBones_ = true;

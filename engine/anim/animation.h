@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/subsystem.h"
 
 #include <map>
@@ -88,7 +89,11 @@ private:
     void solveHand(AvatarIKGoal goal);
 
     std::map<std::string, bool, std::less<>> values_;
+    /// Bones found by name once and kept while they exist.
+    Object* bone(HumanBone b);
+
     Goal goals_[2];
+    Ref<Object> bones_[8];
     bool warnedBones_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/core/math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -50,6 +51,21 @@ Quat lookRotation(const Vec3& direction, const Vec3& up) {
     const float len = glm::length(direction);
     if (len <= 1e-6f) return Quat{1.0f, 0.0f, 0.0f, 0.0f};
     const Vec3 f = direction / len;
+    if (up == kUp) {
+        // The common case (world up), in closed form: yaw about up after pitch about right, no
+        // roll, from half-angle cosines, with no matrix and no trigonometry. Straight up or down
+        // takes the general path below.
+        const float h = std::sqrt(f.x * f.x + f.z * f.z);
+        if (h > 1e-4f) {
+            const float cosYaw = f.z / h;
+            const float cy = std::sqrt(std::max(0.0f, 0.5f * (1.0f + cosYaw)));
+            const float sy = std::copysign(std::sqrt(std::max(0.0f, 0.5f * (1.0f - cosYaw))), f.x);
+            // Pitch: cos = h, sin = -f.y (a positive pitch turns forward down).
+            const float cx = std::sqrt(std::max(0.0f, 0.5f * (1.0f + h)));
+            const float sx = std::copysign(std::sqrt(std::max(0.0f, 0.5f * (1.0f - h))), -f.y);
+            return glm::normalize(Quat{cy * cx, cy * sx, sy * cx, -sy * sx});
+        }
+    }
     Vec3 r = glm::cross(up, f);
     if (glm::length(r) <= 1e-6f) {
         // Looking straight along `up`: any right vector will do; pick one that is stable.

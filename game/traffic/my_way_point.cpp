@@ -67,9 +67,10 @@ void MyWayPoint::update() {
     const std::size_t children = p ? p->childCount() : 0;
     if (broken(p, children)) return;
     const engine::Vec3 target = p->child(static_cast<std::size_t>(num)).position();
-    const float distance = glm::length(target - object().position());
+    const engine::Vec3 from = object().position();
+    const float distance = glm::length(target - from);
     if (distance > minDistance) {
-        stepToward(target);
+        stepToward(target, from, distance);
         return;
     }
     pickNext(children);
@@ -105,13 +106,20 @@ void MyWayPoint::pickNext(std::size_t children) {
 void MyWayPoint::Move() {
     const engine::Object* p = path.get();
     if (!p || num < 0 || static_cast<std::size_t>(num) >= p->childCount()) return;
-    stepToward(p->child(static_cast<std::size_t>(num)).position());
+    const engine::Vec3 target = p->child(static_cast<std::size_t>(num)).position();
+    const engine::Vec3 from = object().position();
+    stepToward(target, from, glm::length(target - from));
 }
 
-void MyWayPoint::stepToward(const engine::Vec3& target) {
+void MyWayPoint::stepToward(const engine::Vec3& target, const engine::Vec3& from, float distance) {
+    // Standing on the target (possible only with a negative arrival radius): no direction to
+    // turn to or step along.
+    if (distance <= 1e-6f) return;
+    // Straight at the target, world up as the up: the new forward is the direction itself.
+    const engine::Vec3 forward = (target - from) / distance;
     engine::Object& self = object();
-    self.lookAt(target, engine::kUp);
-    self.translate(self.forward() * speed * engine().time().deltaTime, engine::Space::World);
+    self.setRotation(engine::lookRotation(forward, engine::kUp));
+    self.setPosition(from + forward * (speed * engine().time().deltaTime));
 }
 
 } // namespace game

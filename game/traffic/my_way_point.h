@@ -45,7 +45,7 @@ private:
     /// from): said once, then the walker stands.
     bool broken(const engine::Object* p, std::size_t children);
     void pickNext(std::size_t children);
-    void stepToward(const engine::Vec3& target);
+    void stepToward(const engine::Vec3& target, const engine::Vec3& from, float distance);
     bool warned_ = false;
 };
 
