@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <unordered_map>
 #include <variant>
 
@@ -270,6 +271,8 @@ private:
                 readVec3(v, here, o.rotation);
             } else if (key == "scale") {
                 readVec3(v, here, o.scale);
+                if (o.scale.x == 0.0f || o.scale.y == 0.0f || o.scale.z == 0.0f)
+                    error(here, "a scale of 0 squashes the object and its colliders to nothing");
             } else if (key == "components") {
                 readComponents(v, here, plan, index);
             } else if (key == "children") {
@@ -354,7 +357,8 @@ private:
             }
             FieldSpec f;
             f.info = field;
-            if (readValue(v, field->kind, field->elementKind, here, f.value))
+            if (readValue(v, field->kind, field->elementKind, here, f.value) &&
+                inRange(f.value, *field, here))
                 entry.fields.push_back(std::move(f));
         }
         for (const FieldInfo& field : type.fields) {
@@ -368,6 +372,31 @@ private:
                       "required field " + inQuotes(field.name) + " of " + type.name + " is empty");
         }
         if (errors_.size() == before) object.components.push_back(std::move(entry));
+    }
+
+    /// The field's lower bound, on a number or on each part of a vector.
+    bool inRange(const ValueSpec& v, const FieldInfo& field, const JsonPath& at) {
+        if (!field.least) return true;
+        const double least = *field.least;
+        const auto ok = [&](double x) { return field.leastExcluded ? x > least : x >= least; };
+        bool good = true;
+        if (const auto* i = std::get_if<int>(&v.v)) good = ok(*i);
+        if (const auto* f = std::get_if<float>(&v.v)) good = ok(*f);
+        if (const auto* p = std::get_if<Vec3>(&v.v)) good = ok(p->x) && ok(p->y) && ok(p->z);
+        if (const auto* a = std::get_if<ValueArray>(&v.v))
+            for (const ValueSpec& e : *a)
+                good = good && inRange(e, field, at);
+        if (!good)
+            error(at, "must be " + std::string(field.leastExcluded ? "more than " : "at least ") +
+                          formatNumber(least) +
+                          (std::holds_alternative<Vec3>(v.v) ? " in x, y and z" : ""));
+        return good;
+    }
+
+    static std::string formatNumber(double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
     }
 
     static bool isEmpty(const ValueSpec& v) {
@@ -844,10 +873,16 @@ private:
 
     void resolve(Plan& plan) {
         const NameIndex index(plan);
-        for (ObjectSpec& o : plan.objects)
-            for (ComponentSpec& c : o.components) {
-                for (FieldSpec& f : c.fields)
+        for (std::size_t i = 0; i < plan.objects.size(); ++i)
+            for (ComponentSpec& c : plan.objects[i].components) {
+                for (FieldSpec& f : c.fields) {
                     resolveValue(plan, index, f.value, *f.info);
+                    const auto* r = std::get_if<RefSpec>(&f.value.v);
+                    if (f.info->otherObject && r && !r->null && r->object == static_cast<int>(i))
+                        error(pointerOf(r->source),
+                              c.type->name + "." + f.info->name +
+                                  " names a component of its own object; it must join another");
+                }
             }
     }
 

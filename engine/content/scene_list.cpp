@@ -60,6 +60,10 @@ bool readSceneList(const std::filesystem::path& contentDir, std::vector<std::str
                          std::string(jsonKindName(*list)));
         return false;
     }
+    // The game opens the table's first scene: without one there is no game to start.
+    if (list->items.empty())
+        errors.push_back(label + ": /scenes: the table names no scene; the first one listed is "
+                                 "the scene the game opens");
     std::set<std::string> seen;
     for (std::size_t i = 0; i < list->items.size(); ++i) {
         const JsonNode& e = list->items[i];

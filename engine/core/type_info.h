@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -87,6 +88,12 @@ struct FieldInfo {
     FieldKind elementKind = FieldKind::Int; ///< for arrays
     const TypeInfo* refType = nullptr;      ///< for component references (element or scalar)
     bool required = false;                  ///< content must fill it in (checked by the validator)
+    /// The smallest number content may give (each part of a Vec3): at least `least`, or more
+    /// than it when `leastExcluded`. Physically absurd values (a negative mass) never load.
+    std::optional<double> least;
+    bool leastExcluded = false;
+    /// A component reference that may not name a component of the field's own object.
+    bool otherObject = false;
     std::function<void(Component&, const FieldValue&)> set;
 };
 
@@ -240,6 +247,23 @@ public:
     template <class M>
     TypeBuilder& required(std::string name, M T::*member) {
         return field(std::move(name), member, true);
+    }
+
+    /// The field described last takes numbers of at least `v` / more than `v` only.
+    TypeBuilder& atLeast(double v) {
+        info_.fields.back().least = v;
+        info_.fields.back().leastExcluded = false;
+        return *this;
+    }
+    TypeBuilder& moreThan(double v) {
+        info_.fields.back().least = v;
+        info_.fields.back().leastExcluded = true;
+        return *this;
+    }
+    /// The reference field described last must name a component of another object.
+    TypeBuilder& onOtherObject() {
+        info_.fields.back().otherObject = true;
+        return *this;
     }
 
     /// A named operation: a member taking nothing, or one bool, int, float or string.

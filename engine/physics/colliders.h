@@ -89,7 +89,7 @@ public:
     const Vec3& size() const { return size_; }
     void setSize(const Vec3& s);
     static void describe(TypeBuilder<BoxCollider>& t) {
-        t.base(Collider::staticType()).field("size", &BoxCollider::size_);
+        t.base(Collider::staticType()).field("size", &BoxCollider::size_).moreThan(0);
     }
 
 protected:
@@ -105,7 +105,7 @@ public:
     float radius() const { return radius_; }
     void setRadius(float r);
     static void describe(TypeBuilder<SphereCollider>& t) {
-        t.base(Collider::staticType()).field("radius", &SphereCollider::radius_);
+        t.base(Collider::staticType()).field("radius", &SphereCollider::radius_).moreThan(0);
     }
 
 protected:
@@ -128,7 +128,9 @@ public:
     static void describe(TypeBuilder<CapsuleCollider>& t) {
         t.base(Collider::staticType())
             .field("radius", &CapsuleCollider::radius_)
+            .moreThan(0)
             .field("height", &CapsuleCollider::height_)
+            .atLeast(0)
             .field("direction", &CapsuleCollider::direction_);
     }
 

@@ -42,7 +42,10 @@ public:
     void onDestroy() override;
 
     static void describe(TypeBuilder<Joint>& t) {
-        t.field("connectedBody", &Joint::connectedBody).field("breakForce", &Joint::breakForce);
+        t.field("connectedBody", &Joint::connectedBody)
+            .onOtherObject()
+            .field("breakForce", &Joint::breakForce)
+            .atLeast(0);
     }
 
 protected:

@@ -83,10 +83,13 @@ public:
 
     static void describe(TypeBuilder<RigidBody>& t) {
         t.field("mass", &RigidBody::mass_)
+            .moreThan(0)
             .field("useGravity", &RigidBody::useGravity_)
             .field("isKinematic", &RigidBody::isKinematic_)
             .field("drag", &RigidBody::drag_)
+            .atLeast(0)
             .field("angularDrag", &RigidBody::angularDrag_)
+            .atLeast(0)
             .field("freezeRotationX", &RigidBody::freezeX_)
             .field("freezeRotationY", &RigidBody::freezeY_)
             .field("freezeRotationZ", &RigidBody::freezeZ_)

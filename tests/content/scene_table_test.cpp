@@ -160,3 +160,79 @@ TEST_F(RegisterScenes, ASceneBrokenAfterStartUpKeepsTheCurrentSceneWhenLoaded) {
 }
 
 } // namespace
+
+TEST(Validate, AnEmptyTableIsAnError) {
+    TempContent content("empty_table");
+    content.write("scenes.json", R"({"scenes": []})");
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate(content.dir().string(), out), 1);
+    EXPECT_THAT(lines(out.str()),
+                ElementsAre("scenes.json: /scenes: the table names no scene; the first one listed "
+                            "is the scene the game opens",
+                            "validate: 0 scenes, 1 error"));
+}
+
+// Values no real object has load nowhere: each is a validator error at the field's path.
+struct AbsurdValue {
+    const char* name;
+    const char* object; ///< the second object of the scene, beside a plain "Ground"
+    const char* error;
+};
+
+class ValidateAbsurdValue : public ::testing::TestWithParam<AbsurdValue> {};
+
+TEST_P(ValidateAbsurdValue, IsAnErrorWithTheFieldsPath) {
+    TempContent content("absurd");
+    content.write("scenes.json", R"({"scenes": ["Yard"]})");
+    content.write("scenes/Yard.json",
+                  std::string(R"({"objects": [{"name": "Ground", "components": {"RigidBody": )"
+                              R"({"isKinematic": true}}}, )") +
+                      GetParam().object + "]}");
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate(content.dir().string(), out), 1);
+    EXPECT_THAT(lines(out.str()), ElementsAre(GetParam().error, "validate: 1 scene, 1 error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateAbsurdValue,
+    ::testing::Values(
+        AbsurdValue{"NegativeMass",
+                    R"({"name": "Barrel", "components": {"RigidBody": {"mass": -5}}})",
+                    "Yard.json: /objects/1/components/RigidBody/mass: must be more than 0"},
+        AbsurdValue{"ZeroMass", R"({"name": "Barrel", "components": {"RigidBody": {"mass": 0}}})",
+                    "Yard.json: /objects/1/components/RigidBody/mass: must be more than 0"},
+        AbsurdValue{"NegativeDrag",
+                    R"({"name": "Barrel", "components": {"RigidBody": {"drag": -1}}})",
+                    "Yard.json: /objects/1/components/RigidBody/drag: must be at least 0"},
+        AbsurdValue{"NegativeBoxSize",
+                    R"({"name": "Crate", "components": {"BoxCollider": {"size": [1, -2, 1]}}})",
+                    "Yard.json: /objects/1/components/BoxCollider/size: must be more than 0 in "
+                    "x, y and z"},
+        AbsurdValue{"ZeroSphereRadius",
+                    R"({"name": "Ball", "components": {"SphereCollider": {"radius": 0}}})",
+                    "Yard.json: /objects/1/components/SphereCollider/radius: must be more than 0"},
+        AbsurdValue{"NegativeCapsuleHeight",
+                    R"({"name": "Goose", "components": {"CapsuleCollider": {"height": -1}}})",
+                    "Yard.json: /objects/1/components/CapsuleCollider/height: must be at least 0"},
+        AbsurdValue{"ScaleZero", R"({"name": "Flat", "scale": [1, 0, 1]})",
+                    "Yard.json: /objects/1/scale: a scale of 0 squashes the object and its "
+                    "colliders to nothing"},
+        AbsurdValue{"JointOnItsOwnBody",
+                    R"({"name": "Door", "components": {"RigidBody": {}, "HingeJoint": )"
+                    R"({"connectedBody": "Door#RigidBody"}}})",
+                    "Yard.json: /objects/1/components/HingeJoint/connectedBody: "
+                    "HingeJoint.connectedBody names a component of its own object; it must join "
+                    "another"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Validate, SensibleBoundsStillLoad) {
+    TempContent content("bounds");
+    content.write("scenes.json", R"({"scenes": ["Yard"]})");
+    content.write("scenes/Yard.json", R"({"objects": [
+        {"name": "Ground", "components": {"RigidBody": {"isKinematic": true}}},
+        {"name": "Door", "scale": [-1, 1, 1], "components": {"RigidBody": {"mass": 0.001, "drag": 0},
+         "BoxCollider": {"size": [0.01, 2, 1]},
+         "HingeJoint": {"connectedBody": "Ground#RigidBody", "breakForce": 0}}}]})");
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate(content.dir().string(), out), 0) << out.str();
+}
