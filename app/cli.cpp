@@ -83,6 +83,9 @@ int runCli(int argc, char** argv) {
     playCmd->add_option("--seconds", seconds,
                         "How long a run without script or bot lasts (at most 86400)");
     playCmd->add_option("--content", playContent, "Content folder (default: the game's own)");
+    std::string soak;
+    CLI::Option* soakOpt = playCmd->add_option(
+        "--soak", soak, "Random inputs from the seed for this many frames (at most a day's)");
 
     std::string windowSize;
     bool fullscreen = false;
@@ -136,6 +139,13 @@ int runCli(int argc, char** argv) {
             return usage("--seconds takes a number of seconds from 0 to 86400 (a day of game "
                          "time), not \"" +
                          excerpt(seconds) + "\"");
+        if (soakOpt->count() > 0 && (!parseSeed(soak, play.soakFrames) || play.soakFrames == 0 ||
+                                     play.soakFrames > kMaxRunFrames))
+            return usage("--soak takes a number of frames from 1 to " +
+                         std::to_string(kMaxRunFrames) + " (a day), not \"" + excerpt(soak) + "\"");
+        if (soakOpt->count() > 0 &&
+            (botOpt->count() > 0 || replayOpt->count() > 0 || !script.empty()))
+            return usage("--soak plays random inputs; leave out --bot, --replay and --script");
         play.session.contentDir = playContent;
         if (levelOpt->count() > 0) play.level = levelNumber;
         if (!windowSize.empty() && !parseWindowSize(windowSize, play.session.windowConfig.width,

@@ -3,6 +3,7 @@
 #include "app/bot.h"
 #include "app/controls_feed.h"
 #include "app/limits.h"
+#include "app/monkey.h"
 #include "app/replay.h"
 #include "app/script.h"
 #include "app/window_play.h"
@@ -14,10 +15,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 
 namespace pondrage {
 
@@ -79,6 +82,55 @@ void runScript(Session& s, ControlsFeed& feed, const Script& script) {
             return;
         }
     }
+}
+
+/// Resident memory of this process now and at its peak, in bytes (0 where /proc cannot tell).
+std::pair<std::uint64_t, std::uint64_t> residentMemory() {
+    std::ifstream status("/proc/self/status");
+    std::uint64_t now = 0, peak = 0;
+    for (std::string line; std::getline(status, line);) {
+        const auto kb = [&](std::string_view key, std::uint64_t& out) {
+            if (line.rfind(key, 0) == 0)
+                out = std::strtoull(line.c_str() + key.size(), nullptr, 10) * 1024;
+        };
+        kb("VmRSS:", now);
+        kb("VmHWM:", peak);
+    }
+    return {now, peak};
+}
+
+struct SoakReport {
+    std::uint64_t frames = 0;
+    std::uint64_t actions = 0;
+    std::uint64_t errors = 0;
+    std::uint64_t settledBytes = 0; ///< resident memory a fifth of the way in
+    std::uint64_t endBytes = 0;
+    std::uint64_t peakBytes = 0;
+    /// Memory that kept growing after the game settled: a leak the sanitizer cannot see (things
+    /// still owned, never freed). Growth within a fifth plus 16 MiB is allocator noise.
+    bool memoryGrew() const { return endBytes > settledBytes + settledBytes / 5 + (16u << 20); }
+};
+
+SoakReport runSoak(Session& s, ControlsFeed& feed, std::uint64_t frames) {
+    engine::Engine& e = s.engine();
+    SoakReport report;
+    const int sink = e.log().addSink([&](const engine::LogRecord& r) {
+        if (r.channel == "error") ++report.errors;
+    });
+    Monkey monkey(e, feed, e.randomStream("monkey"));
+    for (std::uint64_t f = 1; f <= frames; ++f) {
+        monkey.step();
+        s.frame();
+        if (f == std::max<std::uint64_t>(1, frames / 5))
+            report.settledBytes = residentMemory().first;
+    }
+    monkey.finish();
+    s.frame();
+    e.log().removeSink(sink);
+    report.frames = frames;
+    report.actions = monkey.actions();
+    std::tie(report.endBytes, report.peakBytes) = residentMemory();
+    return report;
 }
 
 /// Reads the outcome of each level off the trace, as the analytics events report it.
@@ -249,6 +301,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     const auto realStart = std::chrono::steady_clock::now();
     std::string reason;
     std::vector<int> botFailed;
+    std::optional<SoakReport> soak;
     if (replay) {
         std::size_t next = 0;
         while (e.time().frameCount < replay->frames && session.running()) {
@@ -268,6 +321,8 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
             session.frame();
         reason = bot.report().reason;
         botFailed = bot.report().failed;
+    } else if (options.soakFrames > 0) {
+        soak = runSoak(session, feed, options.soakFrames);
     } else if (script) {
         runScript(session, feed, *script);
     } else if (options.session.window && !options.session.screenshotFrame) {
@@ -330,6 +385,25 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         }
         out.flush();
         return 0;
+    }
+    if (soak) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "soak: %llu frames, %llu inputs, %llu error lines; memory %.1f MiB settled, "
+                      "%.1f MiB at the end, %.1f MiB at the peak",
+                      static_cast<unsigned long long>(soak->frames),
+                      static_cast<unsigned long long>(soak->actions),
+                      static_cast<unsigned long long>(soak->errors), soak->settledBytes / 1048576.0,
+                      soak->endBytes / 1048576.0, soak->peakBytes / 1048576.0);
+        out << line << '\n';
+        if (soak->errors > 0) {
+            err << "play: the soak run wrote " << soak->errors << " error lines\n";
+            status = 1;
+        }
+        if (soak->memoryGrew()) {
+            err << "play: memory kept growing during the soak run\n";
+            status = 1;
+        }
     }
     if (playsLevels) {
         std::vector<int> failed = outcome.failed;

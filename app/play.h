@@ -26,6 +26,9 @@ struct PlayOptions {
     double botLevelSeconds = 300.0;
     /// Real seconds a run without a script or bot lasts.
     double idleSeconds = 10.0;
+    /// Frames of random inputs from the run's seed (a soak run); 0 for none. A soak run ends with
+    /// status 1 when the game wrote an error line or its memory kept growing.
+    std::uint64_t soakFrames = 0;
 };
 
 /// Exit status: 0 when the run did what was asked (for the bot: every level completed), 1 when

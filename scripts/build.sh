@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: scripts/build.sh [release|asan] [TARGET...]
-# (default: release, everything).
+# Configures and builds one build tree: scripts/build.sh [release|asan|ubsan] [TARGET...]
+# (default: release, everything). asan: GCC with AddressSanitizer and UBSan; ubsan: clang with its
+# whole UndefinedBehaviorSanitizer set.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"
@@ -8,7 +9,9 @@ shift || true
 case "$kind" in
     release) dir="$root/build"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     asan) dir="$root/build-asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DPONDRAGE_SANITIZE=ON -DPONDRAGE_BENCH=OFF) ;;
-    *) echo "usage: scripts/build.sh [release|asan]" >&2; exit 2 ;;
+    ubsan) dir="$root/build-ubsan"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+                -DPONDRAGE_UBSAN=ON -DPONDRAGE_BENCH=OFF) ;;
+    *) echo "usage: scripts/build.sh [release|asan|ubsan] [TARGET...]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DPONDRAGE_WERROR=ON "${flags[@]}" >/dev/null
 targets=()

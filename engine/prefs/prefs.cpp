@@ -212,11 +212,20 @@ bool Prefs::open(const std::filesystem::path& file) {
     return true;
 }
 
+bool Prefs::loadText(const std::string& text, std::string& problem) {
+    std::optional<Values> loaded = parse(text, problem);
+    if (!loaded) return false;
+    values_ = std::move(*loaded);
+    dirty_ = false;
+    return true;
+}
+
 std::optional<Prefs::Values> Prefs::parse(const std::string& text, std::string& problem) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A number too large for a double ("1e400") is an out_of_range error, not a parse error.
         problem = std::string("it is not valid JSON: ") + e.what();
         return std::nullopt;
     }

@@ -29,6 +29,9 @@ public:
     /// or parsed is moved aside under a new "<name>.corrupt-N" (a warning names both paths) and the
     /// store starts empty. Returns false when the content could not be loaded.
     bool open(const std::filesystem::path& file);
+    /// Replaces the store with what the text of a prefs file holds, bound to no file. On text
+    /// `open()` would refuse, returns false with the reason and the store is left as it was.
+    bool loadText(const std::string& text, std::string& problem);
     /// The file under the user's data directory ($XDG_DATA_HOME or
     /// ~/.local/share)/pondrage/prefs.json; empty when the user has no usable home.
     static std::filesystem::path defaultPath();
