@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/register.h"
 #include "engine/ui/widgets.h"
+#include "tests/support/param_name.h"
 
 #include <filesystem>
 #include <fstream>
@@ -327,7 +328,8 @@ TEST_P(BadSceneFiles, AreRejectedWithTheirMessageAndBuildNothing) {
     EXPECT_TRUE(scene.roots().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadSceneFiles, ::testing::ValuesIn(kBadCases));
+INSTANTIATE_TEST_SUITE_P(Table, BadSceneFiles, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return test_support::paramName(info.param.what); });
 
 TEST_F(SceneLoaderTest, EveryProblemInAFileIsReportedNotJustTheFirst) {
     const std::string text = R"({"objects": [

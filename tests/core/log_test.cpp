@@ -1,5 +1,6 @@
 // The log and the trace: line format, clock stamps, sinks and channels.
 #include "core_fixture.h"
+#include "tests/support/param_name.h"
 
 #include <sstream>
 
@@ -35,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{36000, 600.0, "app", "quit", "F36000 T600.000 app quit"},
                       FormatCase{3, 0.05, "log", "", "F3 T0.050 log "},
                       FormatCase{3, 0.05, "log", "hitcount: 2 \"x\"",
-                                 "F3 T0.050 log hitcount: 2 \"x\""}));
+                                 "F3 T0.050 log hitcount: 2 \"x\""}),
+    [](const auto& info) { return test_support::paramName(info.param.line); });
 
 TEST_F(CoreTest, TraceTimeIsTheUnscaledClockAndGoesOnWhileFrozen) {
     std::ostringstream out;

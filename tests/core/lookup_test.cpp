@@ -1,5 +1,6 @@
 // Finding objects and components: by tag, by type, through the hierarchy and by path.
 #include "core_fixture.h"
+#include "tests/support/param_name.h"
 
 using coretest::CoreTest;
 using coretest::Probe;
@@ -129,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"Town", "Town"}, PathCase{"Town/Street/Car2", "Town/Street/Car2"},
                       PathCase{"Town/Park/Goose", "Town/Park/Goose"}, PathCase{"Music", "Music"},
                       PathCase{"Street", ""}, PathCase{"Town/Car2", ""},
-                      PathCase{"Town/Street/Car3", ""}, PathCase{"", ""}, PathCase{"Town/", ""}));
+                      PathCase{"Town/Street/Car3", ""}, PathCase{"", ""}, PathCase{"Town/", ""}),
+    // Two paths fold to the same words ("Town", "Town/"): the case number keeps them apart.
+    [](const auto& info) {
+        return std::to_string(info.index) + "_" + test_support::paramName(info.param.path);
+    });
 
 TEST_F(Lookup, RelativePathFromAnObject) {
     EXPECT_EQ(town->find("Street/Car1"), car1);

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{6, "Attack into 4 Cars and each car explode on 3 hits ,then destroy 4 Yellow "
                     "containers each container explode on 3 hits and at the end hit 2 Wooden "
                     "Barrels!"},
-        TextCase{7, "Wreck everything you see !"}));
+        TextCase{7, "Wreck everything you see !"}),
+    [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST(ObjectiveText, OtherLevelKeepsAuthoredText) {
     LevelScene scene(testName());

@@ -48,8 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Level 7 shows its target but completes only through its objectives.
                       CompletionCase{7, 3, false, "3 / 3"}, CompletionCase{7, 9, false, "9 / 3"},
                       // Beyond the loader's levels the table still gives the target to show.
-                      CompletionCase{12, 1, false, "1 / 1"},
-                      CompletionCase{16, 1, false, "1 / 0"}));
+                      CompletionCase{12, 1, false, "1 / 1"}, CompletionCase{16, 1, false, "1 / 0"}),
+    [](const auto& info) {
+        return "Level" + std::to_string(info.param.level) + "_Hits" +
+               std::to_string(info.param.hits);
+    });
 
 TEST(CompletionRule, CountThatJumpsPastTheTargetNeverCompletes) {
     // Two barrels counted in the same frame take level 1 from 1 straight to 3: the count never

@@ -32,7 +32,8 @@ TEST_P(LoadLevel, OpensOnlyItsContentAndPlacesTheGoose) {
     EXPECT_NEAR(std::abs(glm::dot(goat.rotation(), start.rotation())), 1.0f, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LoadLevel, ::testing::Range(1, 8));
+INSTANTIATE_TEST_SUITE_P(Levels, LoadLevel, ::testing::Range(1, 8),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST(LoadLevel, OtherLevelLeavesTheSceneAsAuthored) {
     for (int level : {0, 8, 12}) {

@@ -1,4 +1,5 @@
 #include "level_scene.h"
+#include "tests/support/param_name.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimerDisplay,
                                            ShownCase{59.6f, "0:59"}, ShownCase{65.0f, "1:05"},
                                            ShownCase{360.0f, "6:00"}, ShownCase{9.5f, "0:10"},
                                            ShownCase{8.49f, "0:08"}, ShownCase{0.4f, "0:00"},
-                                           ShownCase{659.0f, "10:59"}));
+                                           ShownCase{659.0f, "10:59"}),
+                         [](const auto& info) {
+                             return "Shows_" + test_support::paramName(info.param.shown);
+                         });
 
 TEST(TimerFormat, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(Timer::format(0.0f, 0.5f), "0:01");

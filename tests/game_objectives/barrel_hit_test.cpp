@@ -307,7 +307,8 @@ TEST_P(VehicleTargetTest, PausedGameHoldsTheWreck) {
     EXPECT_NEAR(engine.time().unscaledTime - real0, 8.0, 2 * kFrame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, VehicleTargetTest, ::testing::Values("car", "container"));
+INSTANTIATE_TEST_SUITE_P(Kinds, VehicleTargetTest, ::testing::Values("car", "container"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(BarrelHitTest, EnvironmentIsPushedOnEveryContactAndNeverCounted) {
     build("environment");

@@ -12,6 +12,7 @@
 #include "engine/vehicle/vehicle.h"
 #include "game/player/animation_loader.h"
 #include "game/state/game_constants.h"
+#include "tests/support/param_name.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -127,6 +128,18 @@ TEST_P(AnimationLoaderBands, PicksTheGait) {
     }
 }
 
+std::string gaitName(AnimationLoader::Gait gait) {
+    switch (gait) {
+    case AnimationLoader::Gait::Forward:
+        return "Forward";
+    case AnimationLoader::Gait::Backward:
+        return "Backward";
+    case AnimationLoader::Gait::Stand:
+        return "Stand";
+    }
+    return "Unknown";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Edges, AnimationLoaderBands,
     ::testing::Values(
@@ -135,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         Band{0.0f, AnimationLoader::Gait::Stand}, Band{-0.005f, AnimationLoader::Gait::Stand},
         Band{-0.01f, AnimationLoader::Gait::Backward}, Band{-1.0f, AnimationLoader::Gait::Backward},
         Band{-1.2f, AnimationLoader::Gait::Stand},
-        Band{std::numeric_limits<float>::quiet_NaN(), AnimationLoader::Gait::Stand}));
+        Band{std::numeric_limits<float>::quiet_NaN(), AnimationLoader::Gait::Stand}),
+    [](const auto& info) {
+        return "Axis_" + test_support::paramName(info.param.value) + "_" +
+               gaitName(info.param.gait);
+    });
 
 TEST_F(AnimationLoaderTest, ReadsTheAxisTheDrivingSettingsName) {
     engine::VehicleSettings::of(engine).verticalAxis = "Throttle";

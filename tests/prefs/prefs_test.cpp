@@ -178,7 +178,7 @@ TEST_F(PrefsTest, BrokenFileIsMovedAsideAndStoreStartsEmpty) {
         R"({"floats":{"a":1e60}})",
         R"({"ints":{"a":1},"floats":{"a":2.0}})",
         R"({"version":2,"ints":{"a":1}})",
-        R"({"version":1e390})",         // beyond any double
+        R"({"version":1e390})", // beyond any double
         R"({"floats":{"a":-1e400}})",
         "\x89PNG\r\n\x1a\n",
     };
