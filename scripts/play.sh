@@ -5,4 +5,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release pondrage
+# The run keeps progress and analytics where the player's own game would; say where.
+case "$*" in
+    *--prefs*) ;;
+    *)
+        data="${XDG_DATA_HOME:-}"
+        [[ "$data" == /* ]] || data="${HOME:-~}/.local/share"
+        echo "play.sh: progress in $data/pondrage/prefs.json, analytics events appended to" \
+            "$data/pondrage/analytics.jsonl (pass --prefs FILE to keep them elsewhere)" >&2
+        ;;
+esac
 exec "$root/build/app/pondrage" play --headless --bot --levels 1-6 "$@"

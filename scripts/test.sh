@@ -1,37 +1,107 @@
 #!/usr/bin/env bash
-# Builds everything and runs every check: unit tests (normal and sanitizer builds), the content
-# validator, the fuzz target build, and one full bot playthrough.
-set -euo pipefail
+# Builds everything and runs every check: the format check, unit tests in three builds (release;
+# GCC with AddressSanitizer and UBSan; clang with its whole UBSan set), the content validator,
+# short runs of the fuzz targets, a short soak and kill test, and one full bot playthrough.
+# One line a step; a failing step shows the end of its log (all logs: build/test-logs/). The
+# last line counts every test and check: "tests: N passed, 0 failed".
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="${JOBS:-$(nproc)}"
-"$root/scripts/install-deps.sh"
+export JOBS="${JOBS:-$(nproc)}"
+logs="$root/build/test-logs"
+mkdir -p "$logs"
+passed=0
+failed=0
 
-echo "== format check"
-files=$(cd "$root" && git ls-files '*.cpp' '*.h' 2>/dev/null || true)
-if [ -n "$files" ]; then
-    (cd "$root" && clang-format --dry-run --Werror $files)
-fi
+finish() {
+    echo "tests: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit
+}
 
-echo "== release build"
-"$root/scripts/build.sh" release
-echo "== release tests"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+# step NAME COMMAND...: runs it quietly; on failure shows the log's end and stops.
+step() {
+    local name="$1"; shift
+    local log="$logs/${name// /_}.log" start=$SECONDS
+    if "$@" >"$log" 2>&1; then
+        echo "ok   $name ($((SECONDS - start)) s)"
+    else
+        echo "FAIL $name; the end of $log:"
+        tail -n 40 "$log"
+        failed=$((failed + 1))
+        finish
+    fi
+}
 
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-"$root/scripts/build.sh" asan
-echo "== sanitizer tests"
+# check NAME COMMAND...: a check that counts as one test; its last line is shown.
+check() {
+    local name="$1"; shift
+    local log="$logs/${name// /_}.log" start=$SECONDS
+    if "$@" >"$log" 2>&1; then
+        echo "ok   $name: $(tail -n 1 "$log") ($((SECONDS - start)) s)"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name; the end of $log:"
+        tail -n 20 "$log"
+        failed=$((failed + 1))
+    fi
+}
+
+# unit_tests NAME BUILD_DIR: the ctest summary line, and every failing test with its output.
+unit_tests() {
+    local name="$1" dir="$2"
+    local log="$logs/${name// /_}.log" start=$SECONDS
+    ctest --test-dir "$dir" --output-on-failure -j"$JOBS" >"$log" 2>&1
+    local summary
+    summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)"
+    if [ -z "$summary" ]; then
+        echo "FAIL $name: ctest gave no summary; the end of $log:"
+        tail -n 40 "$log"
+        failed=$((failed + 1))
+        return
+    fi
+    local bad total
+    bad="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+    total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")"
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    if [ "$bad" -eq 0 ]; then
+        echo "ok   $name ($((SECONDS - start)) s)"
+    else
+        echo "FAIL $name (output of each failure in $log):"
+        sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || true
+    fi
+    echo "     $summary"
+}
+
+format_check() {
+    cd "$root" && clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
+}
+
+playthrough() {
+    local data
+    data="$(mktemp -d)"
+    "$root/build/app/pondrage" play --headless --bot --levels 1-6 --prefs "$data/prefs.json" \
+        --analytics-file "$data/analytics.jsonl" --quiet-ui >"$root/build/playthrough.log"
+    local status=$?
+    rm -rf "$data"
+    tail -n 1 "$root/build/playthrough.log"
+    return $status
+}
+
+step "install packages" "$root/scripts/install-deps.sh"
+check "format" format_check
+step "release build" "$root/scripts/build.sh" release
+unit_tests "release tests" "$root/build"
+step "sanitizer build (GCC, AddressSanitizer + UBSan)" "$root/scripts/build.sh" asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
-
-echo "== content validation"
-"$root/build/app/pondrage" validate "$root/content"
-
-echo "== fuzz target: build and a short run of the scene loader"
-"$root/fuzz/run_scene_loader.sh" 10 2>&1 | grep -E "^(Done|#[0-9]+ *DONE)|ERROR|SUMMARY" || true
-test -z "$(ls -A "$root/build-fuzz/crashes" 2>/dev/null)" || { echo "fuzz: crash inputs in build-fuzz/crashes"; exit 1; }
-
-echo "== bot playthrough, levels 1 to 6"
-data="$(mktemp -d)"
-"$root/build/app/pondrage" play --headless --bot --levels 1-6 --prefs "$data/prefs.json" \
-    --analytics-file "$data/analytics.jsonl" --quiet-ui >"$root/build/playthrough.log"
-tail -n 1 "$root/build/playthrough.log"
+    unit_tests "sanitizer tests" "$root/build-asan"
+step "clang UBSan build" "$root/scripts/build.sh" ubsan
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 unit_tests "clang UBSan tests" "$root/build-ubsan"
+check "content validation" "$root/build/app/pondrage" validate "$root/content"
+for target in scene_loader prefs replay script; do
+    check "fuzz $target" "$root/fuzz/run.sh" "$target" 5
+done
+check "soak" "$root/scripts/soak.sh" 20000
+check "kill test" "$root/scripts/kill.sh" 20
+check "bot playthrough" playthrough
+finish

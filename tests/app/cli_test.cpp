@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--replay", "x.replay", "--level", "2"},
                 "--level cannot be combined with --replay"},
         Refused{"ReplayWithBot", {"--replay", "x.replay", "--bot"}, "leave out --bot"},
+        Refused{"SoakOfNoFrames", {"--soak", "0"}, "--soak takes a number of frames from 1"},
+        Refused{"SoakPastADay", {"--soak", "5184001"}, "--soak takes a number of frames"},
+        Refused{"SoakWithBot", {"--soak", "100", "--bot"}, "--soak plays random inputs"},
         Refused{"UnknownOption", {"--speed", "9"}, "--speed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
