@@ -369,7 +369,8 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     if (e.prefs().lastSaveFailed()) {
         err << "play: the preferences could not be saved"
             << (e.prefs().path() ? " to " + e.prefs().path()->string() : std::string()) << '\n';
-        lostOutput = true;
+        // A player in a window played on regardless; only runs asked to keep a record fail.
+        if (!options.session.window) lostOutput = true;
     }
 
     int status = 0;

@@ -15,7 +15,12 @@ esac
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPONDRAGE_FUZZ=ON \
     -DPONDRAGE_TESTS=OFF -DPONDRAGE_BENCH=OFF >/dev/null
-cmake --build "$build" --target "fuzz_$target" -j"${JOBS:-$(nproc)}" >/dev/null
+# Quiet unless the build fails: then its errors are the answer.
+if ! cmake --build "$build" --target "fuzz_$target" -j"${JOBS:-$(nproc)}" >"$build/build-$target.log" 2>&1; then
+    grep -E -m20 "error|FAILED" "$build/build-$target.log" >&2
+    echo "fuzz $target: the fuzz target does not build; see $build/build-$target.log" >&2
+    exit 1
+fi
 corpus="$build/corpus/$target"
 mkdir -p "$corpus" "$build/crashes"
 seeds=("$root/fuzz/corpus/$target")
