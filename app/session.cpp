@@ -12,6 +12,7 @@
 #include "engine/sdk/ad_quality.h"
 #include "engine/sdk/analytics.h"
 #include "engine/sdk/attribution.h"
+#include "engine/services.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/ad_manager.h"
 #include "game/frontend/content_checks.h"
@@ -38,10 +39,6 @@ bool Session::init(std::string& error) {
     // Each session is a fresh app start as far as the shared game state is concerned.
     game::GameConstants::resetForNewProcess();
 
-    engine::registerEngineTypes(e.types());
-    game::registerTypes(e.types());
-    game::linkPackages(e);
-
     e.platform().setHeadless(options_.headless);
     e.platform().setInternetReachable(!options_.offline);
     const std::filesystem::path prefsFile =
@@ -59,25 +56,33 @@ bool Session::init(std::string& error) {
     if (const char* key = std::getenv("PONDRAGE_AD_APP_KEY"); key && *key)
         game::AdManager::settings.appKey = key;
 
+    // Animation first: the frame's poses are set before anything reads them.
     e.addSubsystem(std::make_unique<engine::AnimationSystem>());
-    auto& ads = e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
     if (!isAdSdkMode(options_.adSdk)) {
         error =
             "play: --ad-sdk takes ready, slow, no-fill or stuck, not \"" + options_.adSdk + "\"\n";
         return false;
     }
-    if (options_.adSdk == "slow") ads.setInitializationSeconds(6.0);
-    if (options_.adSdk == "no-fill") ads.setFilled(false);
-    if (options_.adSdk == "stuck") ads.setNeverInitializes(true);
-    e.addSubsystem(std::make_unique<engine::AdQualitySdk>(e.log()));
-    e.addSubsystem(std::make_unique<engine::AttributionSdk>(e.log()));
-    auto& analytics = e.addSubsystem(std::make_unique<engine::AnalyticsSdk>(e.log()));
-    analytics.setClock(&e.time());
-    // Events go beside the preferences unless told otherwise, so a run with its own prefs file
-    // never grows the player's real analytics file.
-    analytics.setFile(options_.analyticsFile ? *options_.analyticsFile
-                      : options_.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
-                                             : engine::AnalyticsSdk::defaultFile());
+    engine::ServiceOptions services;
+    services.addSdks = [&](engine::Engine& e) {
+        auto& ads = e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
+        if (options_.adSdk == "slow") ads.setInitializationSeconds(6.0);
+        if (options_.adSdk == "no-fill") ads.setFilled(false);
+        if (options_.adSdk == "stuck") ads.setNeverInitializes(true);
+        e.addSubsystem(std::make_unique<engine::AdQualitySdk>(e.log()));
+        e.addSubsystem(std::make_unique<engine::AttributionSdk>(e.log()));
+        auto& analytics = e.addSubsystem(std::make_unique<engine::AnalyticsSdk>(e.log()));
+        analytics.setClock(&e.time());
+        // Events go beside the preferences unless told otherwise, so a run with its own prefs
+        // file never grows the player's real analytics file.
+        analytics.setFile(options_.analyticsFile ? *options_.analyticsFile
+                          : options_.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
+                                                 : engine::AnalyticsSdk::defaultFile());
+    };
+    engine::createServices(e, services);
+    engine::registerEngineTypes(e.types());
+    game::registerTypes(e.types());
+    game::linkPackages(e);
 
     std::vector<std::string> errors;
     registerContent(errors);
@@ -86,8 +91,8 @@ bool Session::init(std::string& error) {
         engine::ModelLibrary models =
             engine::ModelLibrary::load(engine::modelsFilePath(options_.contentDir), errors);
         if (errors.empty()) {
-            // After the physics, so the renderer notes the bodies' poses after each step.
-            engine::PhysicsWorld::of(e);
+            // After the services (physics among them), so the renderer notes the bodies' poses
+            // after each step.
             auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
             render.setModels(std::move(models));
             engine::WindowConfig window = options_.windowConfig;

@@ -7,6 +7,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/services.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -31,6 +32,7 @@ public:
 
 std::unique_ptr<engine::Engine> town() {
     auto e = std::make_unique<engine::Engine>();
+    engine::createServices(*e);
     e->scenes().add("town", [](engine::Scene& s, std::vector<std::string>&) {
         s.createObject("Ground").addComponent<engine::PlaneCollider>();
         for (int i = 0; i < kBodies; ++i) {

@@ -8,8 +8,7 @@
 namespace engine {
 
 OnScreenControls& OnScreenControls::of(Engine& engine) {
-    if (auto* c = engine.subsystem<OnScreenControls>()) return *c;
-    return engine.addSubsystem(std::make_unique<OnScreenControls>(engine.input()));
+    return engine.require<OnScreenControls>("on-screen controls");
 }
 
 void OnScreenControls::setAxis(std::string_view name, float value) {

@@ -20,7 +20,7 @@ class OnScreenControls : public Subsystem {
 public:
     explicit OnScreenControls(Input& input) : input_(input) {}
 
-    /// The engine's on-screen controls; added when there are none yet.
+    /// The engine's on-screen controls (created with the services, engine/services.h).
     static OnScreenControls& of(Engine& engine);
 
     // ---- Axes (unclamped; 0 when nothing set them) ----

@@ -1,15 +1,31 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace engine {
+
+std::size_t detail::nextServiceId() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void Engine::missingService(const char* what) {
+    log_.error(std::string("the engine has no ") + what +
+               "; create the services before the first scene (engine/services.h)");
+    std::fflush(stdout);
+    std::abort();
+}
 
 namespace {
 constexpr std::uint32_t kListHook[3] = {kHookUpdate, kHookLateUpdate, kHookFixedUpdate};
 } // namespace
 
 Engine::Engine(EngineConfig config)
-    : config_(config), prefs_(log_), platform_(log_), random_(config.seed) {
+    : config_(config), prefs_(log_), platform_(std::make_unique<HeadlessPlatform>(log_)),
+      random_(config.seed) {
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;
     log_.setClock(&time_);

@@ -73,6 +73,16 @@ private:
 
 /// Watches scene objects from outside them (the UI trace, a renderer mirroring the scene). Called
 /// in the middle of a change: it reads, it does not change the scene.
+namespace detail {
+std::size_t nextServiceId();
+/// A small dense number per service type, for lookup without a scan.
+template <class T>
+std::size_t serviceId() {
+    static const std::size_t id = nextServiceId();
+    return id;
+}
+} // namespace detail
+
 class ObjectObserver {
 public:
     virtual ~ObjectObserver() = default;
@@ -99,7 +109,10 @@ public:
     const Time& time() const { return time_; }
     Log& log() { return log_; }
     Prefs& prefs() { return prefs_; }
-    Platform& platform() { return platform_; }
+    Platform& platform() { return *platform_; }
+    /// Replaces the headless platform the engine starts with (the app's window), before the
+    /// first scene.
+    void setPlatform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
     Input& input() { return input_; }
     Random& random() { return random_; }
     /// An independent generator derived from the run's seed and a stream name (the bot's, say),
@@ -168,18 +181,47 @@ public:
     }
     void removeObserver(const ObjectObserver& o);
 
-    // ---- Subsystems ----
+    // ---- Services ----
+    // Created once, before the first scene, in the order of engine/services.h; nothing creates a
+    // service on first use. Looked up by type without a scan: hot paths still keep the pointer.
+
+    /// A part of the engine that takes part in the frame (see the frame order above). Subsystems
+    /// hear of the frame in the order they were added. It is also the service of its type.
     template <class T>
     T& addSubsystem(std::unique_ptr<T> s) {
         T& ref = *s;
         subsystems_.push_back(std::move(s));
+        provide(ref);
         return ref;
     }
+    /// A plain service (settings shared by every scene): owned by the engine, no frame hooks.
+    template <class T>
+    T& addService(std::unique_ptr<T> s) {
+        T& ref = *s;
+        ownedServices_.push_back(std::shared_ptr<void>(std::move(s)));
+        provide(ref);
+        return ref;
+    }
+    /// The service of exactly this type, or null when none was created.
+    template <class T>
+    T* service() const {
+        const std::size_t id = detail::serviceId<T>();
+        return id < services_.size() ? static_cast<T*>(services_[id]) : nullptr;
+    }
+    /// A subsystem of this type or derived from it (a scan: for set-up and tests, not per frame).
     template <class T>
     T* subsystem() const {
+        if (T* t = service<T>()) return t;
         for (const auto& s : subsystems_)
             if (auto* t = dynamic_cast<T*>(s.get())) return t;
         return nullptr;
+    }
+    /// The service of this type; a missing one is a set-up fault: the error is logged and the
+    /// program stops, rather than a part of the engine appearing half made.
+    template <class T>
+    T& require(const char* what) {
+        if (T* t = service<T>()) return *t;
+        missingService(what);
     }
 
     // ---- App lifetime ----
@@ -203,6 +245,14 @@ private:
     friend class Component;
     enum List { kUpdate = 0, kLate = 1, kFixed = 2 };
 
+    template <class T>
+    void provide(T& service) {
+        const std::size_t id = detail::serviceId<T>();
+        if (services_.size() <= id) services_.resize(id + 1, nullptr);
+        // The first of a type stays the service; a second only takes part in the frame.
+        if (!services_[id]) services_[id] = &service;
+    }
+    [[noreturn]] void missingService(const char* what);
     void registerComponent(Component& c);
     void notifyActiveSet(Object& o, bool active);
     void componentLive(Component& c, bool live);
@@ -232,13 +282,15 @@ private:
     Time time_;
     Log log_;
     Prefs prefs_;
-    Platform platform_;
+    std::unique_ptr<Platform> platform_;
     Input input_;
     Random random_;
     TypeRegistry types_;
     SceneRegistry scenes_;
     std::vector<std::unique_ptr<Subsystem>> subsystems_;
     std::vector<std::unique_ptr<ObjectObserver>> observers_;
+    std::vector<std::shared_ptr<void>> ownedServices_;
+    std::vector<void*> services_; ///< by detail::serviceId
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

@@ -234,8 +234,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    if (PhysicsWorld* w = engine.subsystem<PhysicsWorld>()) return *w;
-    return engine.addSubsystem(std::make_unique<PhysicsWorld>());
+    return engine.require<PhysicsWorld>("physics world");
 }
 
 void PhysicsWorld::setGravity(const Vec3& g) {

@@ -52,6 +52,8 @@ std::string printable(std::string_view url) {
 
 Platform::Platform(Log& log) : log_(log) {}
 
+Platform::~Platform() = default;
+
 std::string Platform::urlProblem(std::string_view url) {
     if (url.empty()) return "the address is empty";
     if (url.size() > kMaxUrlLength)

@@ -1,6 +1,10 @@
 #pragma once
 // Platform services the game asks of the device: opening links, reachability, app lifetime,
-// screen settings.
+// screen settings; and, for the app's loop, the device's window and events.
+//
+// `Platform` is the interface the engine and the app hold. `HeadlessPlatform` is the one for
+// tests, CI and the bot (no window, no events); the windowed one (SDL2) implements the same
+// three calls: pumpEvents, windowSize, present.
 
 #include <cstddef>
 #include <functional>
@@ -10,7 +14,14 @@
 
 namespace engine {
 
+class Input;
 class Log;
+
+struct WindowSize {
+    int width = 1280;
+    int height = 720;
+    bool operator==(const WindowSize&) const = default;
+};
 
 enum class ScreenOrientation {
     Portrait,
@@ -23,6 +34,18 @@ enum class ScreenOrientation {
 class Platform {
 public:
     explicit Platform(Log& log);
+    virtual ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // ---- The device (what a windowed platform provides) ----
+    /// Takes the device's pending events into `input` (keys, pointer, window changes). False
+    /// when the user closed the window or the system asks the app to quit.
+    virtual bool pumpEvents(Input& input) = 0;
+    /// The drawable size in pixels.
+    virtual WindowSize windowSize() const = 0;
+    /// Shows what was drawn for this frame (a buffer swap); nothing without a window.
+    virtual void present() {}
 
     /// Opens an http or https address in the user's browser. Anything else (another scheme, spaces,
     /// control characters) is refused with an error line, where the address is shown escaped so it
@@ -62,6 +85,19 @@ private:
     ScreenOrientation orientation_ = ScreenOrientation::AutoRotation;
     int sleepTimeout_ = -2;
     std::vector<std::string> opened_;
+};
+
+/// No window and no events: tests, CI and the bot. Its size is the one screenshots and layout
+/// assume when nothing else says.
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(Log& log) : Platform(log) { setHeadless(true); }
+    bool pumpEvents(Input&) override { return true; }
+    WindowSize windowSize() const override { return size_; }
+    void setWindowSize(WindowSize size) { size_ = size; }
+
+private:
+    WindowSize size_;
 };
 
 } // namespace engine

@@ -26,8 +26,7 @@ float approach(float from, float to, float step) {
 } // namespace
 
 VehicleSettings& VehicleSettings::of(Engine& engine) {
-    if (auto* s = engine.subsystem<VehicleSettings>()) return *s;
-    return engine.addSubsystem(std::make_unique<VehicleSettings>());
+    return engine.require<VehicleSettings>("vehicle settings");
 }
 
 void VehicleController::describe(TypeBuilder<VehicleController>& t) {
@@ -62,9 +61,11 @@ float VehicleController::forwardSpeed() const {
 }
 
 void VehicleController::awake() {
-    // The game reads the shared settings and controls as soon as a vehicle exists.
-    const VehicleSettings& settings = VehicleSettings::of(engine());
-    OnScreenControls& controls = OnScreenControls::of(engine());
+    // Held from here on: the fixed step reads them every time.
+    settings_ = &VehicleSettings::of(engine());
+    controls_ = &OnScreenControls::of(engine());
+    const VehicleSettings& settings = *settings_;
+    OnScreenControls& controls = *controls_;
     // The on-screen pedals move the throttle axis too, so whatever reads the throttle (the
     // goose's animation, say) sees the same input in button mode as in joystick mode.
     controls.bindButtonToAxis(gasButton, settings.verticalAxis, 1.0f);
@@ -82,13 +83,13 @@ void VehicleController::awake() {
 }
 
 int VehicleController::activeControlMode() const {
-    const VehicleSettings& s = VehicleSettings::of(engine());
+    const VehicleSettings& s = settings_ ? *settings_ : VehicleSettings::of(engine());
     return s.controlModeSource ? s.controlModeSource() : controlMode;
 }
 
 void VehicleController::readInput() {
-    const VehicleSettings& s = VehicleSettings::of(engine());
-    const OnScreenControls& c = OnScreenControls::of(engine());
+    const VehicleSettings& s = *settings_;
+    const OnScreenControls& c = *controls_;
     auto held = [&](const std::string& b) { return c.isHeld(b) ? 1.0f : 0.0f; };
     if (activeControlMode() == 1) {
         throttle_ = held(gasButton) - held(brakeButton);

@@ -17,7 +17,6 @@
 // kinematic or missing body is left alone.
 
 #include "engine/core/component.h"
-#include "engine/core/subsystem.h"
 
 #include <functional>
 #include <string>
@@ -25,12 +24,14 @@
 namespace engine {
 
 class Engine;
+class OnScreenControls;
 class RigidBody;
 
-/// Driving settings shared by every vehicle, kept across scene loads.
-class VehicleSettings : public Subsystem {
+/// Driving settings shared by every vehicle, kept across scene loads: plain settings, created
+/// with the engine's services (engine/services.h).
+class VehicleSettings {
 public:
-    /// The engine's settings; added with their defaults when there are none yet.
+    /// The engine's settings.
     static VehicleSettings& of(Engine& engine);
 
     /// Button mode steers with the on-screen wheel.
@@ -89,6 +90,8 @@ public:
 private:
     void readInput();
 
+    const VehicleSettings* settings_ = nullptr; ///< the engine's, from awake on
+    OnScreenControls* controls_ = nullptr;
     float throttle_ = 0.0f;
     float steering_ = 0.0f;
     bool handbrake_ = false;

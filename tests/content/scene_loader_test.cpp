@@ -7,6 +7,7 @@
 #include "engine/register.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/param_name.h"
+#include "tests/support/test_engine.h"
 
 #include <filesystem>
 #include <fstream>
@@ -41,7 +42,7 @@ protected:
         return engine.loadSceneNow(name);
     }
 
-    engine::Engine engine;
+    test_support::TestEngine engine;
 };
 
 TEST_F(SceneLoaderTest, FixtureSetsEveryFieldKindAndResolvesBothReferenceKinds) {
@@ -308,7 +309,7 @@ protected:
         engine::registerEngineTypes(engine.types());
         registerTestTypes(engine.types());
     }
-    engine::Engine engine;
+    test_support::TestEngine engine;
 };
 
 TEST_P(BadSceneFiles, AreRejectedWithTheirMessageAndBuildNothing) {

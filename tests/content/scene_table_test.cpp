@@ -7,6 +7,7 @@
 #include "engine/register.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,7 @@ class RegisterScenes : public ::testing::Test {
 protected:
     RegisterScenes() : content("register") { engine::registerEngineTypes(engine.types()); }
     TempContent content;
-    engine::Engine engine;
+    test_support::TestEngine engine;
 };
 
 TEST_F(RegisterScenes, RegistersEveryListedSceneInBuildOrderAndLoadsTheFirst) {

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "tests/support/test_engine.h"
 
 #include <algorithm>
 #include <functional>
@@ -111,7 +112,7 @@ public:
 class CoreTest : public ::testing::Test {
 protected:
     Journal journal; // first: the engine's teardown still writes into it
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
 
     /// Registers a scene built by `build`.

@@ -1,5 +1,6 @@
 // Game time: scale, frame durations, the clamp on long frames, and deterministic stepping.
 #include "core_fixture.h"
+#include "tests/support/test_engine.h"
 
 #include <sstream>
 
@@ -62,7 +63,7 @@ TEST_F(CoreTest, ComponentsReadTheFramesDurationInUpdate) {
 TEST_F(CoreTest, MaximumFrameDurationIsConfigurable) {
     engine::EngineConfig config;
     config.maximumDeltaTime = 0.1f;
-    engine::Engine e(config);
+    test_support::TestEngine e(config);
     e.tick(1.0f);
     EXPECT_FLOAT_EQ(e.time().deltaTime, 0.1f);
 }
@@ -81,7 +82,7 @@ namespace {
 
 /// A small scene whose trace depends on everything the frame loop does.
 std::string runTrace(int frames) {
-    engine::Engine e;
+    test_support::TestEngine e;
     std::ostringstream out;
     engine::StreamSink trace(e.log(), out);
     e.scenes().add("Level", [](engine::Scene& s, std::vector<std::string>&) {

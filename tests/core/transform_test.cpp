@@ -1,6 +1,7 @@
 // Transform conventions: Euler angles, local and world space, look-at and rotations.
 #include "core_fixture.h"
 #include "engine/core/math.h"
+#include "tests/support/test_engine.h"
 
 #include <cmath>
 
@@ -56,7 +57,7 @@ TEST_P(EulerConvention, RotatesVectorsAsYawAfterPitchAfterRoll) {
     const EulerCase& c = GetParam();
     EXPECT_TRUE(near(engine::eulerToQuat(c.euler) * c.in, c.out));
     // The same through an object's transform.
-    engine::Engine e;
+    test_support::TestEngine e;
     engine::Scene s(e, "S");
     engine::Object& o = s.createObject("O");
     o.setEulerAngles(c.euler);

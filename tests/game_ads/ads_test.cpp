@@ -6,6 +6,7 @@
 #include "game/ads/analytics.h"
 #include "game/ads/olvo_ad_handler.h"
 #include "game/state/game_constants.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,7 +55,7 @@ protected:
         return n;
     }
 
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink trace{engine.log()};
     engine::AdMediationSdk* sdk = nullptr;
 };
@@ -202,7 +203,7 @@ TEST(AnalyticsNames, ValueInDefaultNumberText) {
 
 TEST(NoManager, FacadesDoNothingWithoutOne) {
     ASSERT_EQ(AdManager::instance, nullptr);
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink trace(engine.log());
     engine.addSubsystem(std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
     OlvoAdHandler::showSuccessInterstitial();

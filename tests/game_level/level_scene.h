@@ -17,6 +17,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/timer.h"
 #include "game/state/game_constants.h"
+#include "tests/support/test_engine.h"
 
 #include <filesystem>
 #include <memory>
@@ -116,7 +117,7 @@ public:
             frame();
     }
 
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink trace{engine.log()};
     engine::AdMediationSdk* ads = nullptr;
     engine::AnalyticsSdk* analytics = nullptr;

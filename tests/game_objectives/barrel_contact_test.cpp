@@ -10,6 +10,7 @@
 #include "engine/vehicle/vehicle.h"
 #include "game/objectives/barrel_hit.h"
 #include "game/state/game_constants.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -21,7 +22,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class BarrelContactTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     engine::Object* goose = nullptr;
     engine::Object* barrel = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/physics/rigid_body.h"
 #include "game/objectives/barrel_hit.h"
 #include "game/state/game_constants.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -24,7 +25,7 @@ using game::GameConstants;
 
 class BarrelHitTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     engine::Object* player = nullptr;
     engine::Object* target = nullptr;

@@ -13,6 +13,7 @@
 #include "game/player/animation_loader.h"
 #include "game/state/game_constants.h"
 #include "tests/support/param_name.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -28,7 +29,7 @@ using game::AnimationLoader;
 
 class AnimationLoaderTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     engine::Object* root = nullptr;
     engine::Object* model = nullptr;

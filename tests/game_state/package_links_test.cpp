@@ -9,6 +9,7 @@
 #include "engine/vehicle/vehicle.h"
 #include "game/state/game_constants.h"
 #include "game/state/package_links.h"
+#include "tests/support/test_engine.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using game::GameConstants;
 
 class PackageLinks : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::Object* goose = nullptr;
 
     void SetUp() override {

@@ -1,4 +1,5 @@
 #include "physics_fixture.h"
+#include "tests/support/test_engine.h"
 
 using namespace physicstest;
 using engine::Object;
@@ -71,7 +72,7 @@ TEST_F(PhysicsTest, ABodylessColliderReportsTheObjectCarryingItsBody) {
 
 TEST_F(PhysicsTest, SameInputsGiveTheSamePoses) {
     auto run = [](std::vector<Vec3>& out) {
-        engine::Engine e;
+        test_support::TestEngine e;
         e.scenes().add("pile", [](engine::Scene& s, std::vector<std::string>&) {
             s.createObject("Ground").addComponent<engine::PlaneCollider>();
             for (int i = 0; i < 12; ++i) {

@@ -9,6 +9,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "tests/support/test_engine.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ private:
 
 class PhysicsTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
 
     /// Loads a scene built by `build`; its objects go live as a level's would.
     void load(std::function<void(engine::Scene&)> build) {

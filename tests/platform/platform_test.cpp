@@ -13,6 +13,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using engine::HeadlessPlatform;
 using engine::Log;
 using engine::MemorySink;
 using engine::Platform;
@@ -75,7 +76,7 @@ TEST(PlatformUrl, AcceptsOnlyPlainHttpAddresses) {
 TEST(PlatformUrl, HeadlessOpenIsTracedAndLaunchesNothing) {
     Log log;
     MemorySink sink(log);
-    Platform platform(log);
+    HeadlessPlatform platform(log);
     ASSERT_TRUE(platform.headless());
     // An opener that does not exist would fail loudly if anything were launched.
     platform.setOpener("pondrage-no-such-opener");
@@ -93,7 +94,7 @@ TEST(PlatformUrl, RefusedAddressesGiveOneCleanErrorLine) {
         SCOPED_TRACE(c.url);
         Log log;
         MemorySink sink(log);
-        Platform platform(log);
+        HeadlessPlatform platform(log);
         EXPECT_FALSE(platform.openUrl(c.url));
         EXPECT_TRUE(sink.texts("url").empty());
         EXPECT_TRUE(platform.openedUrls().empty());
@@ -121,7 +122,7 @@ TEST(PlatformUrl, LaunchPassesTheAddressAsOneArgumentWithoutAShell) {
 
     Log log;
     MemorySink sink(log);
-    Platform platform(log);
+    HeadlessPlatform platform(log);
     platform.setHeadless(false);
     platform.setOpener(opener.string());
     const fs::path marker = dir.path() / "PWNED";
@@ -144,7 +145,7 @@ TEST(PlatformUrl, LaunchPassesTheAddressAsOneArgumentWithoutAShell) {
 TEST(PlatformUrl, MissingOpenerIsAnErrorLine) {
     Log log;
     MemorySink sink(log);
-    Platform platform(log);
+    HeadlessPlatform platform(log);
     platform.setHeadless(false);
     platform.setOpener("pondrage-no-such-opener");
     EXPECT_FALSE(platform.openUrl("https://example.com/"));
@@ -157,7 +158,7 @@ TEST(PlatformUrl, MissingOpenerIsAnErrorLine) {
 
 TEST(PlatformState, ReachableUntilToldOtherwise) {
     Log log;
-    Platform platform(log);
+    HeadlessPlatform platform(log);
     EXPECT_TRUE(platform.internetReachable());
     platform.setInternetReachable(false);
     EXPECT_FALSE(platform.internetReachable());

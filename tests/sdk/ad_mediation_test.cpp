@@ -3,6 +3,7 @@
 #include "engine/core/random.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/callback_queue.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -319,7 +320,7 @@ TEST(CallbackQueueOrder, DueTimeThenPostingOrder) {
 // In the engine the callbacks arrive at the start of the frame whose real time reaches the load
 // time.
 TEST(AdSdkEngine, CallbacksArriveAtFrameBeginOnTheEngineClock) {
-    engine::Engine eng;
+    test_support::TestEngine eng;
     auto& sdk = eng.addSubsystem(std::make_unique<AdMediationSdk>(eng.log(), eng.random()));
     sdk.setFill(AdFormat::Interstitial, AdFill{1.0, 1.0, 0.01});
     std::vector<std::uint64_t> frames;

@@ -5,6 +5,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/vehicle/vehicle.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ constexpr float kFrame = 0.02f; // one fixed step a frame
 
 class Driving : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     Object* goose = nullptr;
 
     /// Flat ground, a goose body with a box and a controller, and optionally a wall ahead.

@@ -1,0 +1,17 @@
+#include "engine/services.h"
+
+#include "engine/controls/controls.h"
+#include "engine/core/engine.h"
+#include "engine/physics/physics_world.h"
+#include "engine/vehicle/vehicle.h"
+
+namespace engine {
+
+void createServices(Engine& e, const ServiceOptions& options) {
+    e.addSubsystem(std::make_unique<OnScreenControls>(e.input()));
+    e.addService(std::make_unique<VehicleSettings>());
+    if (options.addSdks) options.addSdks(e);
+    e.addSubsystem(std::make_unique<PhysicsWorld>());
+}
+
+} // namespace engine

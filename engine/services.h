@@ -1,0 +1,28 @@
+#pragma once
+// The engine's services beyond its core, created once per run by the app's Session (and by the
+// tests' engine, the same way), before the first scene, in this order:
+//
+//   1. on-screen controls   the virtual axes and buttons, over the engine's Input
+//   2. vehicle settings     the driving package's shared flags (plain settings)
+//   3. the SDK stand-ins    ads, ad quality, attribution, analytics: the app adds them here,
+//                           configured as its options say; they deliver callbacks at frame begin
+//   4. physics world        steps in each fixed step, after the components' fixed updates
+//
+// Subsystems hear of each frame in this order (engine/core/engine.h has the frame order).
+// Nothing creates a service on first use: a part of the engine that finds one missing says so.
+
+#include <functional>
+
+namespace engine {
+
+class Engine;
+
+struct ServiceOptions {
+    /// Adds the SDK stand-ins at their place in the order (the app's, with its settings; tests
+    /// that need them make their own).
+    std::function<void(Engine&)> addSdks;
+};
+
+void createServices(Engine& engine, const ServiceOptions& options = {});
+
+} // namespace engine
