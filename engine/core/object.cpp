@@ -72,6 +72,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         self = scene_->detachRoot(*this);
     }
     parent_ = newParent;
+    markMoved();
     // Under an object of another scene (a surviving one, say) it now lives and ends with that
     // scene.
     if (newParent && newParent->scene_ != scene_) moveToScene(*newParent->scene_);
@@ -126,24 +127,36 @@ Quat Object::parentRotation() const {
     return parent_ ? parent_->rotation() : Quat{1.0f, 0.0f, 0.0f, 0.0f};
 }
 
-Vec3 Object::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+void Object::markSubtreeStale() {
+    worldStale_ = true;
+    for (const auto& c : children_)
+        if (!c->worldStale_) c->markSubtreeStale();
 }
 
-Quat Object::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-}
-
-Vec3 Object::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+void Object::updateWorld() const {
+    if (parent_) {
+        const Vec3 p = parent_->position();
+        const Quat r = parent_->rotation();
+        const Vec3 s = parent_->lossyScale();
+        worldPosition_ = p + r * (s * localPosition_);
+        worldRotation_ = r * localRotation_;
+        worldScale_ = s * localScale_;
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldStale_ = false;
 }
 
 void Object::setPosition(const Vec3& world) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    markMoved();
 }
 
 void Object::setRotation(const Quat& world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    markMoved();
 }
 
 Vec3 Object::transformPoint(const Vec3& local) const {

@@ -60,15 +60,38 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        markMoved();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        markMoved();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        markMoved();
+    }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const Vec3& degrees) { localRotation_ = eulerToQuat(degrees); }
+    void setLocalEulerAngles(const Vec3& degrees) {
+        localRotation_ = eulerToQuat(degrees);
+        markMoved();
+    }
 
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossyScale() const;
+    // World pose: cached, and worked out again only after this object or an ancestor moved (a
+    // renderer reads hundreds a frame; most objects stand still).
+    Vec3 position() const {
+        if (worldStale_) updateWorld();
+        return worldPosition_;
+    }
+    Quat rotation() const {
+        if (worldStale_) updateWorld();
+        return worldRotation_;
+    }
+    Vec3 lossyScale() const {
+        if (worldStale_) updateWorld();
+        return worldScale_;
+    }
     void setPosition(const Vec3& world);
     void setRotation(const Quat& world);
     Vec3 eulerAngles() const { return quatToEuler(rotation()); }
@@ -148,6 +171,13 @@ private:
     void notifyActivation(bool active);
     void moveToScene(Scene& s);
     Quat parentRotation() const;
+    /// This object's and its descendants' world poses are stale. A stale object's descendants
+    /// are all stale too, so a second move of the same subtree stops at once.
+    void markMoved() {
+        if (!worldStale_) markSubtreeStale();
+    }
+    void markSubtreeStale();
+    void updateWorld() const;
 
     Scene* scene_;
     std::uint64_t handle_ = 0;
@@ -164,6 +194,10 @@ private:
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
+    mutable bool worldStale_ = true;
+    mutable Vec3 worldPosition_{0.0f};
+    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Vec3 worldScale_{1.0f};
 };
 
 template <class T>
