@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,7 +21,7 @@ namespace {
 class Audio : public ::testing::Test {
 protected:
     test_support::TempDir dir{"pondrage-audio"};
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     engine::AudioSystem* audio = nullptr;
     engine::AudioSource* boom = nullptr;

@@ -9,6 +9,7 @@
 #include "game/frontend/settings.h"
 #include "game/state/game_constants.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 using GC = game::GameConstants;
 using game::Settings;
@@ -62,7 +63,7 @@ public:
     }
 
     test_support::TempDir dir{"pondrage-settings"};
-    engine::Engine engine;
+    test_support::TestEngine engine;
 
 private:
     int pairs_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/render/components.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/model.h"
+#include "tests/support/test_engine.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
         return nullptr;
     }
     std::function<void(engine::Scene&)> build = [](engine::Scene&) {};
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::ModelLibrary library;
     engine::PartTable parts;
     engine::DrawList list;

@@ -9,6 +9,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/widgets.h"
+#include "tests/support/test_engine.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ inline engine::RectTransform& centred(engine::Object& o, engine::Vec2 position, 
 
 class UiTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     RecordingSink sink{engine};
     engine::PointerRouter router{sink};
     engine::Vec2 screen{1280.0f, 720.0f};
