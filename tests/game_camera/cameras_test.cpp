@@ -11,6 +11,7 @@
 #include "game/camera/rotate_around.h"
 #include "game/camera/smooth_follow.h"
 #include "game/camera/smooth_mouse_look.h"
+#include "tests/support/test_engine.h"
 
 #include <cmath>
 #include <functional>
@@ -33,7 +34,7 @@ void expectNear(const engine::Vec3& a, const engine::Vec3& b, float eps = 1e-3f)
 
 class CameraTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     engine::Object* cam = nullptr;
     engine::Object* target = nullptr;

@@ -3,6 +3,7 @@
 
 #include "engine/core/engine.h"
 #include "game/effects/blinkers.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -49,7 +50,7 @@ public:
         start_ = engine.time().time;
     }
 
-    engine::Engine engine;
+    test_support::TestEngine engine;
 
 private:
     std::vector<engine::Object*> lights_;

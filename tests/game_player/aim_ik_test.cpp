@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "game/player/aim_script.h"
+#include "tests/support/test_engine.h"
 
 #include <cmath>
 #include <functional>
@@ -91,7 +92,7 @@ public:
 
 class CharacterTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     engine::Object* body = nullptr;
     engine::Object* upper = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "game/player/crane_animations.h"
 #include "game/state/game_constants.h"
+#include "tests/support/test_engine.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ float gap(float a, float b) {
 
 class CraneTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
     CraneAnimations* crane = nullptr;
     engine::Object* drill = nullptr;

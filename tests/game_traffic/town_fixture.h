@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+#include "tests/support/test_engine.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace towntest {
 
 class TownTest : public ::testing::Test {
 protected:
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::MemorySink sink{engine.log()};
 
     /// Builds and loads a scene from `build`; components start on the first tick.

@@ -17,6 +17,7 @@
 #include "engine/render/render_system.h"
 #include "game/state/game_constants.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -253,7 +254,7 @@ protected:
             on ? engine::LightShadows::Soft : engine::LightShadows::None);
     }
 
-    engine::Engine engine;
+    test_support::TestEngine engine;
     engine::RenderSystem* render = nullptr;
     std::function<void(engine::Scene&)> build;
 };
