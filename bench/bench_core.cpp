@@ -61,7 +61,7 @@ void BM_FrameDispatch(benchmark::State& state) {
     state.counters["per_component"] = benchmark::Counter(
         n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameDispatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Half the components switched off: the frame lists hold only the live ones.
 void BM_FrameDispatchHalfInactive(benchmark::State& state) {
@@ -184,5 +184,44 @@ void BM_FrameWithRollingCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameWithRollingCalls)->Arg(1000)->Arg(100000)->Unit(benchmark::kNanosecond);
+
+// A renderer's read of a frame: the world position and rotation of 1,000 objects, 200 chains of
+// five (town props on their parents), with one chain in ten moved each frame as physics would.
+void BM_ReadWorldTransforms1000(benchmark::State& state) {
+    engine::Engine e;
+    std::vector<engine::Object*> objects;
+    std::vector<engine::Object*> roots;
+    e.scenes().add("S", [&](engine::Scene& s, std::vector<std::string>&) {
+        for (int c = 0; c < 200; ++c) {
+            engine::Object* parent = nullptr;
+            for (int d = 0; d < 5; ++d) {
+                engine::Object& o = s.createObject("O", parent);
+                o.setLocalPosition({1.0f, 0.5f * d, 0.25f * c});
+                o.setLocalEulerAngles({0.0f, 10.0f * d, 0.0f});
+                if (!parent) roots.push_back(&o);
+                objects.push_back(&o);
+                parent = &o;
+            }
+        }
+        return true;
+    });
+    e.loadSceneNow("S");
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.01f;
+        for (std::size_t i = 0; i < roots.size(); i += 10)
+            roots[i]->setLocalPosition({t, 0.0f, 0.25f * static_cast<float>(i)});
+        engine::Vec3 sum{0.0f};
+        for (const engine::Object* o : objects) {
+            sum += o->position();
+            sum.x += o->rotation().w;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadWorldTransforms1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
