@@ -74,7 +74,8 @@ unit_tests() {
 }
 
 format_check() {
-    cd "$root" && clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
+    cd "$root" && clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h') &&
+        echo "every source file formatted"
 }
 
 playthrough() {
