@@ -13,6 +13,13 @@ namespace pondrage {
 namespace {
 
 constexpr const char* kTargetTags[] = {"barrel", "car", "container"};
+constexpr const char* kFlagTags[] = {"checkPoint", "Finish"};
+constexpr const char* kZoneTags[] = {"basket", "box"};
+/// Where the bot stands to hose a fire down: the water arcs onto it from here.
+constexpr float kSprayNear = 5.0f;
+constexpr float kSprayFar = 8.0f;
+/// Close enough to a zone's centre to stop and wait in it.
+constexpr float kZoneStop = 1.2f;
 /// Centre distance at which the goose is taken to be touching a target.
 constexpr float kContactDistance = 2.6f;
 constexpr double kBackoffSeconds = 1.1;
@@ -71,6 +78,8 @@ void Bot::onNewScene() {
     mode_ = Mode::Seek;
     target_ = nullptr;
     spent_.clear();
+    objectiveLevel_ = false;
+    spraying_ = false;
     lastCheckTime_ = levelStart_;
     if (engine::Object* g = view_.goose) lastCheckPos_ = g->position();
 }
@@ -101,6 +110,11 @@ void Bot::look() {
         if (!view_.goose && o.compareTag("Player")) view_.goose = &o;
         for (std::size_t t = 0; t < std::size(kTargetTags); ++t)
             if (o.compareTag(kTargetTags[t])) byTag[t].push_back(&o);
+        if (o.compareTag("fire")) view_.fires.push_back(&o);
+        for (const char* t : kFlagTags)
+            if (o.compareTag(t)) view_.flags.push_back(&o);
+        for (const char* t : kZoneTags)
+            if (o.compareTag(t)) view_.zones.push_back(&o);
         const engine::Button* b = nullptr;
         const engine::Label* l = nullptr;
         for (const auto& c : o.components()) {
@@ -313,7 +327,10 @@ void Bot::drive() {
         lastCheckPos_ = goose->position();
     }
 
-    engine::Object* target = chooseTarget(*goose);
+    if (driveObjective(*goose)) return;
+    if (spraying_) setSpray(false);
+
+    engine::Object* target = objectiveLevel_ ? nullptr : chooseTarget(*goose);
     target_ = target;
     if (!target) {
         setDrive(0.0f, 0.0f);
@@ -328,18 +345,7 @@ void Bot::drive() {
         setDrive(-1.0f, 0.0f);
         return;
     }
-    if (now - lastCheckTime_ >= kStuckInterval) {
-        const bool stuck = flatDistance(goose->position(), lastCheckPos_) < kStuckDistance;
-        lastCheckTime_ = now;
-        lastCheckPos_ = goose->position();
-        if (stuck) {
-            mode_ = Mode::Unstick;
-            modeUntil_ = now + kUnstickSeconds;
-            unstickSteer_ = random_.value() < 0.5f ? -1.0f : 1.0f;
-            setDrive(-1.0f, unstickSteer_);
-            return;
-        }
-    }
+    if (unstickIfStuck(*goose)) return;
     // A target inside the turning circle would be circled for ever: back round to face it.
     const engine::Vec3 local =
         goose->inverseTransformDirection(target->position() - goose->position());
@@ -352,6 +358,114 @@ void Bot::drive() {
         return;
     }
     steerTowards(*goose, target->position(), 1.0f);
+}
+
+bool Bot::driveObjective(engine::Object& goose) {
+    if (!view_.fires.empty() || !view_.flags.empty() || !view_.zones.empty())
+        objectiveLevel_ = true;
+    auto nearest = [&](const std::vector<engine::Object*>& list) {
+        engine::Object* best = nullptr;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (engine::Object* o : list) {
+            const float d = flatDistance(o->position(), goose.position());
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = o;
+            }
+        }
+        return best;
+    };
+    if (engine::Object* fire = nearest(view_.fires)) {
+        target_ = fire;
+        sprayFire(goose, *fire);
+        return true;
+    }
+    if (spraying_) setSpray(false);
+    if (engine::Object* flag = nearest(view_.flags)) {
+        // Flags are run through at speed.
+        target_ = flag;
+        if (!unstickIfStuck(goose)) steerTowards(goose, flag->position(), 1.0f);
+        return true;
+    }
+    if (engine::Object* zone = nearest(view_.zones)) {
+        target_ = zone;
+        standIn(goose, *zone);
+        return true;
+    }
+    if (objectiveLevel_) {
+        // Between two objectives: wait for the next one to show.
+        setDrive(0.0f, 0.0f);
+        holdStill(goose);
+        return true;
+    }
+    return false;
+}
+
+void Bot::sprayFire(engine::Object& goose, const engine::Object& fire) {
+    const float distance = flatDistance(fire.position(), goose.position());
+    const engine::Vec3 local = goose.inverseTransformDirection(fire.position() - goose.position());
+    const float bearing = glm::degrees(std::atan2(local.x, local.z));
+    if (distance > kSprayFar) {
+        setSpray(false);
+        if (unstickIfStuck(goose)) return;
+        steerTowards(goose, fire.position(), distance > 2.0f * kSprayFar ? 1.0f : 0.5f);
+        return;
+    }
+    if (distance < kSprayNear) {
+        setSpray(false);
+        setDrive(-0.6f, 0.0f);
+        return;
+    }
+    if (std::abs(bearing) > 6.0f) {
+        // Turn on the spot as far as the goose can: creep with the wheel over.
+        setSpray(false);
+        steerTowards(goose, fire.position(), 0.25f);
+        return;
+    }
+    // In range and facing it: stand and hose the flames, the nozzle at its middle pitch.
+    setDrive(0.0f, 0.0f);
+    setAxis("SprayAim", 0.0f);
+    setSpray(true);
+    holdStill(goose);
+}
+
+void Bot::standIn(engine::Object& goose, const engine::Object& zone) {
+    const float distance = flatDistance(zone.position(), goose.position());
+    if (distance < kZoneStop) {
+        setDrive(0.0f, 0.0f);
+        holdStill(goose);
+        return;
+    }
+    // Slow on the way in, so the goose stops inside rather than beyond.
+    if (unstickIfStuck(goose)) return;
+    steerTowards(goose, zone.position(), std::clamp(distance / 8.0f, 0.3f, 1.0f));
+}
+
+bool Bot::unstickIfStuck(const engine::Object& goose) {
+    const double now = engine_.time().time;
+    if (now - lastCheckTime_ < kStuckInterval) return false;
+    const bool stuck = flatDistance(goose.position(), lastCheckPos_) < kStuckDistance;
+    lastCheckTime_ = now;
+    lastCheckPos_ = goose.position();
+    if (!stuck) return false;
+    mode_ = Mode::Unstick;
+    modeUntil_ = now + kUnstickSeconds;
+    unstickSteer_ = random_.value() < 0.5f ? -1.0f : 1.0f;
+    setDrive(-1.0f, unstickSteer_);
+    return true;
+}
+
+void Bot::setSpray(bool on) {
+    if (on == spraying_) return;
+    const std::string button = shownButton("toggleSpray");
+    if (button.empty()) return;
+    controls_.press(button);
+    spraying_ = on;
+}
+
+void Bot::holdStill(const engine::Object& goose) {
+    lastCheckTime_ = engine_.time().time;
+    lastCheckPos_ = goose.position();
 }
 
 void Bot::steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle) {

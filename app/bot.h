@@ -72,6 +72,16 @@ private:
     /// Reads the screen once a frame into `view_`.
     void look();
     engine::Object* chooseTarget(const engine::Object& goose);
+    /// Plays the objective on screen, if any: a fire to hose down, a flag to run through, a zone
+    /// to stand in. False when there is none and the bot should ram what stands.
+    bool driveObjective(engine::Object& goose);
+    void sprayFire(engine::Object& goose, const engine::Object& fire);
+    void standIn(engine::Object& goose, const engine::Object& zone);
+    void setSpray(bool on);
+    /// Backs out with the wheel over when the goose has not moved for a while.
+    bool unstickIfStuck(const engine::Object& goose);
+    /// Holds still on purpose: not stuck.
+    void holdStill(const engine::Object& goose);
     /// Path of a shown button bound to `op`, or empty.
     std::string shownButton(const std::string& op) const;
     /// Path of a shown button bound to `op` with the int argument `arg`, or empty.
@@ -83,6 +93,9 @@ private:
     struct View {
         engine::Object* goose = nullptr;
         std::vector<engine::Object*> targets;       ///< barrels, cars, containers still standing
+        std::vector<engine::Object*> fires;         ///< flames still burning
+        std::vector<engine::Object*> flags;         ///< the goose's checkpoint flags on show
+        std::vector<engine::Object*> zones;         ///< destination zones on show
         std::map<std::string, std::string> buttons; ///< operation -> path of the first shown button
         /// (operation, int argument) -> path, for buttons that differ only by argument.
         std::map<std::pair<std::string, int>, std::string> argButtons;
@@ -127,6 +140,9 @@ private:
     std::set<std::uint64_t> spent_;
     engine::Vec3 lastCheckPos_{0.0f};
     double lastCheckTime_ = 0.0;
+    /// Objectives were on show in this level: the bot plays them, not the wrecks.
+    bool objectiveLevel_ = false;
+    bool spraying_ = false;
     std::map<std::string, float> axes_;
     std::set<std::string> held_;
 };

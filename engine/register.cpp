@@ -5,6 +5,7 @@
 #include "engine/controls/onscreen.h"
 #include "engine/core/type_info.h"
 #include "engine/motion/mover.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/rigid_body.h"
@@ -41,6 +42,7 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<DirectionalLight>();
     types.add<MeshRenderer>();
     types.add<ConstantMover>();
+    types.add<ParticleSystem>();
 }
 
 } // namespace engine

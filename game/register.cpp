@@ -20,6 +20,13 @@
 #include "game/level/level_manager.h"
 #include "game/level/timer.h"
 #include "game/objectives/barrel_hit.h"
+#include "game/objectives/check_points.h"
+#include "game/objectives/destination_point.h"
+#include "game/objectives/my_particle_system.h"
+#include "game/objectives/objective_stage.h"
+#include "game/objectives/obstacles.h"
+#include "game/objectives/rival_driver.h"
+#include "game/objectives/water_spray.h"
 #include "game/player/aim_script.h"
 #include "game/player/animation_loader.h"
 #include "game/player/crane_animations.h"
@@ -53,6 +60,17 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<Timer>();
     types.add<DialogScript>();
     types.add<barrelHit>();
+    types.add<CheckPoints>();
+    types.add<EnemyCheckPoints>();
+    types.add<DestinationPoint>();
+    types.add<MyParticleSystem>();
+    types.add<Obstacles>();
+    types.add<AnimationSet>();
+    types.add<ChainBreak>();
+    types.add<UserHealth>();
+    types.add<RivalDriver>();
+    types.add<ObjectiveStage>();
+    types.add<WaterSpray>();
     types.add<AnimationLoader>();
     types.add<AimScript>();
     types.add<IKHandling>();

@@ -80,6 +80,9 @@ public:
     virtual void onTriggerStay(Object& /*other*/) {}
     virtual void onTriggerExit(Object& /*other*/) {}
     virtual void onJointBreak(float /*force*/) {}
+    /// A particle system's particles struck a collider: on the system's object `other` is the
+    /// struck object, on the struck object it is the system's object (engine/particles).
+    virtual void onParticleCollision(Object& /*other*/) {}
 
     // ---- Delayed calls by method name ----
     /// Runs the named operation of this component after `delay` seconds of game time. Each call

@@ -666,4 +666,68 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     return hit;
 }
 
+// ---------------------------------------------------------------- segment queries
+
+PhysicsWorld::SegmentQuery::SegmentQuery(const PhysicsWorld& world, const Vec3& areaMin,
+                                         const Vec3& areaMax) {
+    struct Gather : btBroadphaseAabbCallback {
+        std::vector<Candidate>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            // Triggers take no part; they have no contact response.
+            if (!o->hasContactResponse()) return true;
+            out->push_back(Candidate{o, toVec(proxy->m_aabbMin), toVec(proxy->m_aabbMax)});
+            return true;
+        }
+    } gather;
+    gather.out = &candidates_;
+    world.world_->getBroadphase()->aabbTest(toBt(areaMin), toBt(areaMax), gather);
+}
+
+std::optional<RaycastHit> PhysicsWorld::SegmentQuery::cast(const Vec3& from, const Vec3& to) const {
+    const Vec3 lo = glm::min(from, to);
+    const Vec3 hi = glm::max(from, to);
+    const float length = glm::length(to - from);
+    if (length <= 0.0f) return std::nullopt;
+    struct Nearest : btCollisionWorld::ClosestRayResultCallback {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int child = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    };
+    const btVector3 bFrom = toBt(from);
+    const btVector3 bTo = toBt(to);
+    btTransform rayFrom, rayTo;
+    rayFrom.setIdentity();
+    rayFrom.setOrigin(bFrom);
+    rayTo.setIdentity();
+    rayTo.setOrigin(bTo);
+    std::optional<RaycastHit> best;
+    float bestFraction = 2.0f;
+    for (const Candidate& c : candidates_) {
+        // Box against box first: most segments miss most candidates.
+        if (hi.x < c.lo.x || lo.x > c.hi.x || hi.y < c.lo.y || lo.y > c.hi.y || hi.z < c.lo.z ||
+            lo.z > c.hi.z)
+            continue;
+        Nearest cb(bFrom, bTo);
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(c.object),
+                                        c.object->getCollisionShape(),
+                                        c.object->getWorldTransform(), cb);
+        if (!cb.hasHit() || cb.m_closestHitFraction >= bestFraction) continue;
+        Collider* collider = colliderOf(cb.m_collisionObject, cb.child);
+        if (!collider) continue;
+        bestFraction = cb.m_closestHitFraction;
+        RaycastHit hit;
+        hit.collider = collider;
+        hit.object = &collider->owner();
+        hit.point = toVec(cb.m_hitPointWorld);
+        hit.normal = toVec(cb.m_hitNormalWorld);
+        hit.distance = cb.m_closestHitFraction * length;
+        best = hit;
+    }
+    return best;
+}
+
 } // namespace engine

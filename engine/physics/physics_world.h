@@ -90,6 +90,24 @@ public:
     std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction,
                                       float maxDistance) const;
 
+    /// Many short segments inside one box against the solid colliders (triggers are ignored):
+    /// the colliders whose world boxes meet the area are gathered once, then each segment is
+    /// tested only against those its own box meets. For particles, which move a little a step.
+    class SegmentQuery {
+    public:
+        SegmentQuery(const PhysicsWorld& world, const Vec3& areaMin, const Vec3& areaMax);
+        /// The nearest solid collider the segment from `from` to `to` meets, if any.
+        std::optional<RaycastHit> cast(const Vec3& from, const Vec3& to) const;
+        std::size_t candidateCount() const { return candidates_.size(); }
+
+    private:
+        struct Candidate {
+            const btCollisionObject* object;
+            Vec3 lo, hi;
+        };
+        std::vector<Candidate> candidates_;
+    };
+
     std::size_t bodyCount() const { return bodies_.size(); }
     std::size_t colliderCount() const { return colliders_.size(); }
 

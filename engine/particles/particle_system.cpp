@@ -1,0 +1,123 @@
+#include "engine/particles/particle_system.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+ParticleSystem::ParticleSystem() = default;
+ParticleSystem::~ParticleSystem() = default;
+
+void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
+    t.field("emitting", &ParticleSystem::emitting)
+        .field("rate", &ParticleSystem::rate)
+        .field("lifetime", &ParticleSystem::lifetime)
+        .field("speed", &ParticleSystem::speed)
+        .field("spread", &ParticleSystem::spread)
+        .field("gravityModifier", &ParticleSystem::gravityModifier)
+        .field("collision", &ParticleSystem::collision)
+        .field("maxParticles", &ParticleSystem::maxParticles);
+}
+
+void ParticleSystem::awake() {
+    // Its own stream: a spray never shifts the draws of anything else in the run.
+    random_ = engine().randomStream("particles:" + object().path());
+}
+
+void ParticleSystem::update() {
+    simulate(engine().time().deltaTime);
+}
+
+void ParticleSystem::emit(int count) {
+    for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i)
+        spawn();
+}
+
+void ParticleSystem::spawn() {
+    // A direction inside the cone about forward, spread evenly over its cap.
+    const float maxAngle = glm::radians(std::clamp(spread, 0.0f, 180.0f));
+    const float cosAngle = 1.0f - random_.value() * (1.0f - std::cos(maxAngle));
+    const float sinAngle = std::sqrt(std::max(0.0f, 1.0f - cosAngle * cosAngle));
+    const float turn = random_.range(0.0f, 2.0f * glm::pi<float>());
+    const Vec3 local{sinAngle * std::cos(turn), sinAngle * std::sin(turn), cosAngle};
+    Particle p;
+    p.position = object().position();
+    p.velocity = object().transformDirection(local) * speed;
+    p.lifetime = lifetime;
+    particles_.push_back(p);
+}
+
+void ParticleSystem::simulate(float dt) {
+    if (dt <= 0.0f) return; // frozen game time: nothing moves, nothing is reported
+    if (emitting && rate > 0.0f) {
+        emitDebt_ += rate * dt;
+        const int n = static_cast<int>(emitDebt_);
+        emitDebt_ -= static_cast<float>(n);
+        emit(n);
+    }
+    if (particles_.empty()) return;
+
+    PhysicsWorld* world = collision ? engine().subsystem<PhysicsWorld>() : nullptr;
+    const Vec3 g = (world ? world->gravity() : Vec3{0.0f, -9.81f, 0.0f}) * gravityModifier;
+
+    // Where every particle goes this update, and the box around all their paths.
+    Vec3 lo{std::numeric_limits<float>::max()};
+    Vec3 hi{std::numeric_limits<float>::lowest()};
+    std::vector<Vec3> from(particles_.size());
+    for (std::size_t i = 0; i < particles_.size(); ++i) {
+        Particle& p = particles_[i];
+        from[i] = p.position;
+        p.velocity += g * dt;
+        p.position += p.velocity * dt;
+        p.age += dt;
+        lo = glm::min(lo, glm::min(from[i], p.position));
+        hi = glm::max(hi, glm::max(from[i], p.position));
+    }
+
+    struck_.clear();
+    std::vector<bool> dead(particles_.size(), false);
+    if (world) {
+        const PhysicsWorld::SegmentQuery query(*world, lo, hi);
+        if (query.candidateCount() > 0) {
+            for (std::size_t i = 0; i < particles_.size(); ++i) {
+                const auto hit = query.cast(from[i], particles_[i].position);
+                if (!hit) continue;
+                dead[i] = true;
+                if (std::find(struck_.begin(), struck_.end(), hit->collider) == struck_.end())
+                    struck_.push_back(hit->collider);
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles_.size(); ++i)
+        if (!dead[i] && particles_[i].age < particles_[i].lifetime)
+            particles_[kept++] = particles_[i];
+    particles_.resize(kept);
+
+    if (!struck_.empty()) report(struck_);
+}
+
+void ParticleSystem::report(const std::vector<Collider*>& struck) {
+    // Handlers may switch objects off or add components: read what to call as it stands.
+    Object& self = object();
+    const std::vector<Collider*> reports = struck;
+    for (Collider* c : reports) {
+        Object& other = c->owner();
+        ++reports_;
+        const auto& own = self.components();
+        for (std::size_t i = 0; i < own.size(); ++i)
+            if (own[i]->isLive()) own[i]->onParticleCollision(other);
+        if (&other == &self) continue;
+        const auto& theirs = other.components();
+        for (std::size_t i = 0; i < theirs.size(); ++i)
+            if (theirs[i]->isLive()) theirs[i]->onParticleCollision(self);
+    }
+}
+
+} // namespace engine

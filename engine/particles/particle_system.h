@@ -1,0 +1,82 @@
+#pragma once
+// A particle system: points emitted from the object along its forward axis, moving under their
+// own velocity and gravity for a lifetime, and (when collision is on) dying where they strike a
+// solid collider of the physics world.
+//
+// Each update (one per frame, by the frame's game time: frozen game time freezes the particles)
+// the system reports the colliders its particles struck: at most one report per struck
+// collider, in the order they were first struck. A report goes to every live component of the
+// system's own object (onParticleCollision with the struck collider's object: its body's object,
+// else its own) and to those of the struck object (with the system's object). Triggers are not
+// struck.
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Collider;
+
+struct Particle {
+    Vec3 position{0.0f};
+    Vec3 velocity{0.0f};
+    float age = 0.0f;
+    float lifetime = 1.0f;
+};
+
+class ParticleSystem : public Component {
+    ENGINE_COMPONENT(ParticleSystem)
+public:
+    ParticleSystem();
+    ~ParticleSystem() override;
+
+    // ---- Settings (scene fields) ----
+    /// Emitting new particles at `rate` per second; live ones carry on either way.
+    bool emitting = true;
+    float rate = 30.0f;
+    /// Seconds a particle lives.
+    float lifetime = 2.0f;
+    /// Start speed in m/s along the emission direction.
+    float speed = 10.0f;
+    /// Half-angle in degrees of the cone about the object's forward axis particles leave in.
+    float spread = 5.0f;
+    /// Times the physics world's gravity.
+    float gravityModifier = 1.0f;
+    /// Particles die on solid colliders and the system reports what they struck.
+    bool collision = true;
+    /// Particles beyond this many are not emitted.
+    int maxParticles = 1000;
+
+    // ---- Running ----
+    void update() override;
+    /// Advances the particles by `dt` game seconds (what update does with the frame's game
+    /// time; tests and benchmarks call it directly).
+    void simulate(float dt);
+    /// Emits `count` particles at once (up to maxParticles).
+    void emit(int count);
+    void clear() { particles_.clear(); }
+    const std::vector<Particle>& particles() const { return particles_; }
+    std::size_t aliveCount() const { return particles_.size(); }
+    /// Reports delivered so far.
+    std::uint64_t reportCount() const { return reports_; }
+
+    void awake() override;
+
+    static void describe(TypeBuilder<ParticleSystem>& t);
+
+private:
+    void spawn();
+    void report(const std::vector<Collider*>& struck);
+
+    std::vector<Particle> particles_;
+    std::vector<Collider*> struck_; ///< this update's struck colliders, first-struck order
+    Random random_;
+    float emitDebt_ = 0.0f; ///< fractional particles owed by the emission rate
+    std::uint64_t reports_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,39 @@
+#include "game/objectives/water_spray.h"
+
+#include "engine/controls/controls.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/particles/particle_system.h"
+
+#include <algorithm>
+
+namespace game {
+
+void WaterSpray::describe(engine::TypeBuilder<WaterSpray>& t) {
+    t.required("part", &WaterSpray::part)
+        .field("button", &WaterSpray::button)
+        .field("aimAxis", &WaterSpray::aimAxis)
+        .field("pitch", &WaterSpray::pitch)
+        .field("pitchRange", &WaterSpray::pitchRange);
+    t.op("toggleSpray", &WaterSpray::toggleSpray)
+        .op("sprayOn", &WaterSpray::sprayOn)
+        .op("sprayOff", &WaterSpray::sprayOff);
+}
+
+void WaterSpray::toggleSpray() {
+    on_ = !on_;
+}
+
+void WaterSpray::update() {
+    const auto& controls = engine::Controls::of(engine());
+    held_ = controls.isHeld(button);
+    const float aim = std::clamp(controls.getAxis(aimAxis), -1.0f, 1.0f);
+    // Negative turns about x raise the nozzle's forward axis.
+    object().setLocalEulerAngles({-(pitch + aim * pitchRange), 0.0f, 0.0f});
+    if (part)
+        part->emitting = spraying();
+    else
+        engine().log().warning(object().path() + ": WaterSpray.part is not set");
+}
+
+} // namespace game
