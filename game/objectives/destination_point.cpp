@@ -115,8 +115,11 @@ void DestinationPoint::dwell(std::string_view kind, const engine::Object& other,
     }
     // Each "Player" collider inside adds its own share of the step.
     const float step = engine::PhysicsWorld::of(engine()).stepDuration();
-    image->fillAmount = std::clamp(image->fillAmount + kFillRate * step, 0.0f, 1.0f);
-    if (image->fillAmount >= 1.0f) {
+    float fill = std::clamp(image->fillAmount + kFillRate * step, 0.0f, 1.0f);
+    // 500 steps of 0.002 fall a hair short of 1 in floats: that is a full ring, at 10 s.
+    if (fill >= 1.0f - kFullSlack) fill = 1.0f;
+    image->fillAmount = fill;
+    if (fill >= 1.0f) {
         gpm->fadeIn(0.0f);
         invoke(stage, kStageDelay);
         object().setActive(false);
@@ -124,6 +127,8 @@ void DestinationPoint::dwell(std::string_view kind, const engine::Object& other,
 }
 
 void DestinationPoint::onTriggerExit(engine::Object& other) {
+    // The zone switching itself off is not the goose walking out: a full ring stays as it is.
+    if (!object().activeSelf()) return;
     // Leaving before the ring is full loses all progress.
     if (tag() == "box" && other.compareTag("Player")) hideRing();
     if (tag() == "basket" && other.compareTag("Player")) hideRing();

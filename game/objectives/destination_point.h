@@ -34,6 +34,7 @@ public:
 
     /// Fill per second of game time for each "Player" collider inside: full in 10 s.
     static constexpr float kFillRate = 0.1f;
+    static constexpr float kFullSlack = 1e-4f;
     static constexpr float kStageDelay = 1.3f;
     static constexpr float kHandBackDelay = 5.5f;
     static constexpr float kSecondCompleteDelay = 6.0f;

@@ -20,6 +20,7 @@
 #include "tests/support/test_engine.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,8 @@ struct SceneOptions {
     /// LevelManager test mode (0: off).
     int forcedLevel = 0;
     int forcedMode = 1;
+    /// Adds more to the scene once the rest is built (objective fixtures).
+    std::function<void(engine::Scene&, game::GamePlayManager&)> extra;
 };
 
 class LevelScene {
@@ -203,6 +206,7 @@ private:
             start->setEulerAngles({0.0f, 15.0f * static_cast<float>(i), 0.0f});
             lm.startingPoints.push_back(start);
         }
+        if (options.extra) options.extra(s, gpm);
     }
 
     std::filesystem::path dir_;
