@@ -123,12 +123,15 @@ void Bot::look() {
             if (seen == Seen::Label && !l) l = static_cast<const engine::Label*>(c.get());
         }
         if (b && b->isLive() && b->interactable)
-            for (const auto& binding : b->bindings()) {
-                if (!view_.buttons.contains(binding.op))
-                    view_.buttons.emplace(binding.op, o.path());
-                if (const int* arg = std::get_if<int>(&binding.arg))
-                    view_.argButtons.emplace(std::make_pair(binding.op, *arg), o.path());
-            }
+            // What a tap does and what a held finger starts: both are on show.
+            for (const engine::ButtonEvent event :
+                 {engine::ButtonEvent::Click, engine::ButtonEvent::PointerDown})
+                for (const auto& binding : b->bindings(event)) {
+                    if (!view_.buttons.contains(binding.op))
+                        view_.buttons.emplace(binding.op, o.path());
+                    if (const int* arg = std::get_if<int>(&binding.arg))
+                        view_.argButtons.emplace(std::make_pair(binding.op, *arg), o.path());
+                }
         if (l && l->isLive()) view_.labels.insert(l->text());
     });
     for (auto& tagged : byTag)
@@ -457,9 +460,15 @@ bool Bot::unstickIfStuck(const engine::Object& goose) {
 
 void Bot::setSpray(bool on) {
     if (on == spraying_) return;
-    const std::string button = shownButton("toggleSpray");
-    if (button.empty()) return;
-    controls_.press(button);
+    if (on) {
+        // A finger held on the spray button; lifted again when the fire is out.
+        const std::string button = shownButton("sprayOn");
+        if (button.empty() || !controls_.down(button)) return;
+        sprayButton_ = button;
+    } else {
+        controls_.up(sprayButton_);
+        sprayButton_.clear();
+    }
     spraying_ = on;
 }
 

@@ -143,6 +143,7 @@ private:
     /// Objectives were on show in this level: the bot plays them, not the wrecks.
     bool objectiveLevel_ = false;
     bool spraying_ = false;
+    std::string sprayButton_; ///< the held spray button's path while spraying
     std::map<std::string, float> axes_;
     std::set<std::string> held_;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/components.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/scene_refs.h"
 #include "game/state/game_constants.h"
@@ -32,7 +33,16 @@ void Obstacles::describe(engine::TypeBuilder<Obstacles>& t) {
 
 void Obstacles::start() {
     // What the obstacle shows when the level opens is its normal look.
+    if (auto* renderer = getComponent<engine::MeshRenderer>())
+        objectMaterial = renderer->material();
+    else
+        engine().log().warning(object().path() + ": Obstacles has no MeshRenderer to blink");
     shown_ = objectMaterial;
+}
+
+void Obstacles::show(const std::string& material) {
+    shown_ = material;
+    if (auto* renderer = getComponent<engine::MeshRenderer>()) renderer->setMaterial(material);
 }
 
 void Obstacles::hold(engine::Object& other) const {
@@ -73,12 +83,12 @@ void Obstacles::onTriggerEnter(engine::Object& other) {
 }
 
 void Obstacles::changeMaterial() {
-    shown_ = materialToRender;
+    show(materialToRender);
     invoke("changeMaterial2", kBlinkHalfPeriod);
 }
 
 void Obstacles::changeMaterial2() {
-    shown_ = objectMaterial;
+    show(objectMaterial);
     invoke("changeMaterial", kBlinkHalfPeriod);
 }
 

@@ -29,7 +29,7 @@ public:
     GamePlayManager* gpm = nullptr;
     /// The warning material shown while a struck obstacle blinks.
     std::string materialToRender;
-    /// The obstacle's normal material, captured from what it shows at start.
+    /// The obstacle's normal material, captured from its mesh renderer at start.
     std::string objectMaterial;
     /// A strike also stops the nearest animator on the obstacle or its ancestors.
     bool isAnimator = false;
@@ -55,6 +55,7 @@ private:
     /// Makes the nearest body on `other` or its ancestors kinematic.
     void hold(engine::Object& other) const;
     void showCanvas() const;
+    void show(const std::string& material);
     std::string shown_;
 };
 
