@@ -27,6 +27,7 @@ void Traffic::onTriggerEnter(engine::Object& other) {
     otherObj = &other;
     otherTag_ = other.tag();
     setMoving(false);
+    if (horn && other.tag() == "Player") horn->play();
 }
 
 void Traffic::onTriggerExit(engine::Object& /*other*/) {

@@ -2,12 +2,14 @@
 // Town traffic: a vehicle tagged "Enemy" stops while the goose ("Player") or another vehicle
 // ("Enemy") is in its trigger volume, and drives on 6 s after anything leaves the volume. The
 // vehicle is driven by constant-motion movers on its object and its descendants; stopping and
-// starting only disables and enables them.
+// starting only disables and enables them. A vehicle with a horn sounds it when the goose steps
+// into its path.
 //
 // The rival's "enemy" tag is a different tag: vehicles do not stop for the rival.
 //
 // StraightTraffic and StraightTram set a vehicle knocked over by a collision back on its wheels.
 
+#include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -23,6 +25,8 @@ public:
     GamePlayManager* gpm = nullptr;
     /// The last object that stopped the vehicle; none until the first stop.
     engine::Ref<engine::Object> otherObj;
+    /// Optional: sounded each time the goose stops the vehicle.
+    engine::AudioSource* horn = nullptr;
 
     void onTriggerEnter(engine::Object& other) override;
     void onTriggerExit(engine::Object& other) override;
@@ -30,7 +34,9 @@ public:
     void resumeMove();
 
     static void describe(engine::TypeBuilder<Traffic>& t) {
-        t.field("gpm", &Traffic::gpm).field("otherObj", &Traffic::otherObj);
+        t.field("gpm", &Traffic::gpm)
+            .field("otherObj", &Traffic::otherObj)
+            .field("horn", &Traffic::horn);
         t.op("resumeMove", &Traffic::resumeMove);
     }
 

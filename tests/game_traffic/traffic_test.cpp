@@ -1,6 +1,7 @@
 // Vehicles that stop for the goose and for each other, and drive on 6 s after anything leaves
 // their volume; the straighteners; the constant-motion mover they drive on.
 
+#include "engine/audio/audio.h"
 #include "engine/motion/mover.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
@@ -83,6 +84,40 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"PedestrianDoesNotStop", "Enemy", "Untagged", false},
                       TagCase{"UntaggedVehicleNeverStops", "Untagged", "Player", false},
                       TagCase{"RivalTaggedVehicleNeverStops", "enemy", "Enemy", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HornCase {
+    const char* name;
+    const char* ownTag;
+    const char* enteringTag;
+    int honks;
+};
+
+class TrafficHornTest : public TrafficTest, public ::testing::WithParamInterface<HornCase> {};
+
+TEST_P(TrafficHornTest, SoundsItsHornOnlyWhenTheGooseStopsIt) {
+    const HornCase& c = GetParam();
+    build(c.ownTag);
+    auto& horn = car->addComponent<engine::AudioSource>();
+    horn.clip = "horn";
+    traffic->horn = &horn;
+    frames(1);
+    engine::Object& who = engine.activeScene()->createObject("Someone");
+    who.setTag(c.enteringTag);
+    traffic->onTriggerEnter(who);
+    traffic->onTriggerExit(who);
+    seconds(6.1);
+    EXPECT_EQ(horn.playCount(), c.honks);
+    traffic->onTriggerEnter(who); // every new stop for the goose sounds again
+    EXPECT_EQ(horn.playCount(), 2 * c.honks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TrafficHornTest,
+    ::testing::Values(HornCase{"GooseInTheWay", "Enemy", "Player", 1},
+                      HornCase{"AnotherVehicleStopsItQuietly", "Enemy", "Enemy", 0},
+                      HornCase{"RivalPassesUnheard", "Enemy", "enemy", 0},
+                      HornCase{"UntaggedVehicleNeverHonks", "Untagged", "Player", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrafficTest, StopsAtOnceAndDrivesOnSixSecondsAfterTheGooseLeaves) {
