@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
 
@@ -79,9 +80,36 @@ struct Gatherer {
                 addCamera(*cam, o);
             else if (auto* sun = dynamic_cast<const DirectionalLight*>(c.get()))
                 addSun(*sun, o);
+            else if (auto* spray = dynamic_cast<const ParticleSystem*>(c.get()))
+                addParticles(*spray);
         }
         for (const auto& child : o.children())
             visit(*child, world);
+    }
+
+    /// One small model per live particle (they live in world space): "water_drop".
+    void addParticles(const ParticleSystem& system) {
+        if (system.particles().empty()) return;
+        const Model* drop = library.find("water_drop");
+        if (!drop || drop->parts.empty()) return;
+        const int first = parts.firstPart(*drop);
+        if (first < 0) return;
+        PartInstance inst;
+        for (std::size_t s = 0; s < drop->slots.size(); ++s)
+            if (const Material* m = library.material(drop->slots[s])) {
+                inst.colors[s][0] = toByte(m->color.x);
+                inst.colors[s][1] = toByte(m->color.y);
+                inst.colors[s][2] = toByte(m->color.z);
+                inst.colors[s][3] = toByte(m->glow);
+            }
+        const auto id = static_cast<std::size_t>(first);
+        if (out.groups.size() <= id) out.groups.resize(id + 1);
+        DrawGroup& g = out.groups[id];
+        g.partId = static_cast<int>(id);
+        for (const Particle& p : system.particles()) {
+            inst.world = glm::translate(glm::mat4(1.0f), p.position);
+            g.instances.push_back(inst); // drops cast no shadow: they stay after the casters
+        }
     }
 
     void addCamera(const Camera& cam, const Object& o) {

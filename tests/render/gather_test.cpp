@@ -4,6 +4,7 @@
 #include "engine/anim/animation.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/particles/particle_system.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
 #include "engine/render/draw_list.h"
@@ -22,6 +23,7 @@ const char* kModels = R"({
                 "white": "#ffffff"},
   "models": {
     "barrel": {"slots": ["wood", "band"], "parts": [{"name": "body", "shapes": [{"shape": "box"}]}]},
+    "water_drop": {"slots": ["white"], "parts": [{"name": "body", "shapes": [{"shape": "sphere"}]}]},
     "bird": {"slots": ["white"], "parts": [
       {"name": "body", "shapes": [{"shape": "box"}]},
       {"name": "wing", "pivot": [1, 0, 0], "shapes": [{"shape": "box", "position": [2, 0, 0]}]},
@@ -257,6 +259,31 @@ TEST_F(Gather, ThePlayingClipTurnsItsPartsAndCodesTurnsGoOnTop) {
     engine.findObject("Bird")->getComponent<engine::MeshRenderer>()->setPartRotation(
         "wing", engine::angleAxis(45.0f, engine::kForward));
     EXPECT_NEAR(pivotPlusOne().y, 1.0f, 1e-4f);
+}
+
+TEST_F(Gather, EveryLiveParticleIsADropWhereItIsAndNoneWhenHidden) {
+    build = [](engine::Scene& s) {
+        engine::Object& nozzle = s.createObject("Nozzle");
+        nozzle.setLocalPosition({1, 2, 3});
+        auto& spray = nozzle.addComponent<engine::ParticleSystem>();
+        spray.emitting = false;
+        spray.collision = false;
+    };
+    open();
+    auto* spray = engine.findObject("Nozzle")->getComponent<engine::ParticleSystem>();
+    spray->emit(3);
+    spray->simulate(0.1f);
+    gatherScene(engine, library, parts, list);
+    ASSERT_NE(group("water_drop"), nullptr);
+    const auto& drops = group("water_drop")->instances;
+    ASSERT_EQ(drops.size(), 3u);
+    for (std::size_t i = 0; i < drops.size(); ++i)
+        EXPECT_EQ(engine::Vec3(drops[i].world[3]), spray->particles()[i].position);
+    EXPECT_EQ(group("water_drop")->casterCount, 0u);
+
+    engine.findObject("Nozzle")->setActive(false);
+    gatherScene(engine, library, parts, list);
+    EXPECT_EQ(group("water_drop"), nullptr);
 }
 
 } // namespace
