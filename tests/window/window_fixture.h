@@ -81,6 +81,15 @@ public:
         render()->window()->drawableSize(w, h);
         render()->runOverlayDrawers(w, h);
     }
+    /// Runs frames until `steps` physics steps have passed. The window runs on the real clock,
+    /// so a fast machine can draw several frames per step: checks of what the physics moved wait
+    /// for steps, not frames.
+    void fixedSteps(int steps) {
+        const engine::Time& t = engine().time();
+        const double until = t.fixedTime + (steps - 0.5) * t.fixedDeltaTime;
+        for (int i = 0; i < 100000 && t.fixedTime < until; ++i)
+            session_->frame();
+    }
     /// Runs frames until `done` holds or `limit` frames passed; whether it held.
     template <class Fn>
     bool until(Fn done, int limit = 600) {

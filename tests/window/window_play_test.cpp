@@ -45,7 +45,7 @@ TEST(WindowPlay, MouseTouchAndKeysPlayALevel) {
     // The up arrow holds the gas pedal: the goose sets off.
     auto* goose = e.findObject("Goose")->getComponent<engine::VehicleController>();
     game.key(SDL_KEYDOWN, SDLK_UP);
-    game.frames(40);
+    game.fixedSteps(30);
     EXPECT_TRUE(game.recorded("hold Gas"));
     EXPECT_GT(goose->throttle(), 0.5f);
     EXPECT_GT(goose->forwardSpeed(), 0.5f);
@@ -104,7 +104,7 @@ TEST(WindowPlay, AVirtualGamepadSteersAndUnpluggingLetsGo) {
     auto* goose = e.findObject("Goose")->getComponent<engine::VehicleController>();
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-    game.frames(30);
+    game.fixedSteps(20);
     EXPECT_TRUE(game.recorded("hold Gas"));
     EXPECT_TRUE(game.recorded("axis SteeringWheel"));
     EXPECT_GT(goose->steering(), 0.9f) << "full right";
@@ -113,7 +113,7 @@ TEST(WindowPlay, AVirtualGamepadSteersAndUnpluggingLetsGo) {
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(index);
     ASSERT_TRUE(game.until([&] { return game.play().padCount() == 0; }, 30));
-    game.frames(3);
+    game.fixedSteps(3);
     EXPECT_TRUE(game.recorded("release Gas"));
     EXPECT_NEAR(goose->steering(), 0.0f, 1e-6f) << "unplugged: straight again";
 }
