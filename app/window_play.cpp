@@ -1,7 +1,10 @@
 #include "app/window_play.h"
 
+#include "engine/content/json_doc.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/overlay.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/layout.h"
@@ -13,6 +16,10 @@ namespace {
 
 // The canvases draw over everything else in the overlay.
 constexpr int kUiLayer = 100;
+// The save-failure note: a surviving canvas above every screen, long enough on screen to read.
+constexpr const char* kNoticeName = "SaveNotice";
+constexpr int kNoticeSortOrder = 1000;
+constexpr float kNoticeSeconds = 8.0f;
 
 } // namespace
 
@@ -65,6 +72,68 @@ void WindowPlay::focus(bool gained) {
     engine_.setPaused(!gained);
 }
 
+engine::Object* WindowPlay::noticeObject() const {
+    return engine_.persistentScene().find(kNoticeName);
+}
+
+std::string WindowPlay::notice() const {
+    const engine::Object* root = noticeObject();
+    if (!root || !root->activeInHierarchy()) return {};
+    const engine::Object* text = root->find("Panel/Text");
+    const auto* label = text ? text->getComponent<engine::Label>() : nullptr;
+    return label ? label->text() : std::string();
+}
+
+void WindowPlay::updateNotice(float realSeconds) {
+    if (!toldSaveFailure_ && engine_.prefs().lastSaveFailed()) {
+        // The game plays on with its progress in memory; the player hears of it once, not at
+        // every save that follows.
+        toldSaveFailure_ = true;
+        noticeLeft_ = kNoticeSeconds;
+        const auto& file = engine_.prefs().path();
+        engine::Scene& scene = engine_.persistentScene();
+        engine::Object& root = scene.createObject(kNoticeName);
+        root.addComponent<engine::Canvas>().sortOrder = kNoticeSortOrder;
+        engine::Object& panel = scene.createObject("Panel", &root);
+        auto& box = panel.addComponent<engine::RectTransform>();
+        box.anchorMin = box.anchorMax = {0.5f, 0.0f, 0.0f};
+        box.pivot = {0.5f, 0.0f, 0.0f};
+        box.anchoredPosition = {0.0f, 16.0f, 0.0f};
+        box.sizeDelta = {960.0f, 60.0f, 0.0f};
+        auto& back = panel.addComponent<engine::Image>();
+        back.sprite = "rounded";
+        back.color.rgba = {0.1f, 0.05f, 0.05f, 0.85f};
+        engine::Object& text = scene.createObject("Text", &panel);
+        auto& margin = text.addComponent<engine::RectTransform>();
+        margin.anchorMin = {0.0f, 0.0f, 0.0f};
+        margin.anchorMax = {1.0f, 1.0f, 0.0f};
+        margin.sizeDelta = {-32.0f, -12.0f, 0.0f};
+        auto& label = text.addComponent<engine::Label>();
+        label.fontSize = 24.0f;
+        label.color.rgba = {1.0f, 0.85f, 0.6f, 1.0f};
+        label.setText("Progress could not be saved: " +
+                      (file ? engine::content::printable(file->string())
+                            : std::string("no preferences file")));
+        return;
+    }
+    if (noticeLeft_ <= 0.0f) return;
+    noticeLeft_ -= realSeconds;
+    if (noticeLeft_ <= 0.0f)
+        if (engine::Object* root = noticeObject()) root->setActive(false);
+}
+
+bool WindowPlay::tapNotice(const engine::Vec2& p) {
+    if (noticeLeft_ <= 0.0f) return false;
+    for (const engine::UiNode& n : nodes())
+        if (n.object->name() == "Panel" && n.object->parent() == noticeObject() &&
+            n.rect.contains(p)) {
+            noticeLeft_ = 0.0f;
+            noticeObject()->setActive(false);
+            return true;
+        }
+    return false;
+}
+
 void WindowPlay::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -88,6 +157,7 @@ void WindowPlay::handle(const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
         const engine::Vec2 p = toPixels(e.button.windowID, static_cast<float>(e.button.x),
                                         static_cast<float>(e.button.y));
+        if (e.type == SDL_MOUSEBUTTONDOWN && tapNotice(p)) return;
         if (e.type == SDL_MOUSEBUTTONDOWN)
             router_.down(0, p, nodes());
         else
@@ -107,6 +177,7 @@ void WindowPlay::handle(const SDL_Event& e) {
         // Finger positions are fractions of the window; pointer 0 is the mouse.
         const int pointer = 1 + static_cast<int>(e.tfinger.fingerId & 0xffff);
         const engine::Vec2 p{e.tfinger.x * screen_.x, e.tfinger.y * screen_.y};
+        if (e.type == SDL_FINGERDOWN && tapNotice(p)) return;
         if (e.type == SDL_FINGERDOWN) router_.down(pointer, p, nodes());
         if (e.type == SDL_FINGERMOTION) router_.move(pointer, p, nodes());
         if (e.type == SDL_FINGERUP) router_.up(pointer, p, nodes());
@@ -164,6 +235,7 @@ void WindowPlay::draw(engine::Overlay& overlay) {
                            ? 0.0f
                            : std::min(0.25f, std::chrono::duration<float>(now - last_).count());
     last_ = now;
+    updateNotice(real);
     // The wheel springs back on real time: a frozen game does not hold it turned.
     router_.update(real, nodes());
     const std::vector<engine::UiQuad> quads = painter_.paint(nodes(), &router_);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -39,12 +40,20 @@ public:
     engine::PointerRouter& router() { return router_; }
     /// Game controllers open now.
     std::size_t padCount() const { return pads_.size(); }
+    /// The note shown over the game when progress could not be saved ("" when none shows).
+    /// It comes once a run, at the first failed save, and goes after a while or on a tap.
+    std::string notice() const;
 
 private:
     std::vector<engine::UiNode> nodes() const;
     /// A window position (in window units) as a picture pixel.
     engine::Vec2 toPixels(Uint32 windowId, float x, float y) const;
     void focus(bool gained);
+    /// Shows the note the first time a save has failed; counts down the note on screen.
+    void updateNotice(float realSeconds);
+    /// Hides the note when the press at `p` (picture pixels) falls on it; whether it did.
+    bool tapNotice(const engine::Vec2& p);
+    engine::Object* noticeObject() const;
 
     engine::Engine& engine_;
     engine::RenderSystem& render_;
@@ -61,6 +70,9 @@ private:
     std::map<engine::UiTextureId, std::pair<std::uint32_t, std::uint64_t>> uploaded_;
     std::chrono::steady_clock::time_point last_{};
     bool focused_ = true;
+    /// The player was told saves fail: never again this run.
+    bool toldSaveFailure_ = false;
+    float noticeLeft_ = 0.0f;
 };
 
 } // namespace pondrage

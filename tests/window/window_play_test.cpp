@@ -6,6 +6,9 @@
 #include "engine/vehicle/vehicle.h"
 #include "window_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+
 using window_test::WindowGame;
 
 namespace {
@@ -116,4 +119,52 @@ TEST(WindowPlay, AVirtualGamepadSteersAndUnpluggingLetsGo) {
     game.fixedSteps(3);
     EXPECT_TRUE(game.recorded("release Gas"));
     EXPECT_NEAR(goose->steering(), 0.0f, 1e-6f) << "unplugged: straight again";
+}
+
+TEST(WindowPlay, AFailedSaveIsToldOnceInTheWindowAndPlayGoesOn) {
+    WindowGame game(1, true);
+    ASSERT_TRUE(game.ok()) << game.error();
+    engine::Engine& e = game.engine();
+    // A plain file stands where the preferences' folder should be: no save can be made there,
+    // whoever runs the test (root too).
+    test_support::TempDir dir("pondrage-savefail");
+    {
+        std::ofstream blocker(dir.path() / "pondrage");
+        blocker << "not a folder";
+    }
+    const std::filesystem::path file = dir.path() / "pondrage" / "prefs.json";
+    ASSERT_TRUE(e.prefs().open(file));
+    game.frames(5);
+    EXPECT_EQ(game.play().notice(), "");
+
+    // Losing the focus pauses the app, and the pause saves what changed.
+    e.prefs().setInt("probe", 1);
+    game.focus(false);
+    game.frames(2);
+    ASSERT_TRUE(e.prefs().lastSaveFailed());
+    EXPECT_EQ(game.play().notice(), "Progress could not be saved: " + file.string());
+    EXPECT_TRUE(game.shows("SaveNotice/Panel/Text")) << "drawn over the game";
+    game.focus(true);
+    const double before = e.time().time;
+    game.frames(5);
+    EXPECT_GT(e.time().time, before) << "the game plays on";
+    EXPECT_TRUE(game.session().running());
+    EXPECT_EQ(e.prefs().getInt("probe"), 1) << "the progress stays in memory";
+
+    // A tap on the note puts it away; the save that fails next does not bring it back.
+    game.click("SaveNotice/Panel");
+    game.frames(2);
+    EXPECT_EQ(game.play().notice(), "");
+    EXPECT_FALSE(game.recorded("press SaveNotice/Panel")) << "the tap is not a game input";
+    e.prefs().setInt("probe", 2);
+    EXPECT_FALSE(e.prefs().save());
+    game.focus(false);
+    game.frames(3);
+    game.focus(true);
+    game.frames(3);
+    EXPECT_EQ(game.play().notice(), "");
+    int told = 0;
+    for (const std::string& t : game.trace().texts("ui"))
+        if (t.find("Progress could not be saved") != std::string::npos) ++told;
+    EXPECT_EQ(told, 1) << "told once, not at every failed save";
 }
