@@ -3,6 +3,7 @@
 // (tests/data/ui). Each run leaves its pictures in the build folder's ui-shots; to take new
 // references after a deliberate change of look, run with PONDRAGE_UPDATE_UI_REFS=1 and look at
 // every picture before committing it.
+#include "engine/controls/onscreen.h"
 #include "engine/ui/png.h"
 #include "engine/ui/widgets.h"
 #include "hud_fixture.h"
@@ -142,3 +143,89 @@ TEST(HudLookFourThree, ControlsStayInTheCornersAndTextFits) {
     EXPECT_LT(wheel.max().x, 1024.0f * 0.4f) << "under the left thumb";
     EXPECT_GT(textShare(pic, hud.rectOf("Canvas/ObjectiveBox/Text")), 0.03);
 }
+
+namespace {
+
+struct ControlsCase {
+    int level;
+    bool joystick; ///< after the STEER button switched from the wheel and pedals
+    engine::Vec2 screen;
+};
+
+// Failure messages name the case as the test name does, not as bytes.
+void PrintTo(const ControlsCase& c, std::ostream* os) {
+    *os << "level " << c.level << (c.joystick ? ", joystick, " : ", wheel, ") << c.screen.x << "x"
+        << c.screen.y;
+}
+
+std::string controlsCaseName(const ::testing::TestParamInfo<ControlsCase>& info) {
+    const ControlsCase& c = info.param;
+    return "Level" + std::to_string(c.level) + (c.joystick ? "Joystick" : "Wheel") +
+           std::to_string(static_cast<int>(c.screen.x)) + "x" +
+           std::to_string(static_cast<int>(c.screen.y));
+}
+
+std::vector<ControlsCase> allControlsCases() {
+    std::vector<ControlsCase> out;
+    for (int level = 1; level <= 7; ++level)
+        for (bool joystick : {false, true})
+            for (engine::Vec2 screen : {engine::Vec2(1280, 720), engine::Vec2(1024, 768)})
+                out.push_back({level, joystick, screen});
+    return out;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
+}
+
+class HudControls : public ::testing::TestWithParam<ControlsCase> {};
+
+} // namespace
+
+// Every control a thumb works in a level (the pedals, wheel or stick, and the level's own action
+// buttons, such as the spray on the fire levels) lies inside the window and clear of the others,
+// so no button hides another.
+TEST_P(HudControls, FitTheWindowAndStayClearOfEachOther) {
+    const ControlsCase& c = GetParam();
+    ui_test::HudScene hud(c.level, c.screen);
+    hud.seconds(1.0f);
+    // Close the level's opening messages as a player does, until the controls show.
+    const auto shown = [&](const std::string& path) {
+        for (const auto& n : hud.nodes())
+            if (n.object->path() == path) return true;
+        return false;
+    };
+    for (int i = 0; i < 20 && !shown("Canvas/Controls/ChangeControls"); ++i) {
+        for (const char* dialog : {"Canvas/ObjectiveBox/Close", "Canvas/Tutorial/Ok"})
+            if (shown(dialog)) hud.click(dialog);
+        hud.seconds(0.5f);
+    }
+    if (c.joystick) {
+        hud.click("Canvas/Controls/ChangeControls");
+        hud.seconds(0.5f);
+    }
+    std::vector<engine::UiNode> controls;
+    for (const auto& n : hud.nodes()) {
+        const auto* button = n.object->getComponent<engine::Button>();
+        if ((button && button->isLive()) || n.object->getComponent<engine::PointerWidget>())
+            controls.push_back(n);
+    }
+    ASSERT_GE(controls.size(), 4u);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const Rect& r = controls[i].rect;
+        const std::string name = controls[i].object->path();
+        EXPECT_GE(r.min.x, 0.0f) << name;
+        EXPECT_GE(r.min.y, 0.0f) << name;
+        EXPECT_LE(r.max().x, c.screen.x) << name;
+        EXPECT_LE(r.max().y, c.screen.y) << name;
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const bool nested = controls[i].object->isDescendantOf(*controls[j].object) ||
+                                controls[j].object->isDescendantOf(*controls[i].object);
+            EXPECT_TRUE(nested || !overlap(r, controls[j].rect))
+                << name << " and " << controls[j].object->path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HudControls, ::testing::ValuesIn(allControlsCases()),
+                         controlsCaseName);
