@@ -5,6 +5,7 @@
 #include "play_fixture.h"
 
 #include <cmath>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -136,6 +137,27 @@ TEST_F(PlayRun, PreferencesThatCannotBeSavedEndWithOne) {
     // The level still completed, and the pipe is still a pipe.
     EXPECT_NE(r.out.find("analytics LevelComplete_levelNumber_1"), std::string::npos);
     EXPECT_EQ(std::filesystem::status(path("prefs.fifo")).type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(PlayRun, DamagedPreferencesThatCannotBeMovedAsideAreKeptAndPlayGoesOn) {
+    // The name leaves no room for a ".corrupt-N" copy beside it, for any user, root too.
+    const std::filesystem::path prefs = path(std::string(245, 'p') + ".json");
+    const std::string damage = "{\"ints\":{\"unlockedLevels\":5";
+    writeFile(prefs.filename().string(), damage);
+    PlayOptions o = options();
+    o.session.prefsFile = prefs;
+    o.level = 1;
+    o.script = writeFile("level.script", "wait 1\nhits 2\nwait 6\nquit\n");
+    const RunResult r = run(o);
+    EXPECT_NE(r.out.find("could not move it aside"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("analytics LevelComplete_levelNumber_1"), std::string::npos)
+        << "the level is played to its end";
+    EXPECT_EQ(r.status, 1) << "the progress of the run was lost";
+    EXPECT_NE(r.err.find("the preferences could not be saved to " + prefs.string()),
+              std::string::npos)
+        << r.err;
+    std::ifstream in(prefs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damage);
 }
 
 TEST_F(PlayRun, AnalyticsThatCannotBeWrittenEndWithOne) {

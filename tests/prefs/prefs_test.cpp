@@ -221,6 +221,75 @@ TEST_F(PrefsTest, EarlierCorruptCopiesAreKept) {
     EXPECT_EQ(readFile(dir.path() / "prefs.json.corrupt-2"), "second");
 }
 
+// Ways a damaged file can be kept from being moved aside. A read-only folder stops everyone but
+// root, so the long name is there for any user: the file's name takes up all a name may hold,
+// leaving no room for a ".corrupt-N" copy beside it.
+struct StuckDamage {
+    const char* name;
+    bool needsNonRoot;
+    fs::path (*setUp)(const fs::path& dir);
+};
+
+fs::path longName(const fs::path& dir) {
+    return dir / (std::string(245, 'p') + ".json");
+}
+
+fs::path readOnlyFolder(const fs::path& dir) {
+    fs::create_directory(dir / "locked");
+    return dir / "locked" / "prefs.json";
+}
+
+class PrefsWithStuckDamage : public ::testing::TestWithParam<StuckDamage> {
+protected:
+    TempDir dir;
+    Log log;
+    MemorySink sink{log};
+};
+
+TEST_P(PrefsWithStuckDamage, IsNeverSavedOverAndTheStoreStillWorks) {
+    const StuckDamage& stuck = GetParam();
+    if (stuck.needsNonRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path file = stuck.setUp(dir.path());
+    const std::string damage = "{\"version\":1,\"ints\":{\"unlockedLevels\":6";
+    writeFile(file, damage);
+    const fs::path folder = file.parent_path();
+    if (folder != dir.path())
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto before = fileNames(folder);
+
+    // Twice: the next start of the game finds the same damage and keeps it just the same.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        sink.clear();
+        Prefs prefs(log);
+        EXPECT_FALSE(prefs.open(file));
+        const auto warnings = sink.texts("warn");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("could not move it aside"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("will not be saved over it"), std::string::npos) << warnings[0];
+
+        prefs.setInt("unlockedLevels", 2);
+        EXPECT_FALSE(prefs.save());
+        EXPECT_FALSE(prefs.save()) << "every later save too";
+        const auto errors = sink.texts("error");
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("left untouched"), std::string::npos) << errors[0];
+        EXPECT_TRUE(prefs.lastSaveFailed());
+        EXPECT_EQ(prefs.getInt("unlockedLevels"), 2) << "play goes on with the values in memory";
+
+        EXPECT_EQ(readFile(file), damage);
+        EXPECT_EQ(fileNames(folder), before) << "no copy, no temp file left behind";
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PrefsWithStuckDamage,
+                         ::testing::Values(StuckDamage{"name_too_long_for_a_copy", false, longName},
+                                           StuckDamage{"read_only_folder", true, readOnlyFolder}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PrefsTest, UnwritableLocationKeepsValuesInMemory) {
     // A folder that cannot exist: its parent is a regular file.
     writeFile(dir.path() / "blocker", "x");
