@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/physics/rigid_body.h"
 
 #include <limits>
 #include <memory>
@@ -18,7 +19,6 @@ struct btJointFeedback;
 namespace engine {
 
 class PhysicsWorld;
-class RigidBody;
 
 class Joint : public Component {
     ENGINE_COMPONENT(Joint)
