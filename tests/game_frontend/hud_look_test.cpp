@@ -4,8 +4,10 @@
 // references after a deliberate change of look, run with PONDRAGE_UPDATE_UI_REFS=1 and look at
 // every picture before committing it.
 #include "engine/controls/onscreen.h"
+#include "engine/input/bindings.h"
 #include "engine/ui/png.h"
 #include "engine/ui/widgets.h"
+#include "game/objectives/water_spray.h"
 #include "hud_fixture.h"
 
 #include <cstdlib>
@@ -229,3 +231,52 @@ TEST_P(HudControls, FitTheWindowAndStayClearOfEachOther) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, HudControls, ::testing::ValuesIn(allControlsCases()),
                          controlsCaseName);
+
+// Every button the default keys and pad buttons name is a button of the gameplay scene, so a
+// renamed button cannot leave a key silently doing nothing.
+TEST(DefaultBindings, NameButtonsOfTheGameplayScene) {
+    engine::BindingTable table;
+    std::vector<std::string> problems;
+    table.readFile(std::filesystem::path(PONDRAGE_CONTENT_DIR) / "bindings.txt", problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    ui_test::HudScene hud(7);
+    for (const auto& [input, actions] : table.all())
+        for (const engine::BindingAction& a : actions) {
+            if (a.kind != engine::BindingAction::Kind::Press &&
+                a.kind != engine::BindingAction::Kind::Control)
+                continue;
+            const engine::Object* o = hud.engine().findObject(a.name);
+            EXPECT_TRUE(o && o->getComponent<engine::Button>()) << input << " names " << a.name;
+        }
+}
+
+// On a fire level the keyboard works the spray as the on-screen button does: held to spray,
+// let go to stop, and R aims it up.
+TEST(DefaultBindings, TheSprayKeySpraysOnTheFireLevel) {
+    engine::BindingTable table;
+    std::vector<std::string> problems;
+    table.readFile(std::filesystem::path(PONDRAGE_CONTENT_DIR) / "bindings.txt", problems);
+    ui_test::HudScene hud(7);
+    engine::InputMapper keys(table, hud.feed());
+    for (int i = 0;
+         i < 20 && !hud.engine().findObject("Canvas/Controls/Spray")->activeInHierarchy(); ++i) {
+        for (const char* dialog : {"Canvas/ObjectiveBox/Close", "Canvas/Tutorial/Ok"})
+            if (const auto* o = hud.engine().findObject(dialog); o && o->activeInHierarchy())
+                hud.click(dialog);
+        hud.seconds(0.5f);
+    }
+    auto* spray = hud.engine().findObject("Goose/Nozzle")->getComponent<game::WaterSpray>();
+    ASSERT_NE(spray, nullptr);
+    EXPECT_FALSE(spray->spraying());
+    keys.button("key E", true);
+    hud.seconds(0.2f);
+    EXPECT_TRUE(spray->spraying());
+    const float level = hud.engine().findObject("Goose/Nozzle")->localEulerAngles().x;
+    keys.button("key R", true);
+    hud.seconds(0.5f);
+    EXPECT_NE(hud.engine().findObject("Goose/Nozzle")->localEulerAngles().x, level) << "aimed up";
+    keys.button("key R", false);
+    keys.button("key E", false);
+    hud.seconds(0.2f);
+    EXPECT_FALSE(spray->spraying());
+}
