@@ -25,8 +25,7 @@ constexpr float kNoticeSeconds = 8.0f;
 
 WindowPlay::WindowPlay(engine::Engine& engine, engine::RenderSystem& render, ControlsFeed& feed,
                        const engine::BindingTable& bindings, bool devices)
-    : engine_(engine), render_(render), feed_(feed), mapper_(bindings, feed), router_(feed),
-      devices_(devices) {
+    : engine_(engine), render_(render), mapper_(bindings, feed), router_(feed), devices_(devices) {
     mapper_.setPressable([this](const std::string& path) {
         const engine::Object* o = engine_.findObject(path);
         const auto* b = o ? o->getComponent<engine::Button>() : nullptr;

@@ -57,7 +57,6 @@ private:
 
     engine::Engine& engine_;
     engine::RenderSystem& render_;
-    ControlsFeed& feed_;
     engine::InputMapper mapper_;
     engine::PointerRouter router_;
     engine::UiPainter painter_;
