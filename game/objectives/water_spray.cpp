@@ -1,5 +1,6 @@
 #include "game/objectives/water_spray.h"
 
+#include "engine/audio/audio.h"
 #include "engine/controls/controls.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -11,6 +12,7 @@ namespace game {
 
 void WaterSpray::describe(engine::TypeBuilder<WaterSpray>& t) {
     t.required("part", &WaterSpray::part)
+        .field("sound", &WaterSpray::sound)
         .field("button", &WaterSpray::button)
         .field("aimAxis", &WaterSpray::aimAxis)
         .field("pitch", &WaterSpray::pitch)
@@ -34,6 +36,20 @@ void WaterSpray::update() {
         part->emitting = spraying();
     else
         engine().log().warning(object().path() + ": WaterSpray.part is not set");
+    if (!sound) return;
+    if (spraying() && !sound->isPlaying()) {
+        sound->play();
+        sounding_ = true;
+    } else if (!spraying() && sounding_) {
+        sound->stop();
+        sounding_ = false;
+    }
+}
+
+void WaterSpray::onDisable() {
+    // Taken off with the water running: the hiss stops with it.
+    if (sound && sounding_) sound->stop();
+    sounding_ = false;
 }
 
 } // namespace game

@@ -1,15 +1,17 @@
 #pragma once
 // The goose's water spray: a particle system on the nozzle that sprays while the on-screen
 // "Spray" button is held (or after a tap switched it on), aimed up and down with the "SprayAim"
-// axis (-1 low, 0 level with the default pitch, 1 high).
+// axis (-1 low, 0 level with the default pitch, 1 high). Its sound, when it has one, is heard
+// for as long as it sprays.
 
 #include "engine/core/component.h"
 
 #include <string>
 
 namespace engine {
+class AudioSource;
 class ParticleSystem;
-}
+} // namespace engine
 
 namespace game {
 
@@ -17,6 +19,8 @@ class WaterSpray : public engine::Component {
     ENGINE_COMPONENT(WaterSpray)
 public:
     engine::ParticleSystem* part = nullptr; ///< the nozzle's particles
+    /// The hiss while spraying; started again whenever a clip that does not loop ran out.
+    engine::AudioSource* sound = nullptr;
     std::string button = "Spray";
     std::string aimAxis = "SprayAim";
     float pitch = 15.0f;      ///< degrees above level at aim 0
@@ -25,6 +29,7 @@ public:
     bool spraying() const { return on_ || held_; }
 
     void update() override;
+    void onDisable() override;
 
     // Buttons.
     void toggleSpray();
@@ -36,6 +41,7 @@ public:
 private:
     bool on_ = false;
     bool held_ = false;
+    bool sounding_ = false;
 };
 
 } // namespace game

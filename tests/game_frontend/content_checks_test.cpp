@@ -58,6 +58,12 @@ const std::vector<Spoil>& spoils() {
          [](Json& d) { components(d, "Promotion")["Marketing"]["links"].erase(0); },
          "/components/Marketing/links: a package identifier for each of the three promotion "
          "values (has 2, needs 3)"},
+        {"SpraySoundThatIsNoSound", "scenes/GamePlay.json",
+         [](Json& d) {
+             components(d, "Nozzle")["WaterSpray"]["sound"] = "Goose/Nozzle#ParticleSystem";
+         },
+         "/components/WaterSpray/sound: \"Goose/Nozzle#ParticleSystem\" is a ParticleSystem, not a "
+         "AudioSource"},
     };
     return table;
 }
@@ -92,6 +98,25 @@ INSTANTIATE_TEST_SUITE_P(Spoiled, ContentCheck, ::testing::ValuesIn(spoils()),
 TEST(ContentCheck, TheGamesOwnContentPasses) {
     std::ostringstream out;
     EXPECT_EQ(pondrage::runValidate(PONDRAGE_CONTENT_DIR, out), 0) << out.str();
+}
+
+TEST(ContentCheck, TheWaterSprayMayGoWithoutItsSound) {
+    test_support::TempDir dir("pondrage-content");
+    const auto content = dir.path() / "content";
+    std::filesystem::copy(PONDRAGE_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    const auto file = content / "scenes/GamePlay.json";
+    Json doc;
+    {
+        std::ifstream in(file);
+        doc = Json::parse(in);
+    }
+    Json& nozzle = components(doc, "Nozzle");
+    ASSERT_TRUE(nozzle["WaterSpray"].contains("sound")) << "the shipped spray has its hiss";
+    nozzle["WaterSpray"].erase("sound");
+    nozzle.erase("AudioSource");
+    std::ofstream(file) << doc.dump(2);
+    std::ostringstream out;
+    EXPECT_EQ(pondrage::runValidate(content.string(), out), 0) << out.str();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // level and the spray's reports, which freeze with game time. Reports are handed to the fire as
 // the particle system delivers them; the spray test runs real particles on real physics.
 
+#include "engine/audio/audio.h"
 #include "engine/controls/controls.h"
 #include "engine/particles/particle_system.h"
 #include "engine/physics/colliders.h"
@@ -230,6 +231,51 @@ TEST_F(SprayTest, AimingTooHighSendsTheWaterOverTheFire) {
     controls.setAxis("SprayAim", 0.0f);
     scene.run(2.0f);
     EXPECT_GT(GameConstants::hitCount, 0);
+}
+
+TEST_F(SprayTest, TheHissIsHeardForAsLongAsTheWaterRuns) {
+    buildSpray();
+    auto* hiss = &nozzle->addComponent<engine::AudioSource>();
+    hiss->clip = "spray";
+    hiss->loop = true;
+    spray->sound = hiss;
+    auto& controls = engine::Controls::of(scene.engine);
+    scene.run(0.5f);
+    EXPECT_FALSE(hiss->isPlaying()) << "silent until it sprays";
+
+    // Held: one start, not one a frame; let go: silent.
+    controls.hold("Spray");
+    scene.run(2.0f);
+    EXPECT_TRUE(hiss->isPlaying());
+    EXPECT_EQ(hiss->playCount(), 1);
+    controls.release("Spray");
+    scene.frame();
+    EXPECT_FALSE(hiss->isPlaying());
+
+    // Switched on by a tap and off by another, as the button can.
+    spray->toggleSpray();
+    scene.frame();
+    EXPECT_TRUE(hiss->isPlaying());
+    EXPECT_EQ(hiss->playCount(), 2);
+    spray->toggleSpray();
+    scene.frame();
+    EXPECT_FALSE(hiss->isPlaying());
+
+    // Taken away while spraying, the spray takes its hiss with it.
+    spray->sprayOn();
+    scene.frame();
+    ASSERT_TRUE(hiss->isPlaying());
+    spray->setEnabled(false);
+    EXPECT_FALSE(hiss->isPlaying());
+}
+
+TEST_F(SprayTest, ASprayWithoutASoundSpraysSilentlyWithoutComplaint) {
+    buildSpray();
+    engine::Controls::of(scene.engine).hold("Spray");
+    scene.run(1.0f);
+    EXPECT_TRUE(part->emitting);
+    for (const std::string& w : scene.trace.texts("warn"))
+        EXPECT_EQ(w.find("sound"), std::string::npos) << w;
 }
 
 } // namespace
