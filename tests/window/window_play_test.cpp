@@ -86,7 +86,9 @@ TEST(WindowPlay, MouseTouchAndKeysPlayALevel) {
 }
 
 TEST(WindowPlay, AVirtualGamepadSteersAndUnpluggingLetsGo) {
-    WindowGame game;
+    // On the fixed clock: how far the level gets in a number of frames never depends on how fast
+    // the machine draws them.
+    WindowGame game(1, true);
     ASSERT_TRUE(game.ok()) << game.error();
     engine::Engine& e = game.engine();
     game.frames(5);
@@ -100,9 +102,9 @@ TEST(WindowPlay, AVirtualGamepadSteersAndUnpluggingLetsGo) {
     EXPECT_TRUE(contains(game.trace().texts("app"), "gamepad connected"));
 
     game.click("Canvas/ObjectiveBox/Close");
-    game.until([&] { return shown(e, "Canvas/Tutorial"); }, 120);
+    ASSERT_TRUE(game.until([&] { return shown(e, "Canvas/Tutorial"); }, 120));
     game.click("Canvas/Tutorial/Ok");
-    game.frames(10);
+    ASSERT_TRUE(game.until([&] { return !shown(e, "Canvas/Tutorial"); }, 60));
 
     auto* goose = e.findObject("Goose")->getComponent<engine::VehicleController>();
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
