@@ -107,8 +107,11 @@ bool Session::init(std::string& error) {
                 return false;
             }
             render_ = &render;
+            // A screenshot run draws its one picture itself.
+            if (!options_.screenshotFrame) outputs_.push_back(&render);
             // A player in the window hears the game; pictures taken in a hidden one need no sound.
-            if (options_.window) e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
+            if (options_.window)
+                outputs_.push_back(&e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log())));
         }
     }
     if (!errors.empty()) {
@@ -156,6 +159,10 @@ void Session::registerContent(std::vector<std::string>& errors) {
 void Session::frame() {
     if (!running_) return;
     float delta = options_.frameSeconds;
+    if (!engine_->platform().pumpEvents(engine_->input())) {
+        running_ = false;
+        return;
+    }
     if (render_ && options_.window) {
         render_->pumpEvents();
         if (render_->quitRequested()) {
@@ -171,12 +178,11 @@ void Session::frame() {
         lastFrame_ = now;
     }
     engine_->tick(delta);
-    if (!render_) return;
-    if (options_.screenshotFrame) {
-        if (engine_->time().frameCount >= *options_.screenshotFrame) takeScreenshot();
-    } else {
-        render_->render(*engine_);
-    }
+    for (engine::FrameOutput* output : outputs_)
+        output->present(*engine_, engine_->time().fixedStepFraction);
+    if (render_ && options_.screenshotFrame &&
+        engine_->time().frameCount >= *options_.screenshotFrame)
+        takeScreenshot();
 }
 
 void Session::takeScreenshot() {

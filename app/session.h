@@ -15,8 +15,9 @@
 #include <vector>
 
 namespace engine {
+class FrameOutput;
 class RenderSystem;
-}
+} // namespace engine
 
 namespace pondrage {
 
@@ -67,8 +68,9 @@ public:
     bool openFirstScene();
     /// The stand-in behaviours `adSdk` may name.
     static bool isAdSdkMode(const std::string& mode);
-    /// Runs one frame: the window's events, the engine's tick (on the headless clock, or the
-    /// real one in a window), then the picture.
+    /// Runs one frame: the platform's and the window's events, the engine's tick (on the
+    /// headless clock, or the real one in a window), then the frame's outputs: the picture and
+    /// the sound, or the screenshot when its frame has come. Input is fed between frames.
     void frame();
     /// False once the game quit, the window was closed or the screenshot taken.
     bool running() const { return running_ && !engine_->quitRequested(); }
@@ -87,6 +89,8 @@ private:
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     engine::RenderSystem* render_ = nullptr;
+    /// What each frame is handed to after the tick, in order; none in headless runs.
+    std::vector<engine::FrameOutput*> outputs_;
     InitFailure initFailure_ = InitFailure::None;
     bool running_ = true;
     bool screenshotWritten_ = false;

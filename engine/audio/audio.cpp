@@ -99,7 +99,7 @@ void AudioSystem::forget(AudioSource& source) {
     halt(source);
 }
 
-void AudioSystem::frameEnd(Engine&) {
+void AudioSystem::present(const Engine&, float) {
     if (!open_) return;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         AudioSource* s = channels_[c];

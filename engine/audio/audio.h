@@ -4,6 +4,7 @@
 // one (headless runs) nothing is heard and the state is what the game and its tests read.
 
 #include "engine/core/component.h"
+#include "engine/core/frame_output.h"
 #include "engine/core/subsystem.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ class AudioSource;
 /// Opening fails softly: with no device there is one warning and then silence, and the game
 /// plays on. Sources heard through it follow their volume and mute every frame; the scene is
 /// silent while it has listeners and none of them is live (paused, complete or failed).
-class AudioSystem : public Subsystem {
+class AudioSystem : public Subsystem, public FrameOutput {
 public:
     explicit AudioSystem(Log& log);
     ~AudioSystem() override;
@@ -37,7 +38,9 @@ public:
     /// True when a listener can hear: some listener is live, or the scene has none at all.
     bool listening() const { return listeners_ == 0 || liveListeners_ > 0; }
 
-    void frameEnd(Engine&) override;
+    /// After each frame, as one of its outputs: frees the channels whose clip ended and applies
+    /// every playing source's volume and mute.
+    void present(const Engine&, float fraction) override;
 
     // ---- Used by AudioSource and AudioListener ----
     /// Starts the clip on a free channel; -1 when it cannot (no device, unknown clip).

@@ -106,7 +106,11 @@ void Engine::tick(float realDelta) {
 void Engine::runFixedSteps() {
     fixedAccumulator_ += time_.deltaTime;
     const double step = time_.fixedDeltaTime;
-    if (step <= 0.0) return;
+    if (step <= 0.0) {
+        // No fixed steps: what physics holds is as recent as it gets.
+        time_.fixedStepFraction = 1.0f;
+        return;
+    }
     const float frameDelta = time_.deltaTime;
     while (fixedAccumulator_ + 1e-7 >= step) {
         fixedAccumulator_ -= step;
@@ -119,6 +123,8 @@ void Engine::runFixedSteps() {
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
+    // The loop's tolerance lets the accumulator dip a hair below 0.
+    time_.fixedStepFraction = std::clamp(static_cast<float>(fixedAccumulator_ / step), 0.0f, 1.0f);
 }
 
 void Engine::runStarts() {

@@ -22,6 +22,11 @@
 //  10. Subsystems' frameEnd.
 //  11. Deferred destruction of objects marked with destroy(), then a requested scene switch.
 //
+// The app's loop around it (app/session.cpp): pump the platform's events, feed the frame's
+// input, tick, then hand the frame to its outputs, the picture and the sound, as peers
+// (engine/core/frame_output.h), each told `Time::fixedStepFraction` for drawing between fixed
+// steps. Headless runs have no outputs; the simulation never depends on them.
+//
 // Component lifecycle: awake() when created (for objects active at scene load: all components of
 // the scene, in tree order, before any start(); for others at their first activation);
 // onEnable()/onDisable() each time the component becomes live or stops being live; start() once

@@ -265,12 +265,6 @@ glm::mat4 MotionHistory::blend(const void* object, const glm::mat4& world, float
     return mix(it->second.before, it->second.last, std::clamp(alpha, 0.0f, 1.0f));
 }
 
-float stepFraction(const Engine& engine) {
-    const Time& t = engine.time();
-    if (t.fixedDeltaTime <= 0.0f) return 1.0f;
-    return std::clamp(static_cast<float>((t.time - t.fixedTime) / t.fixedDeltaTime), 0.0f, 1.0f);
-}
-
 glm::mat4 viewProjection(const ViewSetup& v, float aspect) {
     // Eye space looks down -z in GL; our objects look along +z.
     const glm::mat4 world =

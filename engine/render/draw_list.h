@@ -95,9 +95,6 @@ private:
     std::uint64_t step_ = 0;
 };
 
-/// How far the engine's clock is past its last fixed step, as a share of a step (0 to 1).
-float stepFraction(const Engine& engine);
-
 /// The camera's view and projection for a picture of `aspect` (width / height), as the renderer
 /// draws it: world points map to GL clip space.
 glm::mat4 viewProjection(const ViewSetup& view, float aspect);

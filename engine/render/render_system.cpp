@@ -72,10 +72,10 @@ void RenderSystem::fixedStep(Engine& engine, float) {
     if (renderer_ && interpolate_) motion_.recordStep(engine);
 }
 
-void RenderSystem::drawFrame(const Engine& engine, int width, int height) {
+void RenderSystem::drawFrame(const Engine& engine, int width, int height, float fraction) {
     if (!renderer_) return;
     if (interpolate_)
-        gatherScene(engine, models_, *parts_, list_, &motion_, stepFraction(engine));
+        gatherScene(engine, models_, *parts_, list_, &motion_, fraction);
     else
         gatherScene(engine, models_, *parts_, list_);
     for (const std::string& name : list_.unknownModels)
@@ -85,17 +85,17 @@ void RenderSystem::drawFrame(const Engine& engine, int width, int height) {
     renderer_->draw(list_, overlay_, width, height);
 }
 
-void RenderSystem::render(const Engine& engine) {
+void RenderSystem::present(const Engine& engine, float fraction) {
     if (!window_) return;
     int w = 0, h = 0;
     window_->drawableSize(w, h);
-    drawFrame(engine, w, h);
+    drawFrame(engine, w, h, fraction);
     if (renderer_) renderer_->present(w, h);
     window_->swap();
 }
 
 void RenderSystem::renderOffscreen(const Engine& engine, int width, int height) {
-    drawFrame(engine, width, height);
+    drawFrame(engine, width, height, engine.time().fixedStepFraction);
 }
 
 RgbaImage RenderSystem::capture() {

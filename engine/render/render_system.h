@@ -4,9 +4,10 @@
 // and the event listeners still work, for tests); windowed and screenshot runs open one.
 //
 // A windowed frame: pumpEvents() (listeners see every SDL event), the engine's tick, then
-// render(): gather the scene, draw shadows, models and sky, run the overlay drawers and draw
-// the 2D layer, copy to the window.
+// present() as one of the frame's outputs: gather the scene, draw shadows, models and sky, run
+// the overlay drawers and draw the 2D layer, copy to the window.
 
+#include "engine/core/frame_output.h"
 #include "engine/core/subsystem.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/image.h"
@@ -26,7 +27,7 @@ namespace engine {
 
 class Log;
 
-class RenderSystem : public Subsystem {
+class RenderSystem : public Subsystem, public FrameOutput {
 public:
     using EventListener = std::function<void(const SDL_Event&)>;
     using OverlayDrawer = std::function<void(Overlay&)>;
@@ -63,9 +64,11 @@ public:
     void runOverlayDrawers(int width, int height);
 
     // ---- Frames ----
-    /// Draws the engine's running scene at the window's size and shows it.
-    void render(const Engine& engine);
-    /// Draws at a given size without showing it (screenshots at a fixed size).
+    /// Draws the engine's running scene at the window's size and shows it, bodies blended
+    /// `fraction` of the way between their last two steps.
+    void present(const Engine& engine, float fraction) override;
+    /// Draws at a given size without showing it (screenshots at a fixed size), blended by the
+    /// engine's `Time::fixedStepFraction`.
     void renderOffscreen(const Engine& engine, int width, int height);
     /// The last frame drawn.
     RgbaImage capture();
@@ -74,12 +77,12 @@ public:
     /// After each physics step: notes where the bodies are, for drawing between steps.
     void fixedStep(Engine& engine, float dt) override;
     void sceneUnloading(Engine&, Scene&) override { motion_.clear(); }
-    /// Drawing between steps blends bodies' poses (on by default; screenshots of a fixed frame
-    /// keep it, the clock being fixed).
+    /// Drawing between steps blends bodies' poses by the fraction (on by default; screenshots
+    /// of a fixed frame keep it, the clock being fixed).
     void setInterpolation(bool on) { interpolate_ = on; }
 
 private:
-    void drawFrame(const Engine& engine, int width, int height);
+    void drawFrame(const Engine& engine, int width, int height, float fraction);
 
     Log& log_;
     ModelLibrary models_;

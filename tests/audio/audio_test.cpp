@@ -42,7 +42,12 @@ protected:
             return true;
         });
         ASSERT_TRUE(engine.loadSceneNow("Yard"));
+        frame();
+    }
+    /// One frame as the app's loop runs it: the tick, then the sound as the frame's output.
+    void frame() {
         engine.tick(1.0f / 60.0f);
+        audio->present(engine, engine.time().fixedStepFraction);
     }
     /// Lets the mixer run, a frame every 10 ms, until it has written at least `bytes` of sound
     /// past what it had (the disk driver's pace depends on how busy the machine is), or until
@@ -50,7 +55,7 @@ protected:
     void run(std::uintmax_t bytes, const std::function<bool()>& done = {}) {
         const std::uintmax_t from = written();
         for (int t = 0; t < 10000; t += 10) {
-            engine.tick(1.0f / 60.0f);
+            frame();
             if (done ? done() : written() >= from + bytes) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -114,7 +119,7 @@ TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
     boom->play();
     run(8800); // about 50 ms of sound
     boom->mute = true;
-    engine.tick(1.0f / 60.0f);
+    frame();
     const auto heardBefore = std::filesystem::file_size(output());
     run(26400); // about 150 ms of sound
     audio->close();
@@ -163,7 +168,7 @@ TEST_F(Audio, WithoutADeviceOneWarningAndTheGameGoesOn) {
     boom->play();
     boom->play();
     for (int i = 0; i < 5; ++i)
-        engine.tick(1.0f / 60.0f);
+        frame();
     EXPECT_TRUE(boom->isPlaying());
     EXPECT_EQ(boom->playCount(), 2);
     const auto warnings = sink.texts("warn");

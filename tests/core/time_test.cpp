@@ -3,6 +3,7 @@
 #include "tests/support/test_engine.h"
 
 #include <sstream>
+#include <vector>
 
 using coretest::CoreTest;
 using coretest::kFrame;
@@ -42,6 +43,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"LongFrameClamped", 1.0f, 2.0f, 1.0f / 3.0f, 1.0f / 3.0f},
                       TimeCase{"LongFrozenFrameClamped", 0.0f, 2.0f, 0.0f, 1.0f / 3.0f},
                       TimeCase{"NegativeIsZero", 1.0f, -0.5f, 0.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Drawing blends physics poses by how far the clock is past the last fixed step (0.02 s here).
+struct FractionCase {
+    const char* name;
+    struct Frame {
+        float realDelta;
+        float timeScale;
+    };
+    std::vector<Frame> frames;
+    float fraction;
+};
+
+class StepFraction : public CoreTest, public ::testing::WithParamInterface<FractionCase> {};
+
+} // namespace
+
+TEST_P(StepFraction, IsTheClocksShareOfAStepPastTheLastOne) {
+    for (const FractionCase::Frame& f : GetParam().frames) {
+        engine.time().timeScale = f.timeScale;
+        engine.tick(f.realDelta);
+    }
+    EXPECT_NEAR(engine.time().fixedStepFraction, GetParam().fraction, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, StepFraction,
+    ::testing::Values(
+        FractionCase{"NoFrameYet", {}, 0.0f},
+        FractionCase{"OneAndAHalfSteps", {{0.03f, 1.0f}}, 0.5f},
+        FractionCase{"AQuarterStep", {{0.005f, 1.0f}}, 0.25f},
+        FractionCase{"ExactlyOnAStep", {{0.02f, 1.0f}}, 0.0f},
+        FractionCase{"TwoHalvesMakeAStep", {{0.01f, 1.0f}, {0.01f, 1.0f}}, 0.0f},
+        // The headless clock: frames of a sixtieth cycle through sixths of a step.
+        FractionCase{"FiveSixtieths", std::vector<FractionCase::Frame>(5, {1.0f / 60.0f, 1.0f}),
+                     1.0f / 6.0f},
+        FractionCase{"SixSixtieths", std::vector<FractionCase::Frame>(6, {1.0f / 60.0f, 1.0f}),
+                     0.0f},
+        FractionCase{"SlowMotion", {{0.03f, 0.5f}}, 0.75f},
+        FractionCase{"HoldsWhileFrozen", {{0.03f, 1.0f}, {0.05f, 0.0f}, {0.05f, 0.0f}}, 0.5f},
+        // Clamped to a third of a second: 16 steps and two thirds.
+        FractionCase{"LongFrameClamped", {{2.0f, 1.0f}}, 2.0f / 3.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoreTest, ComponentsReadTheFramesDurationInUpdate) {
