@@ -38,6 +38,7 @@
 // and the new scene's components are created (awake, onEnable). They start in the next frame.
 
 #include "engine/core/call_queue.h"
+#include "engine/core/events.h"
 #include "engine/core/handle_table.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -113,6 +114,8 @@ public:
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Log& log() { return log_; }
+    /// Announcements between parts of the game (see engine/core/events.h).
+    EventHub& events() { return events_; }
     Prefs& prefs() { return prefs_; }
     Platform& platform() { return *platform_; }
     /// Replaces the headless platform the engine starts with (the app's window), before the
@@ -286,6 +289,7 @@ private:
     HandleTable<Component> componentHandles_;
     Time time_;
     Log log_;
+    EventHub events_;
     Prefs prefs_;
     std::unique_ptr<Platform> platform_;
     Input input_;
