@@ -47,40 +47,8 @@ void GameConstants::applyStoreSettings(const StoreSettings& settings) {
 }
 
 void GameConstants::resetForNewProcess(const StoreSettings& settings) {
-    activeLevel = 1;
-    parkingCount = 0;
-    bombCount = 0;
-    rateUsCount = 0;
-    toggleAdCheck = 1;
-    hitCount = 0;
-    privacyCount = 0;
-    activeControlType = 0;
-    activeMode = 1;
-    activeCharacter = 1;
-    riderCount = {2, 2, 3, 3, 4, 6, 3, 2, 3, 2, 3, 1, 4, 5, 5};
-    position.clear();
-    packageName = std::string(kPackageName);
+    state_ = GameState{};
     applyStoreSettings(settings);
-    isLevelComplete = false;
-    isLevelFail = false;
-    enemyDeadCount = 0;
-    bulletCount = 0;
-    isAlert = false;
-    isRoboActive = false;
-    firstObjectiveCleared = false;
-    firstTimeCheck = false;
-    secondObjectiveCleared = false;
-    thirdObjectiveCleared = false;
-    fourthObjectiveCleared = false;
-    pauseCheck = false;
-    lastEnemyCheck = false;
-    entryCheck = false;
-    throttle = 0.0f;
-    drillerCheck = false;
-    snowCheck = false;
-    basketCheck = false;
-    policyPanelOn = false;
-    firstTimeAdCheck = false;
 }
 
 } // namespace game

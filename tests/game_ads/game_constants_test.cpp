@@ -23,6 +23,27 @@ TEST(GameConstants, FreshStartResetsWhatOutlivesScenes) {
     EXPECT_FALSE(GameConstants::policyPanelOn);
 }
 
+TEST(GameConstants, FreshStartPutsEveryFieldBackAndKeepsTheStoreGiven) {
+    GameConstants::riderCount[0] = 9;
+    GameConstants::position.push_back(nullptr);
+    GameConstants::isLevelFail = true;
+    GameConstants::throttle = 0.5f;
+    GameConstants::packageName = "other";
+    GameConstants::resetForNewProcess();
+    EXPECT_TRUE(GameConstants::state() == game::GameState{});
+
+    game::StoreSettings other;
+    other.webHost = "https://store.example.org";
+    GameConstants::isAlert = true;
+    GameConstants::resetForNewProcess(other);
+    game::GameState expected;
+    expected.store = other;
+    expected.moreAppsLink = game::makeMoreAppsLink(other);
+    expected.rateUsLink = game::makeRateUsLink(other, game::kPackageName);
+    EXPECT_TRUE(GameConstants::state() == expected);
+    GameConstants::resetForNewProcess();
+}
+
 TEST(GameConstants, TargetsPerLevel) {
     const int targets[] = {2, 2, 3, 3, 4, 6, 3, 2, 3, 2, 3, 1, 4, 5, 5};
     for (int level = 1; level <= 15; ++level)
