@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
+#include "game/level/level_outcome.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,12 @@ float flatDistance(const engine::Vec3& a, const engine::Vec3& b) {
 Bot::Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
          engine::Random random)
     : engine_(engine), controls_(controls), settings_(std::move(settings)), random_(random),
-      level_(settings_.firstLevel) {}
+      level_(settings_.firstLevel) {
+    outcomes_ = engine_.events().subscribe<game::LevelOutcome>([this](const game::LevelOutcome& o) {
+        (o.result == game::LevelOutcome::Result::Completed ? report_.completed : report_.failed)
+            .push_back(o.level);
+    });
+}
 
 bool Bot::step() {
     look();
@@ -218,13 +224,11 @@ bool Bot::shownText(const std::string& text) const {
 
 bool Bot::handlePanels() {
     if (pressedContinue_) return true; // the next level is loading; the old panels still show
-    // The level-complete screen, read off its title as a player would: note it, then go on to
-    // the next level (the last level's screen has no way on) or stop after the last.
+    // The level-complete screen, read off its title as a player would: go on to the next level
+    // (the last level's screen has no way on) or stop after the last. The outcome itself is
+    // counted from the game's announcement.
     if (shownText("Level Complete")) {
-        if (!outcomeSeen_) {
-            outcomeSeen_ = true;
-            report_.completed.push_back(level_);
-        }
+        outcomeSeen_ = true;
         setDrive(0.0f, 0.0f);
         if (level_ >= settings_.lastLevel) return false;
         const std::string next = shownButton("continueBtn");
@@ -248,7 +252,6 @@ bool Bot::handlePanels() {
     if (shownText("Level Failed")) {
         if (!outcomeSeen_) {
             outcomeSeen_ = true;
-            report_.failed.push_back(level_);
             report_.reason = "level " + std::to_string(level_) + " failed";
         }
         return false;

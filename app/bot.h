@@ -2,9 +2,10 @@
 // The bot player. It sees the scene as a player would — the goose's pose, the targets still
 // standing, which buttons are on screen — and acts only through the controls feed: on-screen
 // axes and buttons, and presses of shown buttons. It never calls game components or touches
-// shared game state.
+// shared game state; it hears how each level ended from the game's announcement, as the app does.
 
 #include "app/controls_feed.h"
+#include "engine/core/events.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
@@ -27,6 +28,8 @@ class Scene;
 namespace pondrage {
 
 struct BotReport {
+    /// The levels' outcomes as the game announced them; failed also holds a level the bot gave
+    /// up on.
     std::vector<int> completed;
     std::vector<int> failed;
     /// Why the run ended early, if it did ("level 3 failed", "gave up on level 4 after 300 s").
@@ -47,6 +50,8 @@ class Bot {
 public:
     Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
         engine::Random random);
+    Bot(const Bot&) = delete;
+    Bot& operator=(const Bot&) = delete;
 
     /// Looks at the scene and sets the inputs for the next frame. False once the run is over.
     bool step();
@@ -116,6 +121,7 @@ private:
     BotSettings settings_;
     engine::Random random_;
     BotReport report_;
+    engine::EventHub::Subscription outcomes_;
 
     int level_;
     const engine::Scene* scene_ = nullptr;

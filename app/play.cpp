@@ -9,6 +9,7 @@
 #include "app/window_play.h"
 #include "engine/render/render_system.h"
 #include "engine/sdk/analytics.h"
+#include "game/level/level_outcome.h"
 #include "game/state/game_constants.h"
 
 #include <cerrno>
@@ -133,18 +134,15 @@ SoakReport runSoak(Session& s, ControlsFeed& feed, std::uint64_t frames) {
     return report;
 }
 
-/// Reads the outcome of each level off the trace, as the analytics events report it.
+/// The outcome of each level, as the level play controller announces it.
 class OutcomeWatcher {
 public:
-    explicit OutcomeWatcher(engine::Log& log) : log_(log) {
-        id_ = log_.addSink([this](const engine::LogRecord& r) {
-            if (r.channel != "analytics") return;
-            if (int n = levelOf(r.text, "LevelComplete_levelNumber_"); n > 0)
-                completed.push_back(n);
-            if (int n = levelOf(r.text, "LevelFail_levelNumber_"); n > 0) failed.push_back(n);
-        });
-    }
-    ~OutcomeWatcher() { log_.removeSink(id_); }
+    explicit OutcomeWatcher(engine::Engine& e)
+        : subscription_(
+              e.events().subscribe<game::LevelOutcome>([this](const game::LevelOutcome& o) {
+                  (o.result == game::LevelOutcome::Result::Completed ? completed : failed)
+                      .push_back(o.level);
+              })) {}
     OutcomeWatcher(const OutcomeWatcher&) = delete;
     OutcomeWatcher& operator=(const OutcomeWatcher&) = delete;
 
@@ -152,12 +150,7 @@ public:
     std::vector<int> failed;
 
 private:
-    static int levelOf(std::string_view text, std::string_view prefix) {
-        if (text.substr(0, prefix.size()) != prefix) return 0;
-        return std::atoi(std::string(text.substr(prefix.size())).c_str());
-    }
-    engine::Log& log_;
-    int id_;
+    engine::EventHub::Subscription subscription_;
 };
 
 std::string joinLevels(const std::vector<int>& levels) {
@@ -254,7 +247,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     engine::Engine& e = session.engine();
     engine::StreamSink trace(e.log(), out);
     e.log().setChannelEnabled("ui", !options.quietUi);
-    OutcomeWatcher outcome(e.log());
+    OutcomeWatcher outcome(e);
     std::string error;
     if (!session.init(error)) {
         if (session.initFailure() == InitFailure::NoDisplay) {

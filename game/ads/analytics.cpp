@@ -2,11 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/sdk/analytics.h"
-#include "game/ads/ad_manager.h"
 
 #include <charconv>
 #include <cmath>
-#include <iostream>
 
 namespace game {
 
@@ -40,41 +38,36 @@ std::string Analytics::eventName(std::string_view eventCategory, std::string_vie
     return name;
 }
 
-void Analytics::LogEvent(std::string_view eventCategory, std::string_view eventName, float value) {
+void Analytics::LogEvent(engine::Engine& e, std::string_view eventCategory,
+                         std::string_view eventName, float value) {
     const std::string name = Analytics::eventName(eventCategory, eventName, value);
-    AdManager* manager = AdManager::instance;
-    if (!manager) {
-        // No engine is reachable without the manager, so this goes to the process's error stream.
-        std::cerr << "warning: Analytics: no AdManager yet, " << name << " not logged\n";
-        return;
-    }
-    auto* sdk = manager->engine().subsystem<engine::AnalyticsSdk>();
+    auto* sdk = e.service<engine::AnalyticsSdk>();
     if (!sdk) {
-        manager->engine().log().warning("Analytics: this app runs without an analytics SDK, " +
-                                        name + " not logged");
+        e.log().warning("Analytics: this app runs without an analytics SDK, " + name +
+                        " not logged");
         return;
     }
     sdk->logEvent(name);
 }
 
-void Analytics::LogLevelStart(int levelNo) {
-    LogEvent("LevelStart", "levelNumber", static_cast<float>(levelNo));
+void Analytics::LogLevelStart(engine::Engine& e, int levelNo) {
+    LogEvent(e, "LevelStart", "levelNumber", static_cast<float>(levelNo));
 }
 
-void Analytics::LogLevelComplete(int levelNo) {
-    LogEvent("LevelComplete", "levelNumber", static_cast<float>(levelNo));
+void Analytics::LogLevelComplete(engine::Engine& e, int levelNo) {
+    LogEvent(e, "LevelComplete", "levelNumber", static_cast<float>(levelNo));
 }
 
-void Analytics::LogLevelFail(int levelNo) {
-    LogEvent("LevelFail", "levelNumber", static_cast<float>(levelNo));
+void Analytics::LogLevelFail(engine::Engine& e, int levelNo) {
+    LogEvent(e, "LevelFail", "levelNumber", static_cast<float>(levelNo));
 }
 
-void Analytics::rewardedVideoFailed(std::string_view scene, int value) {
-    LogEvent("RewardedVideoFailed", scene, static_cast<float>(value));
+void Analytics::rewardedVideoFailed(engine::Engine& e, std::string_view scene, int value) {
+    LogEvent(e, "RewardedVideoFailed", scene, static_cast<float>(value));
 }
 
-void Analytics::rewardGivenToUser(std::string_view scene, int value) {
-    LogEvent("RewardGivenToUser", scene, static_cast<float>(value));
+void Analytics::rewardGivenToUser(engine::Engine& e, std::string_view scene, int value) {
+    LogEvent(e, "RewardGivenToUser", scene, static_cast<float>(value));
 }
 
 } // namespace game

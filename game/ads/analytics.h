@@ -1,11 +1,15 @@
 #pragma once
 // The screens' one door to analytics: turns a game event into one event name and logs it.
 //
-// Calls go to the analytics SDK of the live AdManager's engine. Without a manager the call writes
-// a warning and does nothing.
+// Calls go to the analytics SDK among the calling scene's engine services, in any scene, with or
+// without an ad manager. An engine without the SDK gets a warning and nothing is logged.
 
 #include <string>
 #include <string_view>
+
+namespace engine {
+class Engine;
+}
 
 namespace game {
 
@@ -15,12 +19,13 @@ public:
 
     static void initialize(bool /*val*/) {}
     /// Logs "CATEGORY_NAME_VALUE", the value in the platform's default number text.
-    static void LogEvent(std::string_view eventCategory, std::string_view eventName, float value);
-    static void LogLevelStart(int levelNo);
-    static void LogLevelComplete(int levelNo);
-    static void LogLevelFail(int levelNo);
-    static void rewardedVideoFailed(std::string_view scene, int value);
-    static void rewardGivenToUser(std::string_view scene, int value);
+    static void LogEvent(engine::Engine& engine, std::string_view eventCategory,
+                         std::string_view eventName, float value);
+    static void LogLevelStart(engine::Engine& engine, int levelNo);
+    static void LogLevelComplete(engine::Engine& engine, int levelNo);
+    static void LogLevelFail(engine::Engine& engine, int levelNo);
+    static void rewardedVideoFailed(engine::Engine& engine, std::string_view scene, int value);
+    static void rewardGivenToUser(engine::Engine& engine, std::string_view scene, int value);
 
     /// The event name LogEvent sends.
     static std::string eventName(std::string_view eventCategory, std::string_view eventName,

@@ -4,16 +4,14 @@
 #include "game/ads/ad_manager.h"
 #include "game/state/game_constants.h"
 
-#include <iostream>
 #include <string>
 
 namespace game {
 
 namespace {
-AdManager* liveManager(std::string_view request) {
+AdManager* liveManager(engine::Engine& e, std::string_view request) {
     if (AdManager::instance) return AdManager::instance;
-    // No engine is reachable without the manager, so this goes to the process's error stream.
-    std::cerr << "warning: OlvoAdHandler: no AdManager yet, " << request << " not requested\n";
+    e.log().warning("OlvoAdHandler: no AdManager yet, " + std::string(request) + " not requested");
     return nullptr;
 }
 } // namespace
@@ -22,37 +20,37 @@ bool OlvoAdHandler::adsRemoved(const AdManager& manager) {
     return manager.engine().prefs().getInt(GameConstants::removeAds, 0) == 1;
 }
 
-void OlvoAdHandler::showGated(std::string_view placement) {
-    AdManager* manager = liveManager(placement);
+void OlvoAdHandler::showGated(engine::Engine& e, std::string_view placement) {
+    AdManager* manager = liveManager(e, placement);
     if (!manager || adsRemoved(*manager)) return;
     manager->showInterstitial(std::string(placement));
 }
 
-void OlvoAdHandler::showPauseInterstitial() {
-    showGated(kGamePause);
+void OlvoAdHandler::showPauseInterstitial(engine::Engine& e) {
+    showGated(e, kGamePause);
 }
-void OlvoAdHandler::showPauseMenuInterstitial() {
-    showGated(kGamePlayToMainMenu);
+void OlvoAdHandler::showPauseMenuInterstitial(engine::Engine& e) {
+    showGated(e, kGamePlayToMainMenu);
 }
-void OlvoAdHandler::showFailureInterstitial() {
-    showGated(kLevelFail);
+void OlvoAdHandler::showFailureInterstitial(engine::Engine& e) {
+    showGated(e, kLevelFail);
 }
-void OlvoAdHandler::showSuccessInterstitial() {
-    showGated(kLevelComplete);
+void OlvoAdHandler::showSuccessInterstitial(engine::Engine& e) {
+    showGated(e, kLevelComplete);
 }
-void OlvoAdHandler::showExitInterstitial() {
-    showGated(kBeforeGameplay);
+void OlvoAdHandler::showExitInterstitial(engine::Engine& e) {
+    showGated(e, kBeforeGameplay);
 }
-void OlvoAdHandler::showPlayButtonInterstitial() {
-    showGated(kPlayBtn);
-}
-
-void OlvoAdHandler::showBanner() {
-    if (AdManager* manager = liveManager("banner show")) manager->showBanner();
+void OlvoAdHandler::showPlayButtonInterstitial(engine::Engine& e) {
+    showGated(e, kPlayBtn);
 }
 
-void OlvoAdHandler::hideBanner() {
-    if (AdManager* manager = liveManager("banner hide")) manager->hideBanner();
+void OlvoAdHandler::showBanner(engine::Engine& e) {
+    if (AdManager* manager = liveManager(e, "banner show")) manager->showBanner();
+}
+
+void OlvoAdHandler::hideBanner(engine::Engine& e) {
+    if (AdManager* manager = liveManager(e, "banner hide")) manager->hideBanner();
 }
 
 void OlvoAdHandler::initializeSDK(bool consent) {

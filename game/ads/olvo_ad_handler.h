@@ -3,9 +3,14 @@
 // has bought "remove ads", and the banner.
 //
 // Every call goes to the live AdManager. Without one (a scene opened on its own, before the first
-// scene has made it) the call writes a warning and does nothing.
+// scene has made it) there is nothing to ask: the call writes a warning to the calling engine's
+// log and does nothing.
 
 #include <string_view>
+
+namespace engine {
+class Engine;
+}
 
 namespace game {
 
@@ -24,14 +29,14 @@ public:
     /// Asked for by the ad manager itself when the app is paused or resumed; never gated.
     static constexpr std::string_view kApplicationPause = "Application_Pause";
 
-    static void showPauseInterstitial();
-    static void showPauseMenuInterstitial();
-    static void showFailureInterstitial();
-    static void showSuccessInterstitial();
-    static void showExitInterstitial();
-    static void showPlayButtonInterstitial();
-    static void showBanner();
-    static void hideBanner();
+    static void showPauseInterstitial(engine::Engine& engine);
+    static void showPauseMenuInterstitial(engine::Engine& engine);
+    static void showFailureInterstitial(engine::Engine& engine);
+    static void showSuccessInterstitial(engine::Engine& engine);
+    static void showExitInterstitial(engine::Engine& engine);
+    static void showPlayButtonInterstitial(engine::Engine& engine);
+    static void showBanner(engine::Engine& engine);
+    static void hideBanner(engine::Engine& engine);
     static void showMREC() {}
     static void hideMREC() {}
     static void ShowOpenAd() {}
@@ -43,7 +48,7 @@ public:
     static bool adsRemoved(const AdManager& manager);
 
 private:
-    static void showGated(std::string_view placement);
+    static void showGated(engine::Engine& engine, std::string_view placement);
 };
 
 } // namespace game

@@ -45,12 +45,12 @@ void MainMenu::update() {
 }
 
 void MainMenu::onApplicationQuit() {
-    Analytics::LogEvent("GameExitted", "MainMenu", 1.0f);
+    Analytics::LogEvent(engine(), "GameExitted", "MainMenu", 1.0f);
 }
 
 void MainMenu::toggleExitScreen(bool val) {
     if (val) {
-        OlvoAdHandler::showExitInterstitial();
+        OlvoAdHandler::showExitInterstitial(engine());
         setActive(exitPanel, true);
     } else {
         setActive(exitPanel, false);
@@ -67,19 +67,19 @@ void MainMenu::NoResumePlay() {
 
 void MainMenu::toCharacterSelection() {
     playClick(btnSound);
-    OlvoAdHandler::showPlayButtonInterstitial();
+    OlvoAdHandler::showPlayButtonInterstitial(engine());
     engine().loadScene("CharacterSelection");
 }
 
 void MainMenu::toLevelSelection() {
     playClick(btnSound);
-    OlvoAdHandler::showPlayButtonInterstitial();
+    OlvoAdHandler::showPlayButtonInterstitial(engine());
     engine().loadScene("LevelSelection");
 }
 
 void MainMenu::toVehicleSelection() {
     playClick(btnSound);
-    OlvoAdHandler::showPlayButtonInterstitial();
+    OlvoAdHandler::showPlayButtonInterstitial(engine());
     engine().loadScene("VehicleSelection");
 }
 
@@ -91,7 +91,7 @@ void MainMenu::toModeSelection() {
 }
 
 void MainMenu::ad() {
-    OlvoAdHandler::showPlayButtonInterstitial();
+    OlvoAdHandler::showPlayButtonInterstitial(engine());
 }
 
 void MainMenu::mode() {

@@ -36,7 +36,7 @@ void ModeSelection::start() {
 }
 
 void ModeSelection::onApplicationQuit() {
-    Analytics::LogEvent("GameExitted", "ModeSelection", 1.0f);
+    Analytics::LogEvent(engine(), "GameExitted", "ModeSelection", 1.0f);
 }
 
 void ModeSelection::checkFreeModeStatus() {
@@ -89,7 +89,7 @@ void ModeSelection::toMainMenu() {
 }
 
 void ModeSelection::ShowAd() {
-    OlvoAdHandler::showPauseInterstitial();
+    OlvoAdHandler::showPauseInterstitial(engine());
 }
 
 // ---------------------------------------------------------------- level screen
@@ -116,11 +116,11 @@ void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
 void LevelSelection::start() {
     checkLevelsAreLocked();
     engine().time().timeScale = 1.0f;
-    OlvoAdHandler::showBanner();
+    OlvoAdHandler::showBanner(engine());
 }
 
 void LevelSelection::onApplicationQuit() {
-    Analytics::LogEvent("GameExitted", "LevelSelection", 1.0f);
+    Analytics::LogEvent(engine(), "GameExitted", "LevelSelection", 1.0f);
 }
 
 void LevelSelection::checkLevelsAreLocked() {
@@ -152,7 +152,7 @@ void LevelSelection::toGamePlay() {
 }
 
 void LevelSelection::ad() {
-    OlvoAdHandler::showExitInterstitial();
+    OlvoAdHandler::showExitInterstitial(engine());
 }
 
 void LevelSelection::game() {

@@ -59,7 +59,7 @@ void PrivacyPolicy::visitWebsite() {
 }
 
 void PrivacyPolicy::banner() {
-    OlvoAdHandler::showBanner();
+    OlvoAdHandler::showBanner(engine());
 }
 
 // ---------------------------------------------------------------- cross-promotion

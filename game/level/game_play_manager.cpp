@@ -10,6 +10,7 @@
 #include "game/ads/olvo_ad_handler.h"
 #include "game/level/dialog_script.h"
 #include "game/level/level_manager.h"
+#include "game/level/level_outcome.h"
 #include "game/level/scene_refs.h"
 #include "game/level/timer.h"
 #include "game/state/game_constants.h"
@@ -130,10 +131,11 @@ void GamePlayManager::levelStart() {
     GC::enemyDeadCount = 0;
     GC::hitCount = 0;
     GC::lastEnemyCheck = false;
+    outcomeReported_ = false;
     engine().platform().setOrientation(engine::ScreenOrientation::LandscapeLeft);
     if (GC::activeLevel == 6) setActive(nextBtn, false); // the last level with a next one
     setTimeScale(1.0f);
-    Analytics::LogLevelStart(GC::activeLevel);
+    Analytics::LogLevelStart(engine(), GC::activeLevel);
 }
 
 void GamePlayManager::update() {
@@ -161,13 +163,15 @@ void GamePlayManager::LevelComplete() {
     // A second completion in the same scene (the count's and an objective's) would advance the
     // level and the unlocks twice.
     if (GC::isLevelComplete) return;
+    const int played = GC::activeLevel;
     // The player already chose to leave (the loading panel is up, the scene change pending): the
     // win still counts, but no panel covers the loading panel and game time keeps running, so the
     // scene change the player asked for goes ahead.
     if (loadingPanel && loadingPanel->activeSelf()) {
         GC::isLevelComplete = true;
         nextLevel();
-        Analytics::LogLevelComplete(GC::activeLevel - 1);
+        Analytics::LogLevelComplete(engine(), GC::activeLevel - 1);
+        reportOutcome(played, LevelOutcome::Result::Completed);
         return;
     }
     setListener(false);
@@ -175,17 +179,29 @@ void GamePlayManager::LevelComplete() {
     GC::isLevelComplete = true;
     nextLevel();
     toggleRatePanel(true);
-    if (engine().prefs().getInt(GC::removeAds, 0) != 1) OlvoAdHandler::showSuccessInterstitial();
-    Analytics::LogLevelComplete(GC::activeLevel - 1);
+    if (engine().prefs().getInt(GC::removeAds, 0) != 1)
+        OlvoAdHandler::showSuccessInterstitial(engine());
+    Analytics::LogLevelComplete(engine(), GC::activeLevel - 1);
+    reportOutcome(played, LevelOutcome::Result::Completed);
     setTimeScale(0.0f);
 }
 
 void GamePlayManager::GameOver() {
     setListener(false);
     setActive(levelFailPanel, true);
-    if (engine().prefs().getInt(GC::removeAds, 0) != 1) OlvoAdHandler::showFailureInterstitial();
-    Analytics::LogLevelFail(GC::activeLevel);
+    if (engine().prefs().getInt(GC::removeAds, 0) != 1)
+        OlvoAdHandler::showFailureInterstitial(engine());
+    Analytics::LogLevelFail(engine(), GC::activeLevel);
+    reportOutcome(GC::activeLevel, LevelOutcome::Result::Failed);
     setTimeScale(0.0f);
+}
+
+void GamePlayManager::reportOutcome(int level, LevelOutcome::Result result) {
+    // A level run ends once: what follows its first outcome (a second fail request, a fail after
+    // the win) shows its screen and sends its analytics event, but is not another outcome.
+    if (outcomeReported_) return;
+    outcomeReported_ = true;
+    engine().events().publish(LevelOutcome{level, result});
 }
 
 void GamePlayManager::fadeIn(float /*time*/) {
@@ -232,7 +248,7 @@ void GamePlayManager::pauseGame() {
     setTimeScale(0.0f);
     updateCheck = false;
     setActive(pausePanel, true);
-    OlvoAdHandler::showPauseInterstitial();
+    OlvoAdHandler::showPauseInterstitial(engine());
 }
 
 void GamePlayManager::resumeGame() {
@@ -261,7 +277,7 @@ void GamePlayManager::toMainMenuWithAd() {
 }
 
 void GamePlayManager::ShowAd() {
-    OlvoAdHandler::showPauseMenuInterstitial();
+    OlvoAdHandler::showPauseMenuInterstitial(engine());
 }
 
 void GamePlayManager::ChangeScene() {

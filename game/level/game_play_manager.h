@@ -4,9 +4,11 @@
 // It resets the shared per-level state when the scene starts, shows the objective progress,
 // turns a reached target or a fail request into the complete or failed screen, stores the
 // unlocked levels and answers every button of the in-level panels. Objectives hold it in their
-// `gpm` field and call LevelComplete, GameOver and fadeIn.
+// `gpm` field and call LevelComplete, GameOver and fadeIn. How the run ended is announced as a
+// `LevelOutcome` on the engine's event hub.
 
 #include "engine/core/component.h"
+#include "game/level/level_outcome.h"
 
 namespace engine {
 class Object;
@@ -120,6 +122,10 @@ private:
     void setTimeScale(float scale);
     void leaveWithLoadingPanel(const char* method);
     void setDuckAttack(bool on);
+    /// Announces how this level run ended (the first outcome only) on the engine's event hub.
+    void reportOutcome(int level, LevelOutcome::Result result);
+
+    bool outcomeReported_ = false;
 };
 
 } // namespace game

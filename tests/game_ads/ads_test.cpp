@@ -61,7 +61,7 @@ protected:
 };
 
 struct Placement {
-    void (*show)();
+    void (*show)(engine::Engine&);
     const char* name;
 };
 
@@ -77,7 +77,7 @@ const std::vector<Placement> kPlacements = {
 TEST_F(AdsTest, EachPlacementShowsUnderItsName) {
     for (const Placement& p : kPlacements) {
         loadInterstitial();
-        p.show();
+        p.show(engine);
         EXPECT_EQ(count("ad", std::string("show ") + p.name), 1) << p.name;
     }
 }
@@ -95,7 +95,7 @@ TEST_F(AdsTest, RemoveAdsGateReadAtEveryCall) {
             engine.prefs().setInt("removeAds", c.stored);
         for (const Placement& p : kPlacements) {
             trace.clear();
-            p.show();
+            p.show(engine);
             EXPECT_EQ(trace.has("log", "ShowInterstitialButtonClicked"), c.shown)
                 << p.name << " with removeAds " << c.stored;
         }
@@ -104,15 +104,15 @@ TEST_F(AdsTest, RemoveAdsGateReadAtEveryCall) {
 
 TEST_F(AdsTest, BannerIgnoresRemoveAds) {
     engine.prefs().setInt("removeAds", 1);
-    OlvoAdHandler::showBanner();
-    OlvoAdHandler::hideBanner();
+    OlvoAdHandler::showBanner(engine);
+    OlvoAdHandler::hideBanner(engine);
     EXPECT_TRUE(trace.has("ad", "banner show"));
     EXPECT_TRUE(trace.has("ad", "banner hide"));
 }
 
 TEST_F(AdsTest, ShowWithoutReadyAdLoadsExactlyOnce) {
     trace.clear();
-    OlvoAdHandler::showSuccessInterstitial();
+    OlvoAdHandler::showSuccessInterstitial(engine);
     const std::vector<std::string> lines = trace.texts("log");
     EXPECT_EQ(lines, (std::vector<std::string>{"ShowInterstitialButtonClicked",
                                                AdManager::kInterstitialNotReadyLine,
@@ -129,7 +129,7 @@ TEST_F(AdsTest, ShowWithoutReadyAdLoadsExactlyOnce) {
 
 TEST_F(AdsTest, ReadyAdIsShownWithoutALoad) {
     loadInterstitial();
-    OlvoAdHandler::showFailureInterstitial();
+    OlvoAdHandler::showFailureInterstitial(engine);
     EXPECT_EQ(trace.texts("log"), (std::vector<std::string>{"ShowInterstitialButtonClicked"}));
     EXPECT_EQ(count("ad", "show Level_Fail"), 1);
     EXPECT_EQ(count("ad", "load interstitial"), 0);
@@ -181,11 +181,11 @@ TEST_F(AdsTest, InitializeSdkNotesTheAnswerAndPassesItOn) {
 }
 
 TEST_F(AdsTest, LevelEventsAreSentByName) {
-    Analytics::LogLevelStart(3);
-    Analytics::LogLevelComplete(1);
-    Analytics::LogLevelFail(12);
-    Analytics::LogEvent("GameExitted", "MainMenu", 1.0f);
-    Analytics::rewardGivenToUser("GamePlay", 2);
+    Analytics::LogLevelStart(engine, 3);
+    Analytics::LogLevelComplete(engine, 1);
+    Analytics::LogLevelFail(engine, 12);
+    Analytics::LogEvent(engine, "GameExitted", "MainMenu", 1.0f);
+    Analytics::rewardGivenToUser(engine, "GamePlay", 2);
     EXPECT_EQ(trace.texts("analytics"),
               (std::vector<std::string>{"LevelStart_levelNumber_3", "LevelComplete_levelNumber_1",
                                         "LevelFail_levelNumber_12", "GameExitted_MainMenu_1",
@@ -201,15 +201,36 @@ TEST(AnalyticsNames, ValueInDefaultNumberText) {
                   std::string("LevelStart_levelNumber_") + text);
 }
 
-TEST(NoManager, FacadesDoNothingWithoutOne) {
+TEST(NoManager, AnalyticsStillReachesItsSdkAndAdRequestsAreWarnedAbout) {
     ASSERT_EQ(AdManager::instance, nullptr);
     test_support::TestEngine engine;
     engine::MemorySink trace(engine.log());
     engine.addSubsystem(std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
-    OlvoAdHandler::showSuccessInterstitial();
-    OlvoAdHandler::showBanner();
-    Analytics::LogLevelStart(1);
-    EXPECT_TRUE(trace.lines().empty());
+    auto& analytics = engine.addSubsystem(std::make_unique<engine::AnalyticsSdk>(engine.log()));
+    ::testing::internal::CaptureStderr();
+    OlvoAdHandler::showSuccessInterstitial(engine);
+    OlvoAdHandler::showBanner(engine);
+    Analytics::LogLevelStart(engine, 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(analytics.eventCount(), 1u);
+    EXPECT_EQ(trace.texts("analytics"), (std::vector<std::string>{"LevelStart_levelNumber_1"}));
+    EXPECT_EQ(
+        trace.texts("warn"),
+        (std::vector<std::string>{"OlvoAdHandler: no AdManager yet, Level_Complete not requested",
+                                  "OlvoAdHandler: no AdManager yet, banner show not requested"}));
+    EXPECT_TRUE(trace.texts("ad").empty());
+}
+
+TEST(NoAnalyticsSdk, EventIsWarnedAboutOnTheLog) {
+    test_support::TestEngine engine;
+    engine::MemorySink trace(engine.log());
+    ::testing::internal::CaptureStderr();
+    Analytics::LogLevelFail(engine, 4);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(trace.texts("warn"),
+              (std::vector<std::string>{
+                  "Analytics: this app runs without an analytics SDK, LevelFail_levelNumber_4 "
+                  "not logged"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/vehicle/vehicle.h"
 #include "level_scene.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using game::GameConstants;
@@ -512,6 +513,137 @@ TEST(EndToEnd, RemoveAdsSkipsTheOutcomeAds) {
     EXPECT_EQ(scene.count("log", "ShowInterstitialButtonClicked"), 0);
     EXPECT_TRUE(scene.trace.has("analytics", "LevelComplete_levelNumber_1"));
     EXPECT_TRUE(scene.trace.has("analytics", "LevelFail_levelNumber_2"));
+}
+
+// ---------------------------------------------------------------- outcome announcements
+
+using game::LevelOutcome;
+using Result = LevelOutcome::Result;
+
+struct OutcomeCase {
+    const char* name;
+    int level;
+    std::function<void(LevelScene&)> play;
+    std::vector<LevelOutcome> heard;
+};
+
+class OutcomeAnnounced : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(OutcomeAnnounced, OncePerLevelRun) {
+    const OutcomeCase& c = GetParam();
+    LevelScene scene(testName());
+    scene.open(c.level);
+    c.play(scene);
+    ASSERT_EQ(scene.outcomes.size(), c.heard.size());
+    for (std::size_t i = 0; i < c.heard.size(); ++i) {
+        EXPECT_EQ(scene.outcomes[i].level, c.heard[i].level) << i;
+        EXPECT_EQ(scene.outcomes[i].result, c.heard[i].result) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutcomeAnnounced,
+                         ::testing::Values(OutcomeCase{"StillPlaying",
+                                                       1,
+                                                       [](LevelScene& s) {
+                                                           GameConstants::hitCount = 1;
+                                                           s.run(6.0f);
+                                                       },
+                                                       {}},
+                                           OutcomeCase{"CountReachesTheTarget",
+                                                       1,
+                                                       [](LevelScene& s) {
+                                                           GameConstants::hitCount = 2;
+                                                           s.run(5.2f);
+                                                       },
+                                                       {{1, Result::Completed}}},
+                                           OutcomeCase{"CountAndObjectiveBothComplete",
+                                                       2,
+                                                       [](LevelScene& s) {
+                                                           GameConstants::hitCount = 2;
+                                                           s.frame();
+                                                           s.gpm().LevelComplete();
+                                                           s.run(5.2f);
+                                                       },
+                                                       {{2, Result::Completed}}},
+                                           OutcomeCase{"CompletedWhileLeaving",
+                                                       4,
+                                                       [](LevelScene& s) {
+                                                           s.obj("LoadingPanel").setActive(true);
+                                                           s.gpm().LevelComplete();
+                                                       },
+                                                       {{4, Result::Completed}}},
+                                           OutcomeCase{"FailRequest",
+                                                       1,
+                                                       [](LevelScene& s) {
+                                                           GameConstants::isLevelFail = true;
+                                                           s.run(1.0f);
+                                                       },
+                                                       {{1, Result::Failed}}},
+                                           OutcomeCase{"CountdownRunsOut",
+                                                       3,
+                                                       [](LevelScene& s) {
+                                                           s.timer().startTimer(2.0f);
+                                                           s.run(3.0f);
+                                                       },
+                                                       {{3, Result::Failed}}},
+                                           OutcomeCase{"TwoGameOverCalls",
+                                                       3,
+                                                       [](LevelScene& s) {
+                                                           s.gpm().GameOver();
+                                                           s.gpm().GameOver();
+                                                       },
+                                                       {{3, Result::Failed}}},
+                                           OutcomeCase{"FailAfterTheWin",
+                                                       2,
+                                                       [](LevelScene& s) {
+                                                           s.gpm().LevelComplete();
+                                                           s.gpm().GameOver();
+                                                       },
+                                                       {{2, Result::Completed}}},
+                                           OutcomeCase{
+                                               "NextLevelIsARunOfItsOwn",
+                                               1,
+                                               [](LevelScene& s) {
+                                                   s.gpm().LevelComplete();
+                                                   s.gpm().continueBtn();
+                                                   s.run(3.2f);
+                                                   ASSERT_EQ(GameConstants::activeLevel, 2);
+                                                   s.gpm().GameOver();
+                                               },
+                                               {{1, Result::Completed}, {2, Result::Failed}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutcomeAnnounced, CountsWithAnalyticsOffAndUntraced) {
+    LevelScene scene(testName());
+    scene.analytics->setCollectionEnabled(false);
+    scene.engine.log().setChannelEnabled("analytics", false);
+    scene.open(1);
+    GameConstants::hitCount = 2;
+    scene.run(5.2f);
+    ASSERT_EQ(scene.outcomes.size(), 1u);
+    EXPECT_EQ(scene.outcomes[0], (LevelOutcome{1, Result::Completed}));
+    EXPECT_TRUE(scene.trace.texts("analytics").empty());
+}
+
+// A gameplay scene opened on its own: no first scene has made the ad manager.
+TEST(NoAdManager, AnalyticsArriveAndTheAdRequestIsAWarning) {
+    LevelScene scene(testName());
+    scene.options.adManager = false;
+    ::testing::internal::CaptureStderr();
+    scene.open(3);
+    GameConstants::hitCount = 3;
+    scene.run(5.2f);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(game::AdManager::instance, nullptr);
+    EXPECT_TRUE(scene.active("LevelCompletePanel"));
+    EXPECT_EQ(
+        scene.trace.texts("analytics"),
+        (std::vector<std::string>{"LevelStart_levelNumber_3", "LevelComplete_levelNumber_3"}));
+    EXPECT_EQ(scene.analytics->eventCount(), 2u);
+    EXPECT_EQ(scene.count("warn", "OlvoAdHandler: no AdManager yet, Level_Complete not requested"),
+              1);
+    ASSERT_EQ(scene.outcomes.size(), 1u);
+    EXPECT_EQ(scene.outcomes[0], (LevelOutcome{3, Result::Completed}));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "game/level/dialog_script.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"
+#include "game/level/level_outcome.h"
 #include "game/level/timer.h"
 #include "game/state/game_constants.h"
 #include "tests/support/test_engine.h"
@@ -36,6 +37,8 @@ struct SceneOptions {
     /// LevelManager test mode (0: off).
     int forcedLevel = 0;
     int forcedMode = 1;
+    /// Without it the scene is one opened on its own, before any first scene made the manager.
+    bool adManager = true;
     /// Adds more to the scene once the rest is built (objective fixtures).
     std::function<void(engine::Scene&, game::GamePlayManager&)> extra;
 };
@@ -122,11 +125,16 @@ public:
 
     test_support::TestEngine engine;
     engine::MemorySink trace{engine.log()};
+    /// Every level outcome announced on the engine's hub, in order.
+    std::vector<game::LevelOutcome> outcomes;
     engine::AdMediationSdk* ads = nullptr;
     engine::AnalyticsSdk* analytics = nullptr;
     SceneOptions options;
 
 private:
+    engine::EventHub::Subscription outcomeListener_ = engine.events().subscribe<game::LevelOutcome>(
+        [this](const game::LevelOutcome& o) { outcomes.push_back(o); });
+
     void build(engine::Scene& s) {
         using engine::Object;
         auto make = [&s](const std::string& name, Object* parent = nullptr, bool active = true) {
@@ -137,7 +145,7 @@ private:
 
         // The ad manager comes with the first scene and outlives it; later copies remove
         // themselves.
-        make("AdManager")->addComponent<game::AdManager>();
+        if (options.adManager) make("AdManager")->addComponent<game::AdManager>();
 
         Object* music = make("Music");
         music->setTag("Music");

@@ -96,6 +96,16 @@ TEST_F(ObstacleTest, TwoStrikesASecondApartFailOnce) {
     EXPECT_EQ(scene.count("analytics", "LevelFail_levelNumber_2"), 1);
 }
 
+TEST_F(ObstacleTest, TwoStrikesAreOneFailedOutcome) {
+    build("obstacle");
+    enter(goat());
+    scene.run(1.0f);
+    enter(goat());
+    scene.run(8.0f);
+    ASSERT_EQ(scene.outcomes.size(), 1u);
+    EXPECT_EQ(scene.outcomes[0], (game::LevelOutcome{2, game::LevelOutcome::Result::Failed}));
+}
+
 TEST_F(ObstacleTest, StrikeStopsTheAnimatorAboveWhenAsked) {
     build("obstacle", true);
     enter(goat());

@@ -141,6 +141,17 @@ TEST_F(BotRunRefusedReplay, Missing) {
     expectRefused(path("none.replay"), "does not exist");
 }
 
+TEST_F(BotRun, OfflineRunCountsItsLevels) {
+    // Offline there are no ads for the run; the outcomes still come from the game itself.
+    PlayOptions o = botRun(options(), 3);
+    o.session.offline = true;
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(summaryLine(r.out).find("completed 1,2; failed none;"), std::string::npos)
+        << summaryLine(r.out);
+    EXPECT_EQ(r.out.find(" ad show "), std::string::npos);
+}
+
 TEST_F(BotRun, LevelNotDoneInTimeExitsWithOne) {
     PlayOptions o = botRun(options(), 1);
     o.botLevelSeconds = 2.0;
