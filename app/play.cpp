@@ -10,8 +10,10 @@
 #include "engine/render/render_system.h"
 #include "engine/sdk/analytics.h"
 #include "game/level/level_outcome.h"
+#include "game/objectives/water_spray.h"
 #include "game/state/game_constants.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -45,6 +47,25 @@ std::optional<std::string> openInput(const std::filesystem::path& file, std::uin
     return std::nullopt;
 }
 
+/// Points the goose's water spray `degrees` above level through its aim axis, as a player's
+/// stick would, so the run records and replays.
+void aimSpray(engine::Engine& e, ControlsFeed& feed, float degrees) {
+    const auto* spray = e.findObjectOfType<game::WaterSpray>();
+    if (!spray) {
+        e.log().error("aim: there is no water spray to aim here");
+        return;
+    }
+    if (degrees < spray->lowestPitch() || degrees > spray->highestPitch()) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "aim: the nozzle reaches from %g to %g degrees; aiming at %g instead",
+                      spray->lowestPitch(), spray->highestPitch(),
+                      std::clamp(degrees, spray->lowestPitch(), spray->highestPitch()));
+        e.log().warning(line);
+    }
+    feed.setAxis(spray->aimAxis, spray->aimFor(degrees));
+}
+
 void runScript(Session& s, ControlsFeed& feed, const Script& script) {
     for (const ScriptCommand& c : script.commands) {
         switch (c.kind) {
@@ -69,6 +90,9 @@ void runScript(Session& s, ControlsFeed& feed, const Script& script) {
             break;
         case ScriptCommand::Kind::Axis:
             feed.setAxis(c.name, static_cast<float>(c.number));
+            break;
+        case ScriptCommand::Kind::Aim:
+            aimSpray(s.engine(), feed, static_cast<float>(c.number));
             break;
         case ScriptCommand::Kind::Hold:
             feed.hold(c.name);

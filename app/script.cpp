@@ -88,6 +88,10 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
                 return fail("axis takes a name and a number");
             c.name = w[1];
             c.kind = ScriptCommand::Kind::Axis;
+        } else if (verb == "aim") {
+            if (w.size() != 2 || !parseNumber(w[1], c.number) || std::abs(c.number) > 90.0)
+                return fail("aim takes one angle in degrees, from -90 to 90");
+            c.kind = ScriptCommand::Kind::Aim;
         } else if (verb == "hold" || verb == "release") {
             if (w.size() != 2 || !printableName(w[1])) return fail(verb + " takes one button name");
             c.name = w[1];

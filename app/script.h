@@ -7,6 +7,7 @@
 //   down PATH / up PATH      put a finger down on a held control / lift it ("Canvas/Controls/Run")
 //   hits 2                   set the objective count (drives the level before objectives exist)
 //   axis Vertical 1          set an on-screen axis
+//   aim 30                   aim the water spray 30 degrees above level (negative: below)
 //   hold Gas / release Gas   hold or release an on-screen button
 //   back                     press and release the device's back key (Escape)
 //   quit                     end the run
@@ -20,11 +21,11 @@
 namespace pondrage {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Press, Down, Up, Hits, Axis, Hold, Release, Back, Quit };
+    enum class Kind { Wait, Press, Down, Up, Hits, Axis, Aim, Hold, Release, Back, Quit };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string name;    ///< object path, axis or button name
-    double number = 0.0; ///< seconds, count or axis value
+    double number = 0.0; ///< seconds, count, axis value or degrees
 };
 
 struct Script {

@@ -22,6 +22,11 @@ void WaterSpray::describe(engine::TypeBuilder<WaterSpray>& t) {
         .op("sprayOff", &WaterSpray::sprayOff);
 }
 
+float WaterSpray::aimFor(float degrees) const {
+    if (!(pitchRange > 0.0f)) return 0.0f; // a nozzle fixed at its pitch
+    return std::clamp((degrees - pitch) / pitchRange, -1.0f, 1.0f);
+}
+
 void WaterSpray::toggleSpray() {
     on_ = !on_;
 }

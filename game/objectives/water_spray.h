@@ -27,6 +27,11 @@ public:
     float pitchRange = 30.0f; ///< degrees added at aim 1, taken at aim -1
 
     bool spraying() const { return on_ || held_; }
+    /// The aim axis value that points the nozzle `degrees` above level, held to the reach of
+    /// the nozzle (pitch - pitchRange to pitch + pitchRange).
+    float aimFor(float degrees) const;
+    float lowestPitch() const { return pitch - pitchRange; }
+    float highestPitch() const { return pitch + pitchRange; }
 
     void update() override;
     void onDisable() override;

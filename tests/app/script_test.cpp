@@ -43,6 +43,19 @@ TEST(PlayScript, ParsesEveryCommand) {
     EXPECT_EQ(c[8].kind, ScriptCommand::Kind::Quit);
 }
 
+TEST(PlayScript, AimTakesDegreesUpAndDown) {
+    std::istringstream in("aim 30\naim -12.5\naim 90\n");
+    ScriptError err;
+    auto script = parseScript(in, err);
+    ASSERT_TRUE(script) << err.reason;
+    ASSERT_EQ(script->commands.size(), 3u);
+    for (const auto& c : script->commands)
+        EXPECT_EQ(c.kind, ScriptCommand::Kind::Aim);
+    EXPECT_DOUBLE_EQ(script->commands[0].number, 30.0);
+    EXPECT_DOUBLE_EQ(script->commands[1].number, -12.5);
+    EXPECT_DOUBLE_EQ(script->commands[2].number, 90.0);
+}
+
 struct BadLine {
     const char* name;
     std::string text;
@@ -61,6 +74,7 @@ TEST_P(PlayScriptBad, StopsWithLineAndReason) {
 }
 
 const std::string kBadWait = "wait takes one number of seconds, from 0 to 86400 (a day)";
+const std::string kBadAim = "aim takes one angle in degrees, from -90 to 90";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlayScriptBad,
@@ -84,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"PressWithControlBytes", "press Canvas/\x1b[2JPause\n", 1,
                 "press takes an object path without control characters"},
         BadLine{"HoldWithoutName", "hold\n", 1, "hold takes one button name"},
+        BadLine{"AimWithoutAngle", "aim\n", 1, kBadAim},
+        BadLine{"AimPastStraightUp", "aim 91\n", 1, kBadAim},
+        BadLine{"AimNan", "aim nan\n", 1, kBadAim},
+        BadLine{"AimWithUnit", "aim 30deg\n", 1, kBadAim},
         BadLine{"QuitWithWords", "quit now\n", 1, "quit takes nothing"},
         // A bad token is quoted short and escaped, however long or raw it is.
         BadLine{"UnknownHugeToken", "wait 0\n" + std::string(900, 'x') + "\n", 2,

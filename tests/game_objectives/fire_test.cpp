@@ -11,6 +11,7 @@
 #include "game/objectives/water_spray.h"
 #include "tests/game_level/level_scene.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,6 +232,27 @@ TEST_F(SprayTest, AimingTooHighSendsTheWaterOverTheFire) {
     controls.setAxis("SprayAim", 0.0f);
     scene.run(2.0f);
     EXPECT_GT(GameConstants::hitCount, 0);
+}
+
+// Degrees above level to the aim axis and on to the nozzle, held to what the nozzle reaches (15
+// degrees up at rest, 30 either way).
+TEST_F(SprayTest, AimInDegreesTurnsTheNozzleThereWithinItsReach) {
+    buildSpray();
+    auto& controls = engine::Controls::of(scene.engine);
+    const struct {
+        float degrees, axis, pitch;
+    } cases[] = {{15, 0, 15},   {30, 0.5f, 30}, {45, 1, 45},   {-15, -1, -15},
+                 {0, -0.5f, 0}, {80, 1, 45},    {-60, -1, -15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        EXPECT_FLOAT_EQ(spray->aimFor(c.degrees), c.axis);
+        controls.setAxis(spray->aimAxis, spray->aimFor(c.degrees));
+        scene.frame();
+        const float elevation = std::asin(nozzle->forward().y) * 180.0f / 3.14159265f;
+        EXPECT_NEAR(elevation, c.pitch, 1e-2f);
+    }
+    spray->pitchRange = 0.0f;
+    EXPECT_EQ(spray->aimFor(40.0f), 0.0f) << "a nozzle that cannot turn stays at its pitch";
 }
 
 TEST_F(SprayTest, TheHissIsHeardForAsLongAsTheWaterRuns) {

@@ -2,6 +2,7 @@
 // in the controller's order, scripts the runner refuses, and the goose driven into both barrels
 // by the on-screen pedals and wheel.
 
+#include "app/replay.h"
 #include "play_fixture.h"
 
 using namespace play_test;
@@ -95,6 +96,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPress{"ButtonNotShown", "Canvas/PausePanel/Resume",
                                "\"Canvas/PausePanel/Resume\" is not shown"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptRun, AimTurnsTheSprayThroughItsAxisAndRecordsIt) {
+    PlayOptions o = options();
+    o.level = 7;
+    o.script = writeFile("aim.script", "wait 0.1\naim 30\nwait 0.1\naim 80\nwait 0.1\nquit\n");
+    o.record = path("aim.replay");
+    const RunResult r = run(o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("warn aim: the nozzle reaches from -15 to 45 degrees; aiming at 45 instead"),
+        std::string::npos)
+        << r.out;
+    std::ifstream in(path("aim.replay"));
+    std::string error;
+    const auto replay = pondrage::readReplay(in, error);
+    ASSERT_TRUE(replay) << error;
+    std::vector<float> aims;
+    for (const auto& e : replay->events)
+        if (e.kind == pondrage::InputEvent::Kind::Axis && e.name == "SprayAim")
+            aims.push_back(e.value);
+    EXPECT_EQ(aims, (std::vector<float>{0.5f, 1.0f}));
+}
 
 TEST_F(ScriptRun, GooseDrivenIntoBothBarrelsCompletesLevelOne) {
     PlayOptions o = options();
