@@ -9,10 +9,9 @@ shift || true
 case "$kind" in
     release) dir="$root/build"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     asan) dir="$root/build-asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DPONDRAGE_SANITIZE=ON -DPONDRAGE_BENCH=OFF) ;;
-    # Warnings only clang gives do not stop this build: it is there for what UBSan finds at run
-    # time, and the GCC builds hold the warning-free rule.
+    # Held warning-free too: clang warns of things GCC lets pass (unused fields and constants).
     ubsan) dir="$root/build-ubsan"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
-                -DPONDRAGE_UBSAN=ON -DPONDRAGE_BENCH=OFF -DPONDRAGE_WERROR=OFF) ;;
+                -DPONDRAGE_UBSAN=ON -DPONDRAGE_BENCH=OFF) ;;
     *) echo "usage: scripts/build.sh [release|asan|ubsan] [TARGET...]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DPONDRAGE_WERROR=ON "${flags[@]}" >/dev/null

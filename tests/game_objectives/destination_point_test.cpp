@@ -16,8 +16,6 @@ using game::DestinationPoint;
 using game::GameConstants;
 using level_test::LevelScene;
 
-constexpr float kFrame = level_test::kFrame;
-
 /// The gameplay scene with a progress ring and a goose body, and a chain of zones of the given
 /// tags far apart (each zone's next one is the zone after it; the last has an inactive "After").
 class DestinationTest : public ::testing::Test {
