@@ -3,8 +3,9 @@
 // triggers per frame well inside a 60 Hz frame.
 //   Walkers/N            N reverse-looping walkers on one path; per_walker is the whole frame
 //                        divided by the walkers (distance, straight turn, step)
-//   TrafficFrame         200 cars circling with 5 movers each (body and wheels) and a trigger
-//                        volume ahead of each, on kinematic bodies in the physics world
+//   TrafficFrame         200 cars circling with 5 movers each (body and wheels: 1,000 movers) and
+//                        a trigger volume ahead of each (200 triggers), on kinematic bodies in
+//                        the physics world; the whole frame
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/services.h"
 #include "game/traffic/my_way_point.h"
 #include "game/traffic/traffic.h"
 
@@ -59,7 +61,7 @@ BENCHMARK(Walkers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void TrafficFrame(benchmark::State& state) {
     constexpr int kCars = 200;
     engine::Engine engine;
-    engine::PhysicsWorld::of(engine);
+    engine::createServices(engine);
     engine.scenes().add("Traffic", [](engine::Scene& s, std::vector<std::string>&) {
         s.createObject("Ground").addComponent<engine::PlaneCollider>();
         for (int i = 0; i < kCars; ++i) {
@@ -99,6 +101,8 @@ void TrafficFrame(benchmark::State& state) {
         engine.tick(kFrame);
     for (auto _ : state)
         engine.tick(kFrame);
+    state.counters["movers"] = kCars * 5;
+    state.counters["triggers"] = kCars;
 }
 BENCHMARK(TrafficFrame)->Unit(benchmark::kMicrosecond);
 

@@ -127,10 +127,12 @@ Quat Object::parentRotation() const {
     return parent_ ? parent_->rotation() : Quat{1.0f, 0.0f, 0.0f, 0.0f};
 }
 
-void Object::markSubtreeStale() {
-    worldStale_ = true;
-    for (const auto& c : children_)
-        if (!c->worldStale_) c->markSubtreeStale();
+void Object::markChildrenStale() {
+    for (const auto& c : children_) {
+        if (c->worldStale_) continue;
+        c->worldStale_ = true;
+        if (!c->children_.empty()) c->markChildrenStale();
+    }
 }
 
 void Object::updateWorld() const {

@@ -93,6 +93,7 @@ public:
         return worldScale_;
     }
     void setPosition(const Vec3& world);
+    /// Normalised here: a rotation in unnormalised form will do.
     void setRotation(const Quat& world);
     Vec3 eulerAngles() const { return quatToEuler(rotation()); }
     void setEulerAngles(const Vec3& degrees) { setRotation(eulerToQuat(degrees)); }
@@ -172,11 +173,21 @@ private:
     void moveToScene(Scene& s);
     Quat parentRotation() const;
     /// This object's and its descendants' world poses are stale. A stale object's descendants
-    /// are all stale too, so a second move of the same subtree stops at once.
+    /// are all stale too, so a second move of the same subtree stops at once. A root's world pose
+    /// is its local one: it is copied at once instead (walkers and vehicles are mostly roots, and
+    /// read their pose back the next frame), and only the children go stale.
     void markMoved() {
-        if (!worldStale_) markSubtreeStale();
+        if (worldStale_) return;
+        if (parent_) {
+            worldStale_ = true;
+        } else {
+            worldPosition_ = localPosition_;
+            worldRotation_ = localRotation_;
+            worldScale_ = localScale_;
+        }
+        if (!children_.empty()) markChildrenStale();
     }
-    void markSubtreeStale();
+    void markChildrenStale();
     void updateWorld() const;
 
     Scene* scene_;

@@ -4,6 +4,7 @@
 #include "engine/core/object.h"
 #include "game/level/game_play_manager.h"
 
+#include <cmath>
 #include <string>
 
 namespace game {
@@ -65,7 +66,8 @@ void MyWayPoint::update() {
     if (!go) return;
     const engine::Object* p = path.get();
     const std::size_t children = p ? p->childCount() : 0;
-    if (broken(p, children)) return;
+    // The common case checked here, the reasons (and the warning) only for a broken path.
+    if ((!p || num < 0 || static_cast<std::size_t>(num) >= children) && broken(p, children)) return;
     const engine::Vec3 target = p->child(static_cast<std::size_t>(num)).position();
     const engine::Vec3 from = object().position();
     const float distance = glm::length(target - from);
@@ -115,11 +117,32 @@ void MyWayPoint::stepToward(const engine::Vec3& target, const engine::Vec3& from
     // Standing on the target (possible only with a negative arrival radius): no direction to
     // turn to or step along.
     if (distance <= 1e-6f) return;
-    // Straight at the target, world up as the up: the new forward is the direction itself.
-    const engine::Vec3 forward = (target - from) / distance;
+    const engine::Vec3 d = target - from;
+    const engine::Vec3 forward = d / distance;
     engine::Object& self = object();
-    self.setRotation(engine::lookRotation(forward, engine::kUp));
+    self.setRotation(facing(d, distance, forward));
     self.setPosition(from + forward * (speed * engine().time().deltaTime));
+}
+
+engine::Quat MyWayPoint::facing(const engine::Vec3& d, float distance,
+                                const engine::Vec3& forward) {
+    // Straight at the target, world up as the up: a yaw about up after a pitch about right, no
+    // roll, as engine::lookRotation turns. Each half-angle pair comes unnormalised from the
+    // offset itself, (1 + cos, sin) of the full angle, and setRotation normalises the product:
+    // one square root besides the distance, no division, for the thousands of walkers a frame.
+    const float h = std::sqrt(d.x * d.x + d.z * d.z);
+    // Straight up or down: the general turn.
+    if (!(h > 1e-4f * distance)) return engine::lookRotation(forward, engine::kUp);
+    float cy = h + d.z;
+    float sy = d.x;
+    // Straight behind: half a turn about up (the pair above vanishes there).
+    if (d.z < 0.0f && std::abs(d.x) <= 1e-12f * h) {
+        cy = 0.0f;
+        sy = std::copysign(1.0f, d.x);
+    }
+    const float cx = distance + h;
+    const float sx = -d.y;
+    return engine::Quat{cy * cx, cy * sx, sy * cx, -sy * sx};
 }
 
 } // namespace game

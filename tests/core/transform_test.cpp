@@ -4,6 +4,8 @@
 #include "tests/support/test_engine.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using coretest::CoreTest;
 using engine::Quat;
@@ -211,6 +213,49 @@ TEST_F(Transforms, ChildPoseFollowsItsParent) {
     EXPECT_TRUE(nearAngles(child->localEulerAngles(), {0, 90, 0}));
     EXPECT_TRUE(near(child->right(), kLeft));
     EXPECT_TRUE(near(child->up(), engine::kUp));
+}
+
+// World poses are cached: a move of the root, by any setter, after every pose below was read,
+// must still reach the grandchild; a root reads its own new pose at once.
+TEST_F(Transforms, EveryMoveOfARootReachesCachedDescendants) {
+    engine::Object& grandchild = scene->createObject("Grandchild", child);
+    child->setLocalPosition({0, 0, 2});
+    grandchild.setLocalPosition({1, 0, 0});
+    const std::vector<std::function<void()>> moves = {
+        [&] {
+            parent->setPosition({5, 0, 0});
+        },
+        [&] {
+            parent->setLocalPosition({5, 1, 0});
+        },
+        [&] {
+            parent->setRotation(engine::eulerToQuat({0, 90, 0}));
+        },
+        [&] {
+            parent->setLocalEulerAngles({0, 180, 0});
+        },
+        [&] {
+            parent->setLocalScale({2, 2, 2});
+        },
+        [&] {
+            parent->translate({0, 0, 3});
+        },
+        [&] { parent->rotate(engine::kUp, 45.0f); },
+    };
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        (void)parent->position();
+        (void)grandchild.position();
+        moves[i]();
+        EXPECT_TRUE(near(parent->position(), parent->localPosition())) << "move " << i;
+        EXPECT_TRUE(sameTurn(parent->rotation(), parent->localRotation())) << "move " << i;
+        const Vec3 expected = parent->transformPoint(
+            child->localPosition() + child->localRotation() * grandchild.localPosition());
+        EXPECT_TRUE(near(grandchild.position(), expected)) << "move " << i;
+    }
+    // Taken out from under its parent without keeping its pose: its local pose is now its world.
+    (void)grandchild.position();
+    grandchild.setParent(nullptr, false);
+    EXPECT_TRUE(near(grandchild.position(), {1, 0, 0}));
 }
 
 TEST_F(Transforms, ParentScaleStretchesChildOffsets) {

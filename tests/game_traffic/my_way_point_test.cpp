@@ -146,6 +146,46 @@ TEST_F(WalkerTest, TurnsStraightAtATargetAboveAndBesideIt) {
     EXPECT_NEAR(where().y, 0.02f * 0.8f, 1e-5f); // 4/5 of each step goes up
 }
 
+// The turn toward a target in every quarter and the awkward ones: straight behind (the yaw's
+// half-angle pair vanishes), nearly behind, steeply up and down, straight up (the general turn).
+// It must face the target with no roll, as a straight look-at with world up does, and be a unit
+// rotation.
+struct TurnCase {
+    const char* name;
+    engine::Vec3 target;
+};
+class WalkerTurnTest : public WalkerTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(WalkerTurnTest, FacesTheTargetUprightAsALookAtDoes) {
+    const engine::Vec3 target = GetParam().target;
+    walk({target}, {0.0f, 0.0f, 0.0f}, [](MyWayPoint& w) { w.speed = 1.0f; });
+    walker->object().setEulerAngles({10.0f, 200.0f, 30.0f});
+    frames(1);
+    const engine::Quat turned = walker->object().rotation();
+    const engine::Quat expected = engine::lookRotation(glm::normalize(target), engine::kUp);
+    // The same rotation up to sign.
+    EXPECT_NEAR(std::abs(glm::dot(turned, expected)), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(turned), 1.0f, 1e-6f);
+    EXPECT_NEAR(glm::dot(walker->object().forward(), glm::normalize(target)), 1.0f, 1e-5f);
+    // Upright: the right axis stays level.
+    EXPECT_NEAR(walker->object().right().y, 0.0f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, WalkerTurnTest,
+                         ::testing::Values(TurnCase{"Ahead", {0.0f, 0.0f, 5.0f}},
+                                           TurnCase{"Right", {5.0f, 0.0f, 0.0f}},
+                                           TurnCase{"Left", {-5.0f, 0.0f, 0.0f}},
+                                           TurnCase{"StraightBehind", {0.0f, 0.0f, -5.0f}},
+                                           TurnCase{"NearlyBehindLeft", {-1e-3f, 0.0f, -5.0f}},
+                                           TurnCase{"NearlyBehindRight", {1e-9f, 0.0f, -5.0f}},
+                                           TurnCase{"BehindAndUp", {0.0f, 3.0f, -4.0f}},
+                                           TurnCase{"AheadRightDown", {2.0f, -6.0f, 3.0f}},
+                                           TurnCase{"SteeplyUp", {0.01f, 50.0f, 0.02f}},
+                                           TurnCase{"StraightUp", {0.0f, 5.0f, 0.0f}},
+                                           TurnCase{"StraightDown", {0.0f, -5.0f, 0.0f}},
+                                           TurnCase{"FarAway", {3000.0f, 10.0f, -4000.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WalkerTest, FrozenGameTimeHoldsTheWalker) {
     walk({{10.0f, 0.0f, 0.0f}}, {0.0f, 0.0f, 0.0f}, [](MyWayPoint& w) { w.speed = 2.0f; });
     engine.time().timeScale = 0.0f;
