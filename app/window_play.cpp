@@ -97,8 +97,9 @@ void WindowPlay::updateNotice(float realSeconds) {
         auto& box = panel.addComponent<engine::RectTransform>();
         box.anchorMin = box.anchorMax = {0.5f, 0.0f, 0.0f};
         box.pivot = {0.5f, 0.0f, 0.0f};
-        box.anchoredPosition = {0.0f, 16.0f, 0.0f};
-        box.sizeDelta = {960.0f, 60.0f, 0.0f};
+        // Below the HUD's top row (time, count, pause), above the objective box.
+        box.anchoredPosition = {0.0f, 100.0f, 0.0f};
+        box.sizeDelta = {920.0f, 56.0f, 0.0f};
         auto& back = panel.addComponent<engine::Image>();
         back.sprite = "rounded";
         back.color.rgba = {0.1f, 0.05f, 0.05f, 0.85f};
