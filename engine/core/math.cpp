@@ -16,6 +16,12 @@ float wrapDegrees(float degrees) {
 Quat angleAxis(float degrees, const Vec3& axis) {
     const float len = glm::length(axis);
     if (len <= 0.0f) return Quat{1.0f, 0.0f, 0.0f, 0.0f};
+    if (degrees == 0.0f) {
+        // No turn, most often an Euler angle left at 0: the sine and cosine of a zero half-angle
+        // are the zero itself (with its sign) and 1, without calling them.
+        const float half = glm::radians(degrees) * 0.5f;
+        return Quat{1.0f, (axis / len) * half};
+    }
     return glm::angleAxis(glm::radians(degrees), axis / len);
 }
 

@@ -177,19 +177,18 @@ void Object::translate(const Vec3& delta, Space space) {
 }
 
 void Object::rotate(const Vec3& eulerDegrees, Space space) {
-    const Quat r = eulerToQuat(eulerDegrees);
-    if (space == Space::Self)
-        setLocalRotation(localRotation_ * r);
-    else
-        setRotation(r * rotation());
+    rotate(eulerToQuat(eulerDegrees), space);
 }
 
 void Object::rotate(const Vec3& axis, float degrees, Space space) {
-    const Quat r = angleAxis(degrees, axis);
+    rotate(angleAxis(degrees, axis), space);
+}
+
+void Object::rotate(const Quat& turn, Space space) {
     if (space == Space::Self)
-        setLocalRotation(localRotation_ * r);
+        setLocalRotation(localRotation_ * turn);
     else
-        setRotation(r * rotation());
+        setRotation(turn * rotation());
 }
 
 void Object::rotateAround(const Vec3& point, const Vec3& axis, float degrees) {

@@ -113,6 +113,8 @@ public:
     /// Rotates by Euler angles in degrees, about the object's own axes or the world's.
     void rotate(const Vec3& eulerDegrees, Space space = Space::Self);
     void rotate(const Vec3& axis, float degrees, Space space = Space::Self);
+    /// Rotates by a turn, about the object's own axes or the world's.
+    void rotate(const Quat& turn, Space space = Space::Self);
     /// Rotates position and rotation about a world point and world axis.
     void rotateAround(const Vec3& point, const Vec3& axis, float degrees);
     /// Turns forward towards a world point, up as close to `worldUp` as it can be.

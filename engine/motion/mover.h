@@ -27,6 +27,12 @@ public:
             .field("worldSpace", &ConstantMover::worldSpace)
             .field("realTime", &ConstantMover::realTime);
     }
+
+private:
+    /// The last frame's turn and the angles it was made from, bit for bit: frames of one length
+    /// (a fixed clock, a steady frame rate) turn by the same amount, worked out once.
+    Vec3 turnAngles_{0.0f};
+    Quat turn_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 } // namespace engine

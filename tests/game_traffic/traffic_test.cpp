@@ -9,6 +9,7 @@
 #include "game/traffic/traffic.h"
 #include "town_fixture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -296,6 +297,28 @@ TEST_F(MoverTest, TurnsAtItsAngularRateAndStopsWhenDisabled) {
     m->setEnabled(false);
     frames(50);
     EXPECT_NEAR(o->eulerAngles().y, 135.0f, 1e-2f);
+}
+
+// Each frame's turn is its rate times that frame's length, whatever the frames before turned by:
+// frames of changing length, a rate changed between frames, and a turn about every axis at once.
+TEST_F(MoverTest, TurnsByEachFramesOwnRateAndLength) {
+    build();
+    m->angularVelocity = {0.0f, 30.0f, 0.0f};
+    const float lengths[] = {0.02f, 0.02f, 0.05f, 0.1f, 0.02f};
+    float yaw = 90.0f;
+    for (const float dt : lengths) {
+        engine.tick(dt);
+        yaw += 30.0f * dt;
+        EXPECT_NEAR(o->eulerAngles().y, yaw, 1e-3f) << "after a frame of " << dt << " s";
+    }
+    m->angularVelocity = {0.0f, -60.0f, 0.0f};
+    engine.tick(0.02f);
+    EXPECT_NEAR(o->eulerAngles().y, yaw - 1.2f, 1e-3f);
+    m->angularVelocity = {10.0f, 20.0f, 30.0f};
+    const engine::Quat before = o->rotation();
+    engine.tick(0.1f);
+    const engine::Quat expected = before * engine::eulerToQuat({1.0f, 2.0f, 3.0f});
+    EXPECT_NEAR(std::abs(glm::dot(o->rotation(), expected)), 1.0f, 1e-6f);
 }
 
 TEST_F(MoverTest, FrozenGameTimeHoldsItUnlessItRunsOnRealTime) {
