@@ -4,11 +4,12 @@
 // 1 ms a frame with 500 objects; at most 50 draw calls for the gameplay scene.
 //   GameplayFrame/W/H      level 1 seen from its camera: gather, shadows, models, sky, copy back
 //   GameplayLevel6/W/H     the busiest level
-//   CpuSide500             gather and instance upload of 500 objects (no pixels drawn)
+//   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
 
 #include "app/session.h"
 #include "engine/core/engine.h"
 #include "engine/render/components.h"
+#include "engine/render/occlusion.h"
 #include "engine/render/render_system.h"
 #include "game/state/game_constants.h"
 
@@ -115,11 +116,15 @@ void CpuSide500(benchmark::State& state) {
     auto* rs = e.subsystem<engine::RenderSystem>();
     const engine::Renderer& renderer = *rs->renderer();
     engine::DrawList list;
+    engine::OcclusionFader fader;
+    double now = 0.0;
     for (auto _ : state) {
         engine::gatherScene(e, rs->models(), renderer.parts(), list);
+        fader.update(list, now += 1.0 / 60.0);
         benchmark::DoNotOptimize(list.instanceCount());
     }
     state.counters["instances"] = static_cast<double>(list.instanceCount());
+    state.counters["faded"] = static_cast<double>(fader.fadedCount());
 }
 BENCHMARK(CpuSide500)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,9 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,13 @@ public:
     float fieldOfView = 60.0f;
     float nearClipPlane = 0.3f;
     float farClipPlane = 400.0f;
+
+    /// What the camera is watching, set by the component that steers it (the chase camera
+    /// sets its target every frame): whatever stands between the camera and it is drawn
+    /// see-through, so the goose stays in sight behind trees and houses. Set by code, not
+    /// content. `focusPoint` serves when no object is set (or it is gone).
+    Ref<Object> focus;
+    std::optional<Vec3> focusPoint;
 
     static void describe(TypeBuilder<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)

@@ -23,8 +23,10 @@ void DrawList::clear() {
     for (DrawGroup& g : groups) {
         g.instances.clear();
         g.casterCount = 0;
+        g.fadedFirst = g.fadedCount = 0;
     }
     unknownModels.clear();
+    renderers.clear();
     view = ViewSetup{};
     sun = SunSetup{};
 }
@@ -48,6 +50,22 @@ namespace {
 
 std::uint8_t toByte(float v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+/// The axis-aligned world box around a model's rest bounds placed by `world`: the centre
+/// moved, the half sizes through the matrix's absolute values.
+void worldBounds(const Object& o, const Model& model, const glm::mat4& world, RendererBounds& b) {
+    const Vec3 centre = (model.boundsMin + model.boundsMax) * 0.5f;
+    const Vec3 half = (model.boundsMax - model.boundsMin) * 0.5f;
+    const Vec3 c(world * Vec4(centre, 1.0f));
+    // Spelled out: a vec3 indexed at run time is a switch here, a cost on every renderer.
+    const Vec3 h = glm::abs(Vec3(world[0])) * half.x + glm::abs(Vec3(world[1])) * half.y +
+                   glm::abs(Vec3(world[2])) * half.z;
+    b.object = &o;
+    b.min = c - h;
+    b.max = c + h;
+    const float height = 2.0f * h.y, across = 2.0f * std::max(h.x, h.z);
+    b.canBlockSight = !(height < 1.0f && height < 0.25f * across);
 }
 
 glm::mat4 localMatrix(const Object& o) {
@@ -121,6 +139,14 @@ struct Gatherer {
         out.view.nearPlane = std::max(cam.nearClipPlane, 0.01f);
         out.view.farPlane = std::max(cam.farClipPlane, out.view.nearPlane + 1.0f);
         out.view.fromScene = true;
+        if (const Object* target = cam.focus.get()) {
+            out.view.hasFocus = true;
+            out.view.focus = target->position();
+            out.view.focusObject = target;
+        } else if (cam.focusPoint) {
+            out.view.hasFocus = true;
+            out.view.focus = *cam.focusPoint;
+        }
     }
 
     void addSun(const DirectionalLight& light, const Object& o) {
@@ -155,6 +181,10 @@ struct Gatherer {
             inst.colors[s][2] = toByte(m->color.z);
             inst.colors[s][3] = toByte(m->glow);
         }
+        const auto owner = static_cast<std::uint32_t>(out.renderers.size());
+        // Filled in place: a temporary copied in costs more than the sums.
+        worldBounds(r.object(), *model, world, out.renderers.emplace_back());
+        inst.owner = owner;
         partWorld.resize(model->parts.size());
         partTurn.assign(model->parts.size(), Quat{1.0f, 0.0f, 0.0f, 0.0f});
         partTurned.assign(model->parts.size(), false);
@@ -194,12 +224,14 @@ struct Gatherer {
             DrawGroup& g = out.groups[id];
             g.partId = static_cast<int>(id);
             inst.world = m;
-            g.instances.push_back(inst);
-            if (r.castShadows) {
-                // Keep casters in front: swap the new one into the first non-caster's place.
-                std::swap(g.instances[g.casterCount], g.instances.back());
-                ++g.casterCount;
+            if (r.castShadows && g.casterCount < g.instances.size()) {
+                // Keep casters in front: the first non-caster moves to the back for it.
+                g.instances.push_back(g.instances[g.casterCount]);
+                g.instances[g.casterCount] = inst;
+            } else {
+                g.instances.push_back(inst);
             }
+            if (r.castShadows) ++g.casterCount;
         }
     }
 };

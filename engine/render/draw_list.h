@@ -15,11 +15,29 @@ namespace engine {
 
 class Engine;
 class ModelLibrary;
+class Object;
+
+/// `PartInstance::owner` of instances no renderer owns (water drops).
+inline constexpr std::uint32_t kNoOwner = 0xffffffffu;
 
 struct PartInstance {
     glm::mat4 world{1.0f};
     /// RGBA8 per slot; the alpha byte is the material's glow.
     std::uint8_t colors[kMaxMaterialSlots][4] = {};
+    /// Index of the renderer in `DrawList::renderers`, or kNoOwner.
+    std::uint32_t owner = kNoOwner;
+    /// Share of the pixels drawn, 255 for all: things in the way of the camera's focus thin out.
+    std::uint8_t fade = 255;
+};
+
+/// A drawn renderer's world box (its model's bounds at rest), for the sight-line test.
+struct RendererBounds {
+    const Object* object = nullptr;
+    Vec3 min{0.0f};
+    Vec3 max{0.0f};
+    /// False for what lies flat (the ground, roads, markers on the ground): it never stands
+    /// between the camera and the goose, even when the sight line grazes it.
+    bool canBlockSight = true;
 };
 
 struct DrawGroup {
@@ -28,6 +46,10 @@ struct DrawGroup {
     /// Shadow casters first, then the rest.
     std::vector<PartInstance> instances;
     std::size_t casterCount = 0;
+    /// The thinned-out instances, together: the casters' last ones and the others' first ones
+    /// (they take a shader of their own, so the rest keep the cheaper one).
+    std::size_t fadedFirst = 0;
+    std::size_t fadedCount = 0;
 };
 
 struct ViewSetup {
@@ -37,6 +59,11 @@ struct ViewSetup {
     float nearPlane = 0.3f;
     float farPlane = 400.0f;
     bool fromScene = false;
+    /// What the camera watches (its focus object's position, or its focus point).
+    bool hasFocus = false;
+    Vec3 focus{0.0f};
+    /// The focus object: neither it nor anything under it counts as in the way.
+    const Object* focusObject = nullptr;
 };
 
 struct SunSetup {
@@ -50,6 +77,8 @@ struct DrawList {
     ViewSetup view;
     SunSetup sun;
     std::vector<DrawGroup> groups;
+    /// Every renderer drawn, in the order met; instances name theirs by index.
+    std::vector<RendererBounds> renderers;
     /// Renderers that name a model the library does not have (each frame's count; the renderer
     /// warns once per name).
     std::vector<std::string> unknownModels;

@@ -78,6 +78,7 @@ void RenderSystem::drawFrame(const Engine& engine, int width, int height, float 
         gatherScene(engine, models_, *parts_, list_, &motion_, fraction);
     else
         gatherScene(engine, models_, *parts_, list_);
+    fader_.update(list_, engine.time().unscaledTime);
     for (const std::string& name : list_.unknownModels)
         if (warnedModels_.insert(name).second)
             log_.write("warn", "MeshRenderer: no model named \"" + name + "\"");

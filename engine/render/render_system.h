@@ -4,14 +4,16 @@
 // and the event listeners still work, for tests); windowed and screenshot runs open one.
 //
 // A windowed frame: pumpEvents() (listeners see every SDL event), the engine's tick, then
-// present() as one of the frame's outputs: gather the scene, draw shadows, models and sky, run
-// the overlay drawers and draw the 2D layer, copy to the window.
+// present() as one of the frame's outputs: gather the scene, thin out what stands between the
+// camera and its focus, draw shadows, models and sky, run the overlay drawers and draw the 2D
+// layer, copy to the window.
 
 #include "engine/core/frame_output.h"
 #include "engine/core/subsystem.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/image.h"
 #include "engine/render/model.h"
+#include "engine/render/occlusion.h"
 #include "engine/render/overlay.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -76,7 +78,10 @@ public:
 
     /// After each physics step: notes where the bodies are, for drawing between steps.
     void fixedStep(Engine& engine, float dt) override;
-    void sceneUnloading(Engine&, Scene&) override { motion_.clear(); }
+    void sceneUnloading(Engine&, Scene&) override {
+        motion_.clear();
+        fader_.clear();
+    }
     /// Drawing between steps blends bodies' poses by the fraction (on by default; screenshots
     /// of a fixed frame keep it, the clock being fixed).
     void setInterpolation(bool on) { interpolate_ = on; }
@@ -91,6 +96,7 @@ private:
     Overlay overlay_;
     DrawList list_;
     MotionHistory motion_;
+    OcclusionFader fader_;
     bool interpolate_ = true;
     std::unique_ptr<PartTable> parts_;
     std::vector<std::pair<int, EventListener>> listeners_;

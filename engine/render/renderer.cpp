@@ -14,7 +14,8 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kInstanceStride = sizeof(float) * 16 + kMaxMaterialSlots * 4;
+// World matrix, a colour per slot, the share of pixels drawn (and three bytes of padding).
+constexpr std::size_t kInstanceStride = sizeof(float) * 16 + kMaxMaterialSlots * 4 + 4;
 
 std::string versionLine() {
     // Desktop GL here; the ES build swaps this line for "#version 300 es" and precisions.
@@ -109,8 +110,8 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(3, fbos);
     const unsigned rbs[] = {frameColor_, frameDepth_};
     glDeleteRenderbuffers(2, rbs);
-    for (unsigned p :
-         {sceneProgram_, shadowedProgram_, shadowProgram_, skyProgram_, overlayProgram_})
+    for (unsigned p : {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_,
+                       shadowProgram_, skyProgram_, overlayProgram_})
         if (p) glDeleteProgram(p);
 }
 
@@ -120,6 +121,12 @@ bool Renderer::init(std::string& error) {
     shadowedProgram_ =
         program(shaders::kSceneVertex, shaders::kSceneFragment, error, "#define SHADOWS 1\n");
     if (!shadowedProgram_) return false;
+    fadedProgram_ =
+        program(shaders::kSceneVertex, shaders::kSceneFragment, error, "#define FADE 1\n");
+    if (!fadedProgram_) return false;
+    shadowedFadedProgram_ = program(shaders::kSceneVertex, shaders::kSceneFragment, error,
+                                    "#define SHADOWS 1\n#define FADE 1\n");
+    if (!shadowedFadedProgram_) return false;
     shadowProgram_ = program(shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (!shadowProgram_) return false;
     skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -160,7 +167,7 @@ bool Renderer::init(std::string& error) {
                            reinterpret_cast<void*>(offsetof(Packed, slot)));
     glGenBuffers(1, &instanceVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (int i = 3; i <= 10; ++i) {
+    for (int i = 3; i <= 11; ++i) {
         glEnableVertexAttribArray(static_cast<GLuint>(i));
         glVertexAttribDivisor(static_cast<GLuint>(i), 1);
     }
@@ -226,6 +233,9 @@ void Renderer::bindInstances(std::size_t firstInstance) {
         glVertexAttribPointer(static_cast<GLuint>(7 + s), 4, GL_UNSIGNED_BYTE, GL_TRUE,
                               static_cast<GLsizei>(kInstanceStride),
                               reinterpret_cast<void*>(base + sizeof(float) * 16 + 4 * s));
+    glVertexAttribPointer(
+        11, 1, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(kInstanceStride),
+        reinterpret_cast<void*>(base + sizeof(float) * 16 + kMaxMaterialSlots * 4));
 }
 
 void Renderer::resizeTargets(int width, int height) {
@@ -271,6 +281,7 @@ void Renderer::uploadInstances(const DrawList& list) {
             unsigned char* dst = instanceBytes_.data() + at * kInstanceStride;
             std::memcpy(dst, glm::value_ptr(inst.world), sizeof(float) * 16);
             std::memcpy(dst + sizeof(float) * 16, inst.colors, sizeof inst.colors);
+            dst[sizeof(float) * 16 + sizeof inst.colors] = inst.fade;
             ++at;
         }
     }
@@ -289,20 +300,41 @@ void Renderer::uploadInstances(const DrawList& list) {
                         instanceBytes_.data());
 }
 
-void Renderer::drawModels(const DrawList& list, bool casterOnly,
-                          const std::vector<std::size_t>& order) {
+void Renderer::drawRange(const DrawGroup& group, std::size_t g, std::size_t first,
+                         std::size_t count) {
+    if (count == 0 || group.partId < 0 || static_cast<std::size_t>(group.partId) >= ranges_.size())
+        return;
+    const PartRange& range = ranges_[static_cast<std::size_t>(group.partId)];
+    if (range.count == 0) return;
+    bindInstances(groupOffset_[g] + first);
+    glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, static_cast<GLsizei>(count));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<std::size_t>(range.count / 3) * count;
+}
+
+void Renderer::drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order) {
     glBindVertexArray(meshVao_);
     for (std::size_t g : order) {
         const DrawGroup& group = list.groups[g];
-        const std::size_t n = casterOnly ? group.casterCount : group.instances.size();
-        if (n == 0 || group.partId < 0 || static_cast<std::size_t>(group.partId) >= ranges_.size())
-            continue;
-        const PartRange& range = ranges_[static_cast<std::size_t>(group.partId)];
-        if (range.count == 0) continue;
-        bindInstances(groupOffset_[g]);
-        glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, static_cast<GLsizei>(n));
-        ++stats_.drawCalls;
-        stats_.triangles += static_cast<std::size_t>(range.count / 3) * n;
+        switch (pass) {
+        case Pass::Casters:
+            drawRange(group, g, 0, group.casterCount);
+            break;
+        case Pass::Whole: {
+            // Everything but the faded run (in one call when nothing in the group is faded).
+            const std::size_t end = group.fadedFirst + group.fadedCount;
+            if (group.fadedCount == 0) {
+                drawRange(group, g, 0, group.instances.size());
+            } else {
+                drawRange(group, g, 0, group.fadedFirst);
+                drawRange(group, g, end, group.instances.size() - end);
+            }
+            break;
+        }
+        case Pass::Faded:
+            drawRange(group, g, group.fadedFirst, group.fadedCount);
+            break;
+        }
     }
     glBindVertexArray(0);
 }
@@ -316,8 +348,24 @@ void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProje
     // Slope-scaled bias against acne on faces that graze the light.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    drawModels(list, true, drawOrder_);
+    drawModels(list, Pass::Casters, drawOrder_);
     glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::setSceneUniforms(unsigned p, const DrawList& list, const glm::mat4& viewProjection,
+                                const glm::mat4& lightViewProjection) {
+    const ViewSetup& v = list.view;
+    setMat4(p, "uViewProjection", viewProjection);
+    setMat4(p, "uLightViewProjection", lightViewProjection);
+    setVec3(p, "uSunDirection", list.sun.direction);
+    setVec3(p, "uSunColor", list.sun.color);
+    setVec3(p, "uAmbient", list.sun.ambient);
+    setVec3(p, "uCameraPosition", v.position);
+    setVec3(p, "uFogColor", config_.horizon);
+    glUniform2f(loc(p, "uFog"), config_.fogStart, std::min(config_.fogEnd, v.farPlane));
+    glUniform1f(loc(p, "uNormalOffset"),
+                1.5f * config_.shadowRange / static_cast<float>(config_.shadowMapSize));
+    glUniform1i(loc(p, "uShadowMap"), 0);
 }
 
 void Renderer::drawSky(const DrawList& list, const glm::mat4& viewProjection) {
@@ -395,20 +443,20 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
 
     const unsigned scene = shadows ? shadowedProgram_ : sceneProgram_;
     glUseProgram(scene);
-    setMat4(scene, "uViewProjection", viewProjection);
-    setMat4(scene, "uLightViewProjection", lightViewProjection);
-    setVec3(scene, "uSunDirection", list.sun.direction);
-    setVec3(scene, "uSunColor", list.sun.color);
-    setVec3(scene, "uAmbient", list.sun.ambient);
-    setVec3(scene, "uCameraPosition", v.position);
-    setVec3(scene, "uFogColor", config_.horizon);
-    glUniform2f(loc(scene, "uFog"), config_.fogStart, std::min(config_.fogEnd, v.farPlane));
-    glUniform1f(loc(scene, "uNormalOffset"),
-                1.5f * config_.shadowRange / static_cast<float>(config_.shadowMapSize));
+    setSceneUniforms(scene, list, viewProjection, lightViewProjection);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glUniform1i(loc(scene, "uShadowMap"), 0);
-    drawModels(list, false, drawOrder_);
+    drawModels(list, Pass::Whole, drawOrder_);
+    // The thinned-out things last: few pixels, and the rest kept their early depth test.
+    bool anyFaded = false;
+    for (const DrawGroup& g : list.groups)
+        anyFaded = anyFaded || g.fadedCount > 0;
+    if (anyFaded) {
+        const unsigned faded = shadows ? shadowedFadedProgram_ : fadedProgram_;
+        glUseProgram(faded);
+        setSceneUniforms(faded, list, viewProjection, lightViewProjection);
+        drawModels(list, Pass::Faded, drawOrder_);
+    }
     drawSky(list, viewProjection);
 
     drawOverlay(overlay, width, height);

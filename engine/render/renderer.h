@@ -62,7 +62,12 @@ private:
     void resizeTargets(int width, int height);
     void uploadInstances(const DrawList& list);
     void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection);
-    void drawModels(const DrawList& list, bool casterOnly, const std::vector<std::size_t>& order);
+    /// Which instances of each group a pass draws.
+    enum class Pass { Casters, Whole, Faded };
+    void drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order);
+    void drawRange(const DrawGroup& group, std::size_t g, std::size_t first, std::size_t count);
+    void setSceneUniforms(unsigned program, const DrawList& list, const glm::mat4& viewProjection,
+                          const glm::mat4& lightViewProjection);
     void drawSky(const DrawList& list, const glm::mat4& viewProjection);
     void drawOverlay(const Overlay& overlay, int width, int height);
     void bindInstances(std::size_t firstInstance);
@@ -81,6 +86,8 @@ private:
 
     unsigned sceneProgram_ = 0, shadowedProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0,
              overlayProgram_ = 0;
+    /// The same two for what is thinned out.
+    unsigned fadedProgram_ = 0, shadowedFadedProgram_ = 0;
     unsigned meshVao_ = 0, meshVbo_ = 0, instanceVbo_ = 0;
     unsigned emptyVao_ = 0;
     unsigned overlayVao_ = 0, overlayVbo_ = 0;

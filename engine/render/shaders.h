@@ -15,6 +15,7 @@ layout(location = 7) in vec4 iColor0;
 layout(location = 8) in vec4 iColor1;
 layout(location = 9) in vec4 iColor2;
 layout(location = 10) in vec4 iColor3;
+layout(location = 11) in float iFade;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform vec3 uSunDirection;
@@ -25,6 +26,7 @@ out vec3 vAmbient;
 out vec3 vSun;
 out vec3 vShadow;
 out vec3 vWorld;
+flat out float vFade;
 void main() {
     vec4 world = iWorld * vec4(aPosition, 1.0);
     mat3 m = mat3(iWorld);
@@ -41,6 +43,7 @@ void main() {
     vec4 ls = uLightViewProjection * vec4(world.xyz + n * uNormalOffset, 1.0);
     vShadow = ls.xyz * 0.5 + 0.5;
     vWorld = world.xyz;
+    vFade = iFade;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -50,12 +53,23 @@ in vec3 vAmbient;
 in vec3 vSun;
 in vec3 vShadow;
 in vec3 vWorld;
+flat in float vFade;
 uniform mediump sampler2DShadow uShadowMap;
 uniform vec3 uCameraPosition;
 uniform vec2 uFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
+// An ordered 4x4 pattern: its first n cells spread evenly over the square.
+const int kScreenDoor[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
 void main() {
+    // Something in the way of the camera's focus leaves out a share of its pixels, in a
+    // pattern fixed to the screen: the goose shows through, with no blending or sorting. Built
+    // apart (FADE) for the few faded things: a shader that may discard loses the early depth
+    // test on a software rasteriser.
+#ifdef FADE
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    if (float(kScreenDoor[p.y * 4 + p.x]) + 0.5 >= vFade * 16.0) discard;
+#endif
     float lit = 1.0;
     // Built twice, with and without SHADOWS: a branch on a uniform still costs a software
     // rasteriser the taps.

@@ -316,6 +316,69 @@ TEST_F(LookTest, TheGoosesPartOfTheScreenIsGooseColoured) {
     EXPECT_GT(orange, 10) << "orange " << orange << " of " << total;
 }
 
+// The chase camera looks down at the goose from behind; a tree on the way is thinned out so
+// the goose shows through it, and is whole again once the camera watches nothing.
+TEST_F(LookTest, TheGooseShowsThroughATreeBetweenItAndTheCamera) {
+    build = [this](engine::Scene& s) {
+        model(s, "Ground", "ground", {0, 0, 0}).getComponent<engine::MeshRenderer>()->castShadows =
+            false;
+        engine::Object& sun = s.createObject("Sun");
+        sun.setLocalEulerAngles({50, -30, 0});
+        sun.addComponent<engine::DirectionalLight>();
+        engine::Object& goose = model(s, "Goose", "goose", {0, 0.6f, 0}, {0, 20, 0});
+        model(s, "Tree", "tree", {0.2f, 0, -4.5f});
+        engine::Object& cam = s.createObject("Camera");
+        cam.setLocalPosition({0, 5.1f, -9.0f});
+        cam.lookAt(goose.position());
+        cam.addComponent<engine::Camera>().focus = &goose;
+    };
+    const engine::RgbaImage seeThrough = shoot();
+    expectLooksLike(seeThrough, "goose_behind_tree");
+    // The camera stops watching: over a fifth of a second of frames the tree fills in again.
+    engine.findObject("Camera")->getComponent<engine::Camera>()->focus = nullptr;
+    engine::RgbaImage whole;
+    for (int i = 0; i < 15; ++i) {
+        engine.tick(1.0f / 60.0f);
+        whole = shoot();
+    }
+    engine.findObject("Tree")->setActive(false);
+    const engine::RgbaImage noTree = shoot();
+
+    // In the box from the goose's head to its feet: white feathers, and pixels the tree changes.
+    const engine::Vec2 mid = onScreen({0, 0.6f, 0});
+    const engine::Vec2 feet = onScreen({0, 0.0f, 0});
+    const engine::Vec2 head = onScreen({0, 1.45f, 0});
+    const int half = int((feet.y - head.y) * 0.45f);
+    struct Counts {
+        int white = 0, tree = 0, total = 0;
+    };
+    auto count = [&](const engine::RgbaImage& img) {
+        Counts c;
+        for (int y = int(head.y); y <= int(feet.y); ++y)
+            for (int x = int(mid.x) - half; x <= int(mid.x) + half; ++x) {
+                if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+                const std::size_t at = (std::size_t(y) * img.width + x) * 4;
+                const auto* p = &img.pixels[at];
+                const auto* bare = &noTree.pixels[at];
+                ++c.total;
+                if (p[0] > 150 && p[1] > 150 && p[2] > 140 && std::abs(p[0] - p[2]) < 50) ++c.white;
+                if (std::abs(p[0] - bare[0]) + std::abs(p[1] - bare[1]) + std::abs(p[2] - bare[2]) >
+                    60)
+                    ++c.tree;
+            }
+        return c;
+    };
+    const Counts through = count(seeThrough), hidden = count(whole), bare = count(noTree);
+    ASSERT_GT(bare.total, 100);
+    EXPECT_GT(bare.white, bare.total / 8) << "the goose should fill its box";
+    EXPECT_LT(hidden.white, bare.white / 10) << "the whole tree hides the goose";
+    EXPECT_GT(hidden.tree, hidden.total / 2);
+    EXPECT_GT(through.white, bare.white / 2) << "white " << through.white << " of " << bare.white;
+    // About a third of the tree's pixels are left.
+    EXPECT_GT(through.tree, hidden.tree / 5) << "the tree is thinned out, not gone";
+    EXPECT_LT(through.tree, hidden.tree * 3 / 5);
+}
+
 TEST_F(LookTest, TheGooseFlapsItsWingsWhenItsClipSaysSo) {
     build = [this](engine::Scene& s) {
         stage(s);
