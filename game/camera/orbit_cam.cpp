@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/components.h"
 #include "game/camera/clamp_angle.h"
 
 namespace game {
@@ -28,6 +29,8 @@ void OrbitCam::lateUpdate() {
         rotation * engine::Vec3{0.0f, 0.0f, -distance} + target->position();
     object().setRotation(rotation);
     object().setPosition(position);
+    // The renderer thins out whatever stands between the camera and the target.
+    if (auto* camera = getComponent<engine::Camera>()) camera->focus = target.get();
     const float t = engine().time().deltaTime * smoothTime;
     velocityX = lerpClamped(velocityX, 0.0f, t);
     velocityY = lerpClamped(velocityY, 0.0f, t);

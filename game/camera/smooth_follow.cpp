@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/render/components.h"
 #include "game/camera/clamp_angle.h"
 
 namespace game {
@@ -22,6 +23,8 @@ void SmoothFollowCSharp::lateUpdate() {
     position.y = currentHeight;
     cam.setPosition(position);
     cam.lookAt(targetPos, engine::kUp);
+    // The renderer thins out whatever stands between the camera and the target.
+    if (auto* camera = getComponent<engine::Camera>()) camera->focus = target.get();
 }
 
 } // namespace game

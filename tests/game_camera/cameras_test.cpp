@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+#include "engine/render/components.h"
 #include "game/camera/camera_movement.h"
 #include "game/camera/clamp_angle.h"
 #include "game/camera/orbit_cam.h"
@@ -218,6 +219,40 @@ TEST_F(CameraTest, ChaseCameraWithoutATargetStaysPut) {
     frames(3);
     expectNear(cam->position(), {1.0f, 2.0f, 3.0f});
 }
+
+// The cameras that look at a target tell the renderer what to keep in sight, every frame: a
+// new target is followed, a destroyed one reads as none.
+class CameraFocusTest : public CameraTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CameraFocusTest, TheRenderersFocusFollowsTheTarget) {
+    engine::Object* other = nullptr;
+    std::function<void(engine::Object*)> aim;
+    load([&](engine::Scene& s) {
+        other = &s.createObject("Barrel");
+        if (GetParam() == "chase") {
+            auto& c = cam->addComponent<game::SmoothFollowCSharp>();
+            c.target = target;
+            aim = [&c](engine::Object* o) { c.target = o; };
+        } else {
+            auto& c = cam->addComponent<game::OrbitCam>();
+            c.target = target;
+            aim = [&c](engine::Object* o) { c.target = o; };
+        }
+    });
+    auto& view = cam->addComponent<engine::Camera>();
+    EXPECT_EQ(view.focus.get(), nullptr);
+    frames(1);
+    EXPECT_EQ(view.focus.get(), target);
+    aim(other);
+    frames(1);
+    EXPECT_EQ(view.focus.get(), other);
+    engine.destroyImmediate(*other);
+    frames(1);
+    EXPECT_EQ(view.focus.get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraFocusTest, ::testing::Values("chase", "orbit"),
+                         [](const auto& info) { return info.param; });
 
 // ---- SmoothMouseLook
 
