@@ -3,6 +3,8 @@
 // on 15 cores and 25 fps at 640x360 on 2 cores (run under `taskset -c 0,1`); CPU side under
 // 1 ms a frame with 500 objects; at most 50 draw calls for the gameplay scene.
 //   GameplayFrame/W/H      level 1 seen from its camera: gather, shadows, models, sky, copy back
+//   GameplayBehindATree    level 1 with a tree between the camera and the goose, thinned out
+//                          (or, for comparison, drawn whole)
 //   GameplayLevel6/W/H     the busiest level
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
 
@@ -51,7 +53,7 @@ std::unique_ptr<pondrage::Session> openLevel(int level, int width, int height, s
     return session;
 }
 
-void frames(benchmark::State& state, int level) {
+void frames(benchmark::State& state, int level, bool treeInTheWay = false) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     std::string error;
     auto session = openLevel(level, w, h, error);
@@ -62,10 +64,27 @@ void frames(benchmark::State& state, int level) {
     auto* rs = session->engine().subsystem<engine::RenderSystem>();
     if (auto* sun = session->engine().findObjectOfType<engine::DirectionalLight>())
         sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    engine::Engine& e = session->engine();
+    if (treeInTheWay) {
+        // A tree half-way along the camera's sight line: thinned out over most of the picture.
+        engine::Object* cam = e.findObject("Main Camera");
+        engine::Object* goose = e.findObject("Goose");
+        if (!cam || !goose) {
+            state.SkipWithError("no camera or goose");
+            return;
+        }
+        engine::Vec3 at = (cam->position() + goose->position()) * 0.5f;
+        at.y = 0.0f;
+        engine::Object& tree = e.activeScene()->createObject("Tree In The Way");
+        tree.setLocalPosition(at);
+        tree.addComponent<engine::MeshRenderer>().mesh = "tree";
+        // Or drawn whole, for the cost of the thinning alone.
+        if (!state.range(3)) cam->getComponent<engine::Camera>()->focus = nullptr;
+    }
     for (int i = 0; i < 2; ++i)
-        rs->renderOffscreen(session->engine(), w, h);
+        rs->renderOffscreen(e, w, h);
     for (auto _ : state) {
-        rs->renderOffscreen(session->engine(), w, h);
+        rs->renderOffscreen(e, w, h);
         glFinish();
     }
     state.counters["fps"] =
@@ -73,6 +92,10 @@ void frames(benchmark::State& state, int level) {
     state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
     state.counters["instances"] = static_cast<double>(rs->renderer()->stats().instances);
     state.counters["triangles"] = static_cast<double>(rs->renderer()->stats().triangles);
+    std::size_t faded = 0;
+    for (const auto& g : rs->drawList().groups)
+        faded += g.fadedCount;
+    state.counters["faded"] = static_cast<double>(faded);
 }
 
 void GameplayFrame(benchmark::State& state) {
@@ -83,6 +106,17 @@ BENCHMARK(GameplayFrame)
     ->Args({1280, 720, 1})
     ->Args({1280, 720, 0})
     ->Args({640, 360, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void GameplayBehindATree(benchmark::State& state) {
+    frames(state, 1, true);
+}
+BENCHMARK(GameplayBehindATree)
+    ->ArgNames({"w", "h", "shadows", "thinned"})
+    ->Args({1280, 720, 1, 1})
+    ->Args({1280, 720, 1, 0})
+    ->Args({640, 360, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
