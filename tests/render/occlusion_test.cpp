@@ -221,6 +221,35 @@ TEST_F(Occlusion, AFadedObjectThatIsHiddenIsForgotten) {
                 1e-4f);
 }
 
+// The sight line is tested against each renderer's world box: it follows the object's turn and
+// the renderer's own stretch, and what lies flat is never in the way.
+TEST_F(Occlusion, ARenderersBoxFollowsItsTurnAndStretchAndFlatThingsCannotBlock) {
+    open();
+    engine::Scene& s = *engine.activeScene();
+    engine::Object& wall = box(s, "Wall", {10, 1, 0}, {4, 2, 0.5f});
+    wall.setLocalEulerAngles({0, 90, 0});
+    box(s, "Kerb", {-10, 0.1f, 0}, {6, 0.2f, 0.3f});
+    frame(0.0);
+    auto bounds = [&](const std::string& name) {
+        for (const auto& r : list.renderers)
+            if (r.object == engine.findObject(name)) return r;
+        ADD_FAILURE() << name;
+        return engine::RendererBounds{};
+    };
+    // The model's own box reaches from -0.5 to 0.55 in y (its lid).
+    const engine::RendererBounds w = bounds("Wall");
+    EXPECT_NEAR(w.min.x, 10 - 0.25f, 1e-4f);
+    EXPECT_NEAR(w.max.x, 10 + 0.25f, 1e-4f);
+    EXPECT_NEAR(w.min.z, -2, 1e-4f);
+    EXPECT_NEAR(w.max.z, 2, 1e-4f);
+    EXPECT_NEAR(w.min.y, 0, 1e-4f);
+    EXPECT_NEAR(w.max.y, 2.1f, 1e-4f);
+    EXPECT_TRUE(w.canBlockSight);
+    EXPECT_FALSE(bounds("Kerb").canBlockSight);
+    EXPECT_FALSE(bounds("Ground").canBlockSight);
+    EXPECT_TRUE(bounds("Goose").canBlockSight);
+}
+
 TEST(SegmentHitsBox, EndsInsideCrossingGrazingAndMissing) {
     struct Case {
         const char* name;
