@@ -305,7 +305,8 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
     // In a window the canvases are drawn and, when a person plays, the devices feed the game.
     engine::BindingTable bindings;
     std::optional<WindowPlay> windowPlay;
-    if (auto* render = e.subsystem<engine::RenderSystem>()) {
+    auto* render = e.subsystem<engine::RenderSystem>();
+    if (render && session.windowPlatform()) {
         std::vector<std::string> problems;
         bindings.readFile(options.session.contentDir / "bindings.txt", problems);
         if (const auto mine = engine::userBindingsFile(); !mine.empty())
@@ -313,7 +314,7 @@ int runPlay(const PlayOptions& given, std::ostream& out, std::ostream& err) {
         for (const std::string& p : problems)
             e.log().warning("bindings: " + p);
         const bool person = options.session.window && !options.bot && !replay && !script;
-        windowPlay.emplace(e, *render, feed, bindings, person);
+        windowPlay.emplace(e, *render, *session.windowPlatform(), feed, bindings, person);
     }
     const auto realStart = std::chrono::steady_clock::now();
     std::string reason;

@@ -8,6 +8,7 @@
 #include "engine/register.h"
 #include "engine/render/model_check.h"
 #include "engine/render/render_system.h"
+#include "engine/render/window_platform.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/ad_quality.h"
 #include "engine/sdk/analytics.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace pondrage {
 
@@ -39,8 +41,6 @@ bool Session::init(std::string& error) {
     // Each session is a fresh app start as far as the shared game state is concerned.
     game::GameConstants::resetForNewProcess();
 
-    e.platform().setHeadless(options_.headless);
-    e.platform().setInternetReachable(!options_.offline);
     const std::filesystem::path prefsFile =
         options_.prefsFile ? *options_.prefsFile : engine::Prefs::defaultPath();
     if (prefsFile.empty()) {
@@ -64,6 +64,22 @@ bool Session::init(std::string& error) {
         return false;
     }
     engine::ServiceOptions services;
+    if (options_.window || options_.screenshotFrame) {
+        // The device first: the window (hidden for pictures) and its events are the platform.
+        engine::WindowConfig window = options_.windowConfig;
+        window.hidden = window.hidden || !options_.window;
+        engine::Window::Failure failure = engine::Window::Failure::None;
+        std::string why;
+        auto platform = engine::WindowPlatform::open(e.log(), window, why, failure);
+        if (!platform) {
+            initFailure_ = failure == engine::Window::Failure::NoDisplay ? InitFailure::NoDisplay
+                                                                         : InitFailure::NoOpenGL33;
+            error = why + '\n';
+            return false;
+        }
+        windowPlatform_ = platform.get();
+        services.platform = std::move(platform);
+    }
     services.addSdks = [&](engine::Engine& e) {
         auto& ads = e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
         if (options_.adSdk == "slow") ads.setInitializationSeconds(6.0);
@@ -79,7 +95,9 @@ bool Session::init(std::string& error) {
                           : options_.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
                                                  : engine::AnalyticsSdk::defaultFile());
     };
-    engine::createServices(e, services);
+    engine::createServices(e, std::move(services));
+    e.platform().setHeadless(options_.headless);
+    e.platform().setInternetReachable(!options_.offline);
     engine::registerEngineTypes(e.types());
     game::registerTypes(e.types());
     game::linkPackages(e);
@@ -87,7 +105,7 @@ bool Session::init(std::string& error) {
     std::vector<std::string> errors;
     registerContent(errors);
     if (errors.empty()) engine::checkContentModels(options_.contentDir, errors);
-    if (errors.empty() && (options_.window || options_.screenshotFrame)) {
+    if (errors.empty() && windowPlatform_) {
         engine::ModelLibrary models =
             engine::ModelLibrary::load(engine::modelsFilePath(options_.contentDir), errors);
         if (errors.empty()) {
@@ -95,14 +113,9 @@ bool Session::init(std::string& error) {
             // after each step.
             auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
             render.setModels(std::move(models));
-            engine::WindowConfig window = options_.windowConfig;
-            window.hidden = window.hidden || !options_.window;
-            engine::Window::Failure failure = engine::Window::Failure::None;
             std::string why;
-            if (!render.open(window, engine::RendererConfig{}, why, failure)) {
-                initFailure_ = failure == engine::Window::Failure::NoDisplay
-                                   ? InitFailure::NoDisplay
-                                   : InitFailure::NoOpenGL33;
+            if (!render.open(windowPlatform_->window(), engine::RendererConfig{}, why)) {
+                initFailure_ = InitFailure::NoOpenGL33;
                 error = why + '\n';
                 return false;
             }
@@ -159,16 +172,11 @@ void Session::registerContent(std::vector<std::string>& errors) {
 void Session::frame() {
     if (!running_) return;
     float delta = options_.frameSeconds;
+    // The device's events first: a window's input reaches its listeners, a closed window ends
+    // the run (headless runs have none).
     if (!engine_->platform().pumpEvents(engine_->input())) {
         running_ = false;
         return;
-    }
-    if (render_ && options_.window) {
-        render_->pumpEvents();
-        if (render_->quitRequested()) {
-            running_ = false;
-            return;
-        }
     }
     if (render_ && options_.window && options_.realClock) {
         // A window runs on the real clock; the engine clamps long stalls.
@@ -180,6 +188,9 @@ void Session::frame() {
     engine_->tick(delta);
     for (engine::FrameOutput* output : outputs_)
         output->present(*engine_, engine_->time().fixedStepFraction);
+    // What was drawn shows (a window's buffer swap); a screenshot run's hidden window shows
+    // nothing, its one picture is drawn off screen.
+    if (!options_.screenshotFrame) engine_->platform().present();
     if (render_ && options_.screenshotFrame &&
         engine_->time().frameCount >= *options_.screenshotFrame)
         takeScreenshot();

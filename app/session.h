@@ -17,6 +17,7 @@
 namespace engine {
 class FrameOutput;
 class RenderSystem;
+class WindowPlatform;
 } // namespace engine
 
 namespace pondrage {
@@ -68,9 +69,10 @@ public:
     bool openFirstScene();
     /// The stand-in behaviours `adSdk` may name.
     static bool isAdSdkMode(const std::string& mode);
-    /// Runs one frame: the platform's and the window's events, the engine's tick (on the
-    /// headless clock, or the real one in a window), then the frame's outputs: the picture and
-    /// the sound, or the screenshot when its frame has come. Input is fed between frames.
+    /// Runs one frame: the platform's events (a window's), the engine's tick (on the headless
+    /// clock, or the real one in a window), then the frame's outputs: the picture and the sound,
+    /// shown by the platform, or the screenshot when its frame has come. Input is fed between
+    /// frames.
     void frame();
     /// False once the game quit, the window was closed or the screenshot taken.
     bool running() const { return running_ && !engine_->quitRequested(); }
@@ -79,6 +81,9 @@ public:
     const std::string& screenshotError() const { return screenshotError_; }
 
     engine::Engine& engine() { return *engine_; }
+    /// The engine's platform when the run has a window (shown, or hidden for a screenshot);
+    /// null in headless runs.
+    engine::WindowPlatform* windowPlatform() const { return windowPlatform_; }
     const SessionOptions& options() const { return options_; }
 
 private:
@@ -89,6 +94,7 @@ private:
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     engine::RenderSystem* render_ = nullptr;
+    engine::WindowPlatform* windowPlatform_ = nullptr;
     /// What each frame is handed to after the tick, in order; none in headless runs.
     std::vector<engine::FrameOutput*> outputs_;
     InitFailure initFailure_ = InitFailure::None;

@@ -7,6 +7,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/overlay.h"
 #include "engine/render/render_system.h"
+#include "engine/render/window_platform.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
 
@@ -23,15 +24,17 @@ constexpr float kNoticeSeconds = 8.0f;
 
 } // namespace
 
-WindowPlay::WindowPlay(engine::Engine& engine, engine::RenderSystem& render, ControlsFeed& feed,
+WindowPlay::WindowPlay(engine::Engine& engine, engine::RenderSystem& render,
+                       engine::WindowPlatform& platform, ControlsFeed& feed,
                        const engine::BindingTable& bindings, bool devices)
-    : engine_(engine), render_(render), mapper_(bindings, feed), router_(feed), devices_(devices) {
+    : engine_(engine), render_(render), platform_(platform), mapper_(bindings, feed), router_(feed),
+      devices_(devices) {
     mapper_.setPressable([this](const std::string& path) {
         const engine::Object* o = engine_.findObject(path);
         const auto* b = o ? o->getComponent<engine::Button>() : nullptr;
         return b && b->isLive() && b->interactable;
     });
-    listener_ = render_.addEventListener([this](const SDL_Event& e) { handle(e); });
+    listener_ = platform_.addEventListener([this](const SDL_Event& e) { handle(e); });
     drawer_ = render_.addOverlayDrawer([this](engine::Overlay& o) { draw(o); });
     if (devices_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine_.log().warning(std::string("input: no gamepads (") + SDL_GetError() + ")");
@@ -41,7 +44,7 @@ WindowPlay::~WindowPlay() {
     // Let go while the feed is still there: nothing stays held into the engine's teardown.
     router_.cancelAll(nodes());
     mapper_.releaseAll();
-    render_.removeEventListener(listener_);
+    platform_.removeEventListener(listener_);
     render_.removeOverlayDrawer(drawer_);
     for (auto& [id, pad] : pads_)
         SDL_GameControllerClose(pad);

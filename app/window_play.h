@@ -20,15 +20,18 @@ namespace engine {
 class Engine;
 class RenderSystem;
 class Overlay;
+class WindowPlatform;
 } // namespace engine
 
 namespace pondrage {
 
 class WindowPlay {
 public:
-    /// Draws the canvases each frame; with `devices` the player's mouse, touch, keyboard and
-    /// gamepads play too (not while the bot or a replay does).
-    WindowPlay(engine::Engine& engine, engine::RenderSystem& render, ControlsFeed& feed,
+    /// Draws the canvases each frame and hears the window's events from `platform`; with
+    /// `devices` the player's mouse, touch, keyboard and gamepads play too (not while the bot or
+    /// a replay does).
+    WindowPlay(engine::Engine& engine, engine::RenderSystem& render,
+               engine::WindowPlatform& platform, ControlsFeed& feed,
                const engine::BindingTable& bindings, bool devices);
     ~WindowPlay();
     WindowPlay(const WindowPlay&) = delete;
@@ -57,6 +60,7 @@ private:
 
     engine::Engine& engine_;
     engine::RenderSystem& render_;
+    engine::WindowPlatform& platform_;
     engine::InputMapper mapper_;
     engine::PointerRouter router_;
     engine::UiPainter painter_;

@@ -5,9 +5,12 @@
 #include "engine/physics/physics_world.h"
 #include "engine/vehicle/vehicle.h"
 
+#include <utility>
+
 namespace engine {
 
-void createServices(Engine& e, const ServiceOptions& options) {
+void createServices(Engine& e, ServiceOptions options) {
+    if (options.platform) e.setPlatform(std::move(options.platform));
     e.addSubsystem(std::make_unique<OnScreenControls>(e.input()));
     e.addService(std::make_unique<VehicleSettings>());
     if (options.addSdks) options.addSdks(e);

@@ -25,7 +25,8 @@
 // The app's loop around it (app/session.cpp): pump the platform's events, feed the frame's
 // input, tick, then hand the frame to its outputs, the picture and the sound, as peers
 // (engine/core/frame_output.h), each told `Time::fixedStepFraction` for drawing between fixed
-// steps. Headless runs have no outputs; the simulation never depends on them.
+// steps, and the platform shows what was drawn (a window's buffer swap). Headless runs have no
+// outputs; the simulation never depends on them.
 //
 // Component lifecycle: awake() when created (for objects active at scene load: all components of
 // the scene, in tree order, before any start(); for others at their first activation);
@@ -119,7 +120,7 @@ public:
     Prefs& prefs() { return prefs_; }
     Platform& platform() { return *platform_; }
     /// Replaces the headless platform the engine starts with (the app's window), before the
-    /// first scene.
+    /// first scene and before a renderer opens over its window (engine/services.h does it).
     void setPlatform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
     Input& input() { return input_; }
     Random& random() { return random_; }

@@ -3,8 +3,9 @@
 // screen settings; and, for the app's loop, the device's window and events.
 //
 // `Platform` is the interface the engine and the app hold. `HeadlessPlatform` is the one for
-// tests, CI and the bot (no window, no events); the windowed one (SDL2) implements the same
-// three calls: pumpEvents, windowSize, present.
+// tests, CI and the bot (no window, no events); the windowed one (SDL2, WindowPlatform in
+// engine/render/window_platform.h, beside the window it owns) implements the same three calls:
+// pumpEvents, windowSize, present. This folder stays free of SDL.
 
 #include <cstddef>
 #include <functional>

@@ -3,52 +3,20 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
-#include <SDL2/SDL.h>
-
 namespace engine {
 
 RenderSystem::RenderSystem(Log& log) : log_(log) {}
 
-RenderSystem::~RenderSystem() {
-    // The renderer's GL objects go before the context that holds them.
-    renderer_.reset();
-    window_.reset();
-}
+RenderSystem::~RenderSystem() = default;
 
-bool RenderSystem::open(const WindowConfig& window, RendererConfig renderer, std::string& error,
-                        Window::Failure& failure) {
-    window_ = Window::open(window, error, failure);
-    if (!window_) return false;
+bool RenderSystem::open(Window& window, RendererConfig renderer, std::string& error) {
     // Software rasterisers pay for every sample; Mesa rounds 1 up to 4, so 0 it is.
-    if (window_->softwareRenderer()) renderer.samples = 0;
+    if (window.softwareRenderer()) renderer.samples = 0;
     renderer_ = Renderer::create(models_, renderer, error);
-    if (!renderer_) {
-        failure = Window::Failure::NoOpenGL33;
-        window_.reset();
-        return false;
-    }
+    if (!renderer_) return false;
+    window_ = &window;
     parts_ = std::make_unique<PartTable>(models_);
     return true;
-}
-
-int RenderSystem::addEventListener(EventListener listener) {
-    listeners_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
-}
-
-void RenderSystem::removeEventListener(int id) {
-    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
-}
-
-void RenderSystem::dispatchEvent(const SDL_Event& event) {
-    // A listener may add or remove listeners; it sees the list as it was.
-    const auto current = listeners_;
-    for (const auto& [id, fn] : current)
-        if (fn) fn(event);
-}
-
-void RenderSystem::pumpEvents() {
-    if (window_) window_->pumpEvents([this](const SDL_Event& e) { dispatchEvent(e); });
 }
 
 int RenderSystem::addOverlayDrawer(OverlayDrawer drawer) {
@@ -92,7 +60,6 @@ void RenderSystem::present(const Engine& engine, float fraction) {
     window_->drawableSize(w, h);
     drawFrame(engine, w, h, fraction);
     if (renderer_) renderer_->present(w, h);
-    window_->swap();
 }
 
 void RenderSystem::renderOffscreen(const Engine& engine, int width, int height) {

@@ -1,12 +1,13 @@
 #pragma once
-// The picture side of the game, as an engine subsystem: the window and its events, the 2D
-// layer, the models and the renderer. Headless runs may have one without a window (the overlay
-// and the event listeners still work, for tests); windowed and screenshot runs open one.
+// The picture side of the game, as an engine subsystem: the 2D layer, the models and the
+// renderer, drawing into the window the windowed platform owns (window_platform.h). Headless
+// runs may have one without a window (the overlay still works, for tests); windowed and
+// screenshot runs open its renderer over the platform's window.
 //
-// A windowed frame: pumpEvents() (listeners see every SDL event), the engine's tick, then
-// present() as one of the frame's outputs: gather the scene, thin out what stands between the
-// camera and its focus, draw shadows, models and sky, run the overlay drawers and draw the 2D
-// layer, copy to the window.
+// A windowed frame: the platform's pumpEvents (its listeners see every SDL event), the engine's
+// tick, then present() as one of the frame's outputs: gather the scene, thin out what stands
+// between the camera and its focus, draw shadows, models and sky, run the overlay drawers and
+// draw the 2D layer, copy to the window; the platform's present() then shows it.
 
 #include "engine/core/frame_output.h"
 #include "engine/core/subsystem.h"
@@ -31,7 +32,6 @@ class Log;
 
 class RenderSystem : public Subsystem, public FrameOutput {
 public:
-    using EventListener = std::function<void(const SDL_Event&)>;
     using OverlayDrawer = std::function<void(Overlay&)>;
 
     explicit RenderSystem(Log& log);
@@ -41,22 +41,13 @@ public:
     void setModels(ModelLibrary models) { models_ = std::move(models); }
     const ModelLibrary& models() const { return models_; }
 
-    /// Opens the window and the renderer. False with `error` set (one line) and `failure`
-    /// saying why when there is no window or no OpenGL 3.3.
-    bool open(const WindowConfig& window, RendererConfig renderer, std::string& error,
-              Window::Failure& failure);
+    /// Opens the renderer over `window`, which must outlive it (the platform's window does: the
+    /// engine's platform outlasts its subsystems). False with `error` set (one line) when the
+    /// renderer cannot be made.
+    bool open(Window& window, RendererConfig renderer, std::string& error);
     bool isOpen() const { return renderer_ != nullptr; }
-    Window* window() const { return window_.get(); }
+    Window* window() const { return window_; }
     Renderer* renderer() const { return renderer_.get(); }
-
-    // ---- Events ----
-    int addEventListener(EventListener listener);
-    void removeEventListener(int id);
-    /// Hands one event to every listener (the pump does this; tests feed their own).
-    void dispatchEvent(const SDL_Event& event);
-    /// Reads the window's pending events and dispatches them.
-    void pumpEvents();
-    bool quitRequested() const { return window_ && window_->quitRequested(); }
 
     // ---- 2D layer ----
     Overlay& overlay() { return overlay_; }
@@ -66,8 +57,8 @@ public:
     void runOverlayDrawers(int width, int height);
 
     // ---- Frames ----
-    /// Draws the engine's running scene at the window's size and shows it, bodies blended
-    /// `fraction` of the way between their last two steps.
+    /// Draws the engine's running scene at the window's size into the window's back buffer,
+    /// bodies blended `fraction` of the way between their last two steps.
     void present(const Engine& engine, float fraction) override;
     /// Draws at a given size without showing it (screenshots at a fixed size), blended by the
     /// engine's `Time::fixedStepFraction`.
@@ -91,7 +82,7 @@ private:
 
     Log& log_;
     ModelLibrary models_;
-    std::unique_ptr<Window> window_;
+    Window* window_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     Overlay overlay_;
     DrawList list_;
@@ -99,7 +90,6 @@ private:
     OcclusionFader fader_;
     bool interpolate_ = true;
     std::unique_ptr<PartTable> parts_;
-    std::vector<std::pair<int, EventListener>> listeners_;
     std::vector<std::pair<int, OverlayDrawer>> drawers_;
     int nextId_ = 1;
     std::set<std::string> warnedModels_;

@@ -79,12 +79,8 @@ Window::~Window() {
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::pumpEvents(const std::function<void(const SDL_Event&)>& each) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) quit_ = true;
-        if (each) each(e);
-    }
+std::uint32_t Window::id() const {
+    return SDL_GetWindowID(window_);
 }
 
 void Window::drawableSize(int& width, int& height) const {

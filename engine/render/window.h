@@ -1,12 +1,12 @@
 #pragma once
 // The game's window and its OpenGL 3.3 core context (SDL2). Also opens hidden, on SDL's
-// offscreen driver, for screenshots on machines without a display.
+// offscreen driver, for screenshots on machines without a display. The windowed platform
+// (window_platform.h) owns it and reads its events; the render system draws into it.
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 
-union SDL_Event;
 struct SDL_Window;
 
 namespace engine {
@@ -36,10 +36,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    /// Hands every pending event to `each`; the window itself notes quit requests and size
-    /// changes.
-    void pumpEvents(const std::function<void(const SDL_Event&)>& each);
-    bool quitRequested() const { return quit_; }
+    /// SDL's id for the window, as its window events carry it.
+    std::uint32_t id() const;
     /// The size of the picture in pixels (may differ from the window size on high-DPI screens).
     void drawableSize(int& width, int& height) const;
     void swap();
@@ -53,7 +51,6 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::string renderer_;
-    bool quit_ = false;
     bool ownsVideo_ = false;
 };
 

@@ -5,7 +5,6 @@
 #include "engine/render/overlay.h"
 #include "engine/render/render_system.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -91,27 +90,6 @@ TEST(Overlay, UnknownTextureIdsHaveNoTexture) {
     EXPECT_EQ(o.texture(3), nullptr);
     std::uint8_t px[4] = {};
     EXPECT_FALSE(o.updateTexture(3, 1, 1, px));
-}
-
-TEST(RenderSystem, ListenersSeeEveryEventInOrderAndCanLeaveWhileBeingCalled) {
-    engine::Log log;
-    engine::RenderSystem rs(log);
-    std::vector<std::string> seen;
-    int second = 0;
-    rs.addEventListener([&](const SDL_Event& e) { seen.push_back("a" + std::to_string(e.type)); });
-    second = rs.addEventListener([&](const SDL_Event& e) {
-        seen.push_back("b" + std::to_string(e.type));
-        rs.removeEventListener(second);
-    });
-    SDL_Event down{};
-    down.type = SDL_KEYDOWN;
-    SDL_Event up{};
-    up.type = SDL_KEYUP;
-    rs.dispatchEvent(down);
-    rs.dispatchEvent(up);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a" + std::to_string(SDL_KEYDOWN),
-                                              "b" + std::to_string(SDL_KEYDOWN),
-                                              "a" + std::to_string(SDL_KEYUP)}));
 }
 
 TEST(RenderSystem, DrawersFillAFreshOverlayAtTheFramesSize) {

@@ -15,6 +15,7 @@
 #include "engine/render/components.h"
 #include "engine/render/model_check.h"
 #include "engine/render/render_system.h"
+#include "engine/render/window_platform.h"
 #include "game/state/game_constants.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -195,7 +197,11 @@ protected:
         window.hidden = true;
         engine::Window::Failure failure{};
         std::string error;
-        ASSERT_TRUE(rs.open(window, {}, error, failure)) << error;
+        auto platform = engine::WindowPlatform::open(engine.log(), window, error, failure);
+        ASSERT_TRUE(platform) << error;
+        ASSERT_TRUE(rs.open(platform->window(), {}, error)) << error;
+        // The engine's platform outlasts its subsystems: the window outlives the renderer.
+        engine.setPlatform(std::move(platform));
         render = &rs;
         engine.scenes().add("Look", [this](engine::Scene& s, std::vector<std::string>&) {
             build(s);

@@ -5,13 +5,15 @@
 #include "engine/core/engine.h"
 #include "engine/services.h"
 
+#include <utility>
+
 namespace test_support {
 
 class TestEngine : public engine::Engine {
 public:
     explicit TestEngine(engine::EngineConfig config = {}, engine::ServiceOptions services = {})
         : engine::Engine(config) {
-        engine::createServices(*this, services);
+        engine::createServices(*this, std::move(services));
     }
 };
 

@@ -54,7 +54,8 @@ public:
         std::vector<std::string> problems;
         bindings_.readFile(std::filesystem::path(PONDRAGE_CONTENT_DIR) / "bindings.txt", problems);
         EXPECT_TRUE(problems.empty());
-        play_.emplace(session_->engine(), *render(), *feed_, bindings_, true);
+        play_.emplace(session_->engine(), *render(), *session_->windowPlatform(), *feed_, bindings_,
+                      true);
         windowId_ = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
     }
     ~WindowGame() { play_.reset(); }
@@ -75,7 +76,7 @@ public:
     /// read and handed out, the engine ticks on the headless clock, the canvases are laid out
     /// and painted. For long runs, where the software renderer's picture would take minutes.
     void frameWithoutPicture() {
-        render()->pumpEvents();
+        engine().platform().pumpEvents(engine().input());
         engine().tick(1.0f / 60.0f);
         int w = 0, h = 0;
         render()->window()->drawableSize(w, h);
