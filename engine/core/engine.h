@@ -174,6 +174,9 @@ public:
         return componentHandles_.get(handle);
     }
     std::size_t objectCount() const { return objectHandles_.size(); }
+    /// The tables themselves, for references (engine/core/ref.h) to look up without a call.
+    const HandleTable<Object>& objectHandles() const { return objectHandles_; }
+    const HandleTable<Component>& componentHandles() const { return componentHandles_; }
 
     // ---- Destruction ----
     void destroy(Object& o) { o.destroy(); }

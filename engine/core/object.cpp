@@ -151,14 +151,12 @@ void Object::updateWorld() const {
     worldStale_ = false;
 }
 
-void Object::setPosition(const Vec3& world) {
-    localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
-    markMoved();
+void Object::setPositionUnderParent(const Vec3& world) {
+    movePosition(parent_->inverseTransformPoint(world));
 }
 
-void Object::setRotation(const Quat& world) {
-    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
-    markMoved();
+void Object::setRotationUnderParent(const Quat& world) {
+    moveRotation(glm::normalize(glm::inverse(parent_->rotation()) * world));
 }
 
 Vec3 Object::transformPoint(const Vec3& local) const {

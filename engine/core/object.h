@@ -60,23 +60,19 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) {
-        localPosition_ = p;
-        markMoved();
-    }
-    void setLocalRotation(const Quat& q) {
-        localRotation_ = glm::normalize(q);
-        markMoved();
-    }
+    void setLocalPosition(const Vec3& p) { movePosition(p); }
+    void setLocalRotation(const Quat& q) { moveRotation(glm::normalize(q)); }
     void setLocalScale(const Vec3& s) {
         localScale_ = s;
-        markMoved();
+        if (freshRoot()) {
+            worldScale_ = s;
+            markChildrenMoved();
+        } else {
+            markMoved();
+        }
     }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const Vec3& degrees) {
-        localRotation_ = eulerToQuat(degrees);
-        markMoved();
-    }
+    void setLocalEulerAngles(const Vec3& degrees) { moveRotation(eulerToQuat(degrees)); }
 
     // World pose: cached, and worked out again only after this object or an ancestor moved (a
     // renderer reads hundreds a frame; most objects stand still).
@@ -92,9 +88,21 @@ public:
         if (worldStale_) updateWorld();
         return worldScale_;
     }
-    void setPosition(const Vec3& world);
+    // A root's world pose is its local pose: inline, so a pose worked out just before (a walker's
+    // turn and step) is not stored and read back on its way in.
+    void setPosition(const Vec3& world) {
+        if (!parent_)
+            movePosition(world);
+        else
+            setPositionUnderParent(world);
+    }
     /// Normalised here: a rotation in unnormalised form will do.
-    void setRotation(const Quat& world);
+    void setRotation(const Quat& world) {
+        if (!parent_)
+            moveRotation(glm::normalize(world));
+        else
+            setRotationUnderParent(world);
+    }
     Vec3 eulerAngles() const { return quatToEuler(rotation()); }
     void setEulerAngles(const Vec3& degrees) { setRotation(eulerToQuat(degrees)); }
 
@@ -187,10 +195,37 @@ private:
             worldRotation_ = localRotation_;
             worldScale_ = localScale_;
         }
-        if (!children_.empty()) markChildrenStale();
+        markChildrenMoved();
     }
     void markChildrenStale();
+    void markChildrenMoved() {
+        if (!children_.empty()) markChildrenStale();
+    }
+    /// A root with its world pose worked out: its setters write the world pose with the local one,
+    /// from the same values (no read back of what was just written).
+    bool freshRoot() const { return !parent_ && !worldStale_; }
+    void movePosition(const Vec3& local) {
+        localPosition_ = local;
+        if (freshRoot()) {
+            worldPosition_ = local;
+            markChildrenMoved();
+        } else {
+            markMoved();
+        }
+    }
+    /// `local` as it is kept: the callers normalise.
+    void moveRotation(const Quat& local) {
+        localRotation_ = local;
+        if (freshRoot()) {
+            worldRotation_ = local;
+            markChildrenMoved();
+        } else {
+            markMoved();
+        }
+    }
     void updateWorld() const;
+    void setPositionUnderParent(const Vec3& world);
+    void setRotationUnderParent(const Quat& world);
 
     Scene* scene_;
     std::uint64_t handle_ = 0;

@@ -5,12 +5,12 @@
 
 namespace engine::detail {
 
-Engine* engineOf(const Object& o) {
-    return &o.engine();
+const HandleTable<Object>* tableOf(const Object& o) {
+    return &o.engine().objectHandles();
 }
 
-Engine* engineOf(const Component& c) {
-    return c.handle() ? &c.engine() : nullptr;
+const HandleTable<Component>* tableOf(const Component& c) {
+    return c.handle() ? &c.engine().componentHandles() : nullptr;
 }
 
 std::uint64_t handleOf(const Object& o) {
@@ -19,14 +19,6 @@ std::uint64_t handleOf(const Object& o) {
 
 std::uint64_t handleOf(const Component& c) {
     return c.handle();
-}
-
-Object* objectByHandle(const Engine& e, std::uint64_t handle) {
-    return e.objectByHandle(handle);
-}
-
-Component* componentByHandle(const Engine& e, std::uint64_t handle) {
-    return e.componentByHandle(handle);
 }
 
 } // namespace engine::detail

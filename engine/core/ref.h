@@ -8,23 +8,23 @@
 //   engine::Ref<engine::Object> target;     // a content field like `Object*`, but safe
 //   if (engine::Object* t = target.get()) ...   // null: unset or destroyed
 
+#include "engine/core/handle_table.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 namespace engine {
 
-class Engine;
 class Object;
 class Component;
 
 namespace detail {
-Engine* engineOf(const Object& o);
-Engine* engineOf(const Component& c);
+/// The engine's table the item's handle is in (null for a component with no handle yet).
+const HandleTable<Object>* tableOf(const Object& o);
+const HandleTable<Component>* tableOf(const Component& c);
 std::uint64_t handleOf(const Object& o);
 std::uint64_t handleOf(const Component& c);
-Object* objectByHandle(const Engine& e, std::uint64_t handle);
-Component* componentByHandle(const Engine& e, std::uint64_t handle);
 } // namespace detail
 
 template <class T>
@@ -40,23 +40,24 @@ public:
 
     void reset(T* item = nullptr) {
         if (!item) {
-            engine_ = nullptr;
+            table_ = nullptr;
             handle_ = 0;
             return;
         }
-        engine_ = detail::engineOf(*asBase(item));
+        table_ = detail::tableOf(*asBase(item));
         handle_ = detail::handleOf(*asBase(item));
-        if (handle_ == 0) engine_ = nullptr; // already destroyed: reads as missing
+        if (handle_ == 0) table_ = nullptr; // already destroyed: reads as missing
     }
 
-    /// The object, or null when the reference is unset or what it named was destroyed.
+    /// The object, or null when the reference is unset or what it named was destroyed. A lookup
+    /// in the engine's handle table, inline: walkers and cameras read theirs every frame.
     T* get() const {
-        if (!engine_) return nullptr;
+        if (!table_) return nullptr;
         if constexpr (std::is_same_v<T, Object>) {
-            return detail::objectByHandle(*engine_, handle_);
+            return table_->get(handle_);
         } else {
             // The type was checked when the reference was set.
-            return static_cast<T*>(detail::componentByHandle(*engine_, handle_));
+            return static_cast<T*>(table_->get(handle_));
         }
     }
     T* operator->() const { return get(); }
@@ -66,7 +67,7 @@ public:
     std::uint64_t handle() const { return handle_; }
 
     friend bool operator==(const Ref& a, const Ref& b) {
-        return a.handle_ == b.handle_ && a.engine_ == b.engine_;
+        return a.handle_ == b.handle_ && a.table_ == b.table_;
     }
 
 private:
@@ -76,7 +77,9 @@ private:
         else
             return static_cast<const Component*>(item);
     }
-    Engine* engine_ = nullptr;
+    using Base = std::conditional_t<std::is_same_v<T, Object>, Object, Component>;
+    /// One per engine: the same table is the same engine.
+    const HandleTable<Base>* table_ = nullptr;
     std::uint64_t handle_ = 0;
 };
 

@@ -9,6 +9,32 @@
 
 namespace game {
 
+namespace {
+
+/// The turn that faces along offset `d` (length `distance`, direction `forward`), in unnormalised
+/// form. In this file, so it is worked out in registers on its way to setRotation.
+engine::Quat facing(const engine::Vec3& d, float distance, const engine::Vec3& forward) {
+    // Straight at the target, world up as the up: a yaw about up after a pitch about right, no
+    // roll, as engine::lookRotation turns. Each half-angle pair comes unnormalised from the
+    // offset itself, (1 + cos, sin) of the full angle, and setRotation normalises the product:
+    // one square root besides the distance, no division, for the thousands of walkers a frame.
+    const float h = std::sqrt(d.x * d.x + d.z * d.z);
+    // Straight up or down: the general turn.
+    if (!(h > 1e-4f * distance)) return engine::lookRotation(forward, engine::kUp);
+    float cy = h + d.z;
+    float sy = d.x;
+    // Straight behind: half a turn about up (the pair above vanishes there).
+    if (d.z < 0.0f && std::abs(d.x) <= 1e-12f * h) {
+        cy = 0.0f;
+        sy = std::copysign(1.0f, d.x);
+    }
+    const float cx = distance + h;
+    const float sx = -d.y;
+    return engine::Quat{cy * cx, cy * sx, sy * cx, -sy * sx};
+}
+
+} // namespace
+
 void MyWayPoint::describe(engine::TypeBuilder<MyWayPoint>& t) {
     t.field("waypoints", &MyWayPoint::waypoints)
         .field("path", &MyWayPoint::path)
@@ -122,27 +148,6 @@ void MyWayPoint::stepToward(const engine::Vec3& target, const engine::Vec3& from
     engine::Object& self = object();
     self.setRotation(facing(d, distance, forward));
     self.setPosition(from + forward * (speed * engine().time().deltaTime));
-}
-
-engine::Quat MyWayPoint::facing(const engine::Vec3& d, float distance,
-                                const engine::Vec3& forward) {
-    // Straight at the target, world up as the up: a yaw about up after a pitch about right, no
-    // roll, as engine::lookRotation turns. Each half-angle pair comes unnormalised from the
-    // offset itself, (1 + cos, sin) of the full angle, and setRotation normalises the product:
-    // one square root besides the distance, no division, for the thousands of walkers a frame.
-    const float h = std::sqrt(d.x * d.x + d.z * d.z);
-    // Straight up or down: the general turn.
-    if (!(h > 1e-4f * distance)) return engine::lookRotation(forward, engine::kUp);
-    float cy = h + d.z;
-    float sy = d.x;
-    // Straight behind: half a turn about up (the pair above vanishes there).
-    if (d.z < 0.0f && std::abs(d.x) <= 1e-12f * h) {
-        cy = 0.0f;
-        sy = std::copysign(1.0f, d.x);
-    }
-    const float cx = distance + h;
-    const float sx = -d.y;
-    return engine::Quat{cy * cx, cy * sx, sy * cx, -sy * sx};
 }
 
 } // namespace game

@@ -46,9 +46,6 @@ private:
     bool broken(const engine::Object* p, std::size_t children);
     void pickNext(std::size_t children);
     void stepToward(const engine::Vec3& target, const engine::Vec3& from, float distance);
-    /// The turn that faces along offset `d` (length `distance`, direction `forward`), in
-    /// unnormalised form.
-    static engine::Quat facing(const engine::Vec3& d, float distance, const engine::Vec3& forward);
     bool warned_ = false;
 };
 
