@@ -30,27 +30,42 @@ Quat eulerToQuat(const Vec3& degrees) {
            angleAxis(degrees.z, kForward);
 }
 
-Vec3 quatToEuler(const Quat& q) {
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+namespace {
+
+/// What quatToEuler reads of a rotation: its matrix, r(row, col), and the pitch's cosine.
+struct EulerBasis {
+    explicit EulerBasis(const Quat& q) : m(glm::mat3_cast(glm::normalize(q))) {
+        // Pitch from both its sine and its cosine: asin alone loses precision close to straight
+        // up or down, where a threshold on the sine would misread pitches of about 89 degrees.
+        cx = std::sqrt(r(0, 2) * r(0, 2) + r(2, 2) * r(2, 2));
+    }
     // glm is column-major: r(row, col) = m[col][row]. R = Ry * Rx * Rz gives
     // r(1,2) = -sin x, r(1,0) = cos x sin z, r(1,1) = cos x cos z, r(0,2) = sin y cos x, r(2,2) =
     // cos y cos x.
-    auto r = [&](int row, int col) { return m[col][row]; };
-    // Pitch from both its sine and its cosine: asin alone loses precision close to straight up
-    // or down, where a threshold on the sine would misread pitches of about 89 degrees.
-    const float cx = std::sqrt(r(0, 2) * r(0, 2) + r(2, 2) * r(2, 2));
-    const float x = std::atan2(-r(1, 2), cx);
-    float y = 0.0f;
-    float z = 0.0f;
-    if (cx > 1e-3f) {
-        y = std::atan2(r(0, 2), r(2, 2));
-        z = std::atan2(r(1, 0), r(1, 1));
-    } else {
+    float r(int row, int col) const { return m[col][row]; }
+    bool locked() const { return !(cx > 1e-3f); }
+    /// Radians.
+    float yaw() const {
         // Gimbal lock: yaw and roll share one axis; put it all in the yaw.
-        y = std::atan2(-r(2, 0), r(0, 0));
+        return locked() ? std::atan2(-r(2, 0), r(0, 0)) : std::atan2(r(0, 2), r(2, 2));
     }
+    glm::mat3 m;
+    float cx = 0.0f;
+};
+
+} // namespace
+
+Vec3 quatToEuler(const Quat& q) {
+    const EulerBasis b(q);
+    const float x = std::atan2(-b.r(1, 2), b.cx);
+    const float y = b.yaw();
+    const float z = b.locked() ? 0.0f : std::atan2(b.r(1, 0), b.r(1, 1));
     return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)),
             wrapDegrees(glm::degrees(z))};
+}
+
+float quatYaw(const Quat& q) {
+    return wrapDegrees(glm::degrees(EulerBasis(q).yaw()));
 }
 
 Quat lookRotation(const Vec3& direction, const Vec3& up) {

@@ -23,6 +23,8 @@ inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 Quat eulerToQuat(const Vec3& degrees);
 /// Euler angles in degrees of a rotation, each in [0, 360).
 Vec3 quatToEuler(const Quat& q);
+/// quatToEuler(q).y, the yaw alone (what keeping a heading needs), without the other two angles.
+float quatYaw(const Quat& q);
 /// Rotation of `degrees` about `axis` (normalised here).
 Quat angleAxis(float degrees, const Vec3& axis);
 /// Rotation whose forward (+z) points along `direction`, with its up as close to `up` as it can be.

@@ -44,8 +44,8 @@ void Traffic::resumeMove() {
 }
 
 void StraightTraffic::update() {
-    const engine::Vec3 e = object().localEulerAngles();
-    object().setLocalEulerAngles({0.0f, e.y, 0.0f});
+    engine::Object& o = object();
+    o.setLocalEulerAngles({0.0f, engine::quatYaw(o.localRotation()), 0.0f});
 }
 
 void StraightTram::update() {

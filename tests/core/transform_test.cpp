@@ -149,6 +149,21 @@ TEST(CoreMath, EulerReadBackAtStraightUpOrDownIsTheSameTurn) {
             }
 }
 
+TEST(CoreMath, YawAloneIsTheYawOfTheFullReadBackBitForBit) {
+    // Vehicles keep their heading from the yaw alone: it must be the very value the full read-back
+    // gives, at gimbal lock too, or a set-upright car would drift from where it was.
+    for (float pitch : {0.0f, 15.0f, -60.0f, 89.99f, 90.0f, -90.0f, 120.0f})
+        for (float yaw : {0.0f, 0.001f, 90.0f, 179.9f, 180.0f, 275.5f, -0.001f})
+            for (float roll : {0.0f, 30.0f, -170.0f}) {
+                const Quat q = engine::eulerToQuat({pitch, yaw, roll});
+                EXPECT_EQ(engine::quatYaw(q), engine::quatToEuler(q).y)
+                    << pitch << " " << yaw << " " << roll;
+            }
+    // An unnormalised rotation reads the same as its normalised self.
+    const Quat q = engine::eulerToQuat({10, 200, 30});
+    EXPECT_EQ(engine::quatYaw(q * 3.0f), engine::quatToEuler(q * 3.0f).y);
+}
+
 TEST(CoreMath, EulerReadBackCloseToStraightUpOrDownKeepsTheTurn) {
     // Cameras and arms read angles back, change one and write them again: near-vertical pitches
     // must survive that.
