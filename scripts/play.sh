@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game and plays it. Without a display this is the headless bot playthrough of
-# levels 1 to 6; extra arguments go to `pondrage play`.
+# Builds the game and plays it: on a desktop the game opens in a window for you to play; without
+# a display the bot plays levels 1 to 7 headless. Extra arguments go to `pondrage play`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -15,4 +15,7 @@ case "$*" in
             "$data/pondrage/analytics.jsonl (pass --prefs FILE to keep them elsewhere)" >&2
         ;;
 esac
-exec "$root/build/app/pondrage" play --headless --bot --levels 1-6 "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$root/build/app/pondrage" play "$@"
+fi
+exec "$root/build/app/pondrage" play --headless --bot --levels 1-7 "$@"
