@@ -19,12 +19,15 @@ engine::Quat facing(const engine::Vec3& d, float distance, const engine::Vec3& f
     // offset itself, (1 + cos, sin) of the full angle, and setRotation normalises the product:
     // one square root besides the distance, no division, for the thousands of walkers a frame.
     const float h = std::sqrt(d.x * d.x + d.z * d.z);
-    // Straight up or down: the general turn.
-    if (!(h > 1e-4f * distance)) return engine::lookRotation(forward, engine::kUp);
+    // Straight up or down, or an offset so short or long that the unnormalised products could
+    // leave the float range: the general turn.
+    if (!(h > 1e-4f * distance) || !(distance > 1e-3f && distance < 1e6f))
+        return engine::lookRotation(forward, engine::kUp);
     float cy = h + d.z;
     float sy = d.x;
-    // Straight behind: half a turn about up (the pair above vanishes there).
-    if (d.z < 0.0f && std::abs(d.x) <= 1e-12f * h) {
+    // Straight behind (to float precision, as the general turn sees it): half a turn about up;
+    // the pair above vanishes there.
+    if (d.z < 0.0f && std::abs(d.x) <= 1e-6f * h) {
         cy = 0.0f;
         sy = std::copysign(1.0f, d.x);
     }

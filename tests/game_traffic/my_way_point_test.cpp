@@ -183,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(Directions, WalkerTurnTest,
                                            TurnCase{"SteeplyUp", {0.01f, 50.0f, 0.02f}},
                                            TurnCase{"StraightUp", {0.0f, 5.0f, 0.0f}},
                                            TurnCase{"StraightDown", {0.0f, -5.0f, 0.0f}},
-                                           TurnCase{"FarAway", {3000.0f, 10.0f, -4000.0f}}),
+                                           TurnCase{"FarAway", {3000.0f, 10.0f, -4000.0f}},
+                                           TurnCase{"TinyStepNearlyBehind", {1e-11f, 0.0f, -2e-4f}},
+                                           TurnCase{"TinyStepAside", {3e-4f, 1e-4f, 2e-4f}},
+                                           TurnCase{"HugeOffset", {3e7f, 1e6f, -4e7f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WalkerTest, FrozenGameTimeHoldsTheWalker) {
