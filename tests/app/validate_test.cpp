@@ -2,7 +2,7 @@
 // field, then a summary line; status 1 when there is any.
 
 #include "app/validate.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_content.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,20 +18,7 @@ using ::testing::HasSubstr;
 
 const std::filesystem::path kContent = std::filesystem::path(PONDRAGE_TEST_DATA) / "content";
 
-/// A content folder of its own in the temp directory, removed afterwards.
-class TempContent {
-public:
-    explicit TempContent(const std::string& name) : tmp_("pondrage_content_" + name) {
-        std::filesystem::create_directories(dir() / "scenes");
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        std::ofstream(dir() / relative, std::ios::binary) << text;
-    }
-    const std::filesystem::path& dir() const { return tmp_.path(); }
-
-private:
-    test_support::TempDir tmp_;
-};
+using test_support::TempContent;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -5,7 +5,7 @@
 #include "engine/core/engine.h"
 #include "engine/register.h"
 #include "engine/ui/widgets.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_content.h"
 #include "tests/support/test_engine.h"
 
 #include <filesystem>
@@ -20,20 +20,7 @@ using ::testing::ElementsAre;
 
 const std::filesystem::path kContent = std::filesystem::path(PONDRAGE_TEST_DATA) / "content";
 
-/// A content folder of its own in the temp directory, removed afterwards.
-class TempContent {
-public:
-    explicit TempContent(const std::string& name) : tmp_("pondrage_content_" + name) {
-        std::filesystem::create_directories(dir() / "scenes");
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        std::ofstream(dir() / relative, std::ios::binary) << text;
-    }
-    const std::filesystem::path& dir() const { return tmp_.path(); }
-
-private:
-    test_support::TempDir tmp_;
-};
+using test_support::TempContent;
 
 TEST(SceneTable, RejectsNamesThatAreNotPlainFileNames) {
     TempContent content("names");
