@@ -84,9 +84,15 @@ std::optional<Script> parseScript(std::istream& in, ScriptError& error) {
                 return fail("hits takes one whole number");
             c.kind = ScriptCommand::Kind::Hits;
         } else if (verb == "axis") {
-            if (w.size() != 3 || !parseNumber(w[2], c.number) || !printableName(w[1]))
+            // The name is every word before the number ("Mouse X"), quoted or not.
+            if (w.size() < 3 || !parseNumber(w.back(), c.number))
                 return fail("axis takes a name and a number");
-            c.name = w[1];
+            for (std::size_t i = 1; i + 1 < w.size(); ++i)
+                c.name += (i > 1 ? " " : "") + w[i];
+            if (c.name.size() >= 2 && c.name.front() == '"' && c.name.back() == '"')
+                c.name = c.name.substr(1, c.name.size() - 2);
+            if (c.name.empty() || !printableName(c.name))
+                return fail("axis takes a name and a number");
             c.kind = ScriptCommand::Kind::Axis;
         } else if (verb == "aim") {
             if (w.size() != 2 || !parseNumber(w[1], c.number) || std::abs(c.number) > 90.0)

@@ -6,7 +6,7 @@
 //   press PATH               press the bound button at this object path ("Canvas/Pause/Resume")
 //   down PATH / up PATH      put a finger down on a held control / lift it ("Canvas/Controls/Run")
 //   hits 2                   set the objective count (drives the level before objectives exist)
-//   axis Vertical 1          set an on-screen axis
+//   axis Vertical 1          set an on-screen axis (or a named input axis: axis "Mouse X" 0.5)
 //   aim 30                   aim the water spray 30 degrees above level (negative: below)
 //   hold Gas / release Gas   hold or release an on-screen button
 //   back                     press and release the device's back key (Escape)

@@ -21,6 +21,27 @@ constexpr int kUiLayer = 100;
 constexpr const char* kNoticeName = "SaveNotice";
 constexpr int kNoticeSortOrder = 1000;
 constexpr float kNoticeSeconds = 8.0f;
+// Mouse axes in the units cameras are tuned for: a tenth per pixel moved, a tenth per notch of
+// the wheel.
+constexpr float kMouseAxisPerPixel = 0.1f;
+constexpr float kWheelAxisPerNotch = 0.1f;
+constexpr const char* kPrimaryButton = "Mouse0";
+
+/// The key the free camera reads for an arrow key ("UpArrow" for SDL's "Up"); null for others.
+const char* arrowKey(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_UP:
+        return "UpArrow";
+    case SDLK_DOWN:
+        return "DownArrow";
+    case SDLK_LEFT:
+        return "LeftArrow";
+    case SDLK_RIGHT:
+        return "RightArrow";
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -44,6 +65,7 @@ WindowPlay::~WindowPlay() {
     // Let go while the feed is still there: nothing stays held into the engine's teardown.
     router_.cancelAll(nodes());
     mapper_.releaseAll();
+    releaseDevices();
     platform_.removeEventListener(listener_);
     render_.removeOverlayDrawer(drawer_);
     for (auto& [id, pad] : pads_)
@@ -70,8 +92,17 @@ void WindowPlay::focus(bool gained) {
         // Whatever was held is let go: keys and fingers lifted while away never arrive.
         router_.cancelAll(nodes());
         mapper_.releaseAll();
+        releaseDevices();
     }
     engine_.setPaused(!gained);
+}
+
+void WindowPlay::releaseDevices() {
+    engine::Input& in = engine_.input();
+    for (const char* key : {kPrimaryButton, "UpArrow", "DownArrow", "LeftArrow", "RightArrow"})
+        in.setKey(key, false);
+    for (const char* axis : {"Mouse X", "Mouse Y", "Mouse ScrollWheel"})
+        in.setAxis(axis, 0.0f);
 }
 
 engine::Object* WindowPlay::noticeObject() const {
@@ -160,6 +191,8 @@ void WindowPlay::handle(const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
         const engine::Vec2 p = toPixels(e.button.windowID, static_cast<float>(e.button.x),
                                         static_cast<float>(e.button.y));
+        // The primary button is also held for what looks around with the mouse.
+        engine_.input().setKey(kPrimaryButton, e.type == SDL_MOUSEBUTTONDOWN);
         if (e.type == SDL_MOUSEBUTTONDOWN && tapNotice(p)) return;
         if (e.type == SDL_MOUSEBUTTONDOWN)
             router_.down(0, p, nodes());
@@ -169,11 +202,23 @@ void WindowPlay::handle(const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        // Motion counts for the frame it came in; screen y grows downwards, the axis upwards.
+        engine_.input().addFrameAxis("Mouse X",
+                                     static_cast<float>(e.motion.xrel) * kMouseAxisPerPixel);
+        engine_.input().addFrameAxis("Mouse Y",
+                                     -static_cast<float>(e.motion.yrel) * kMouseAxisPerPixel);
         router_.move(0,
                      toPixels(e.motion.windowID, static_cast<float>(e.motion.x),
                               static_cast<float>(e.motion.y)),
                      nodes());
         return;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+        const float notches = static_cast<float>(e.wheel.y) *
+                              (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        engine_.input().addFrameAxis("Mouse ScrollWheel", notches * kWheelAxisPerNotch);
+        return;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
@@ -189,6 +234,8 @@ void WindowPlay::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (e.key.repeat) return;
+        if (const char* arrow = arrowKey(e.key.keysym.sym))
+            engine_.input().setKey(arrow, e.type == SDL_KEYDOWN);
         mapper_.button(std::string("key ") + SDL_GetKeyName(e.key.keysym.sym),
                        e.type == SDL_KEYDOWN);
         return;

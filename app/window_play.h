@@ -2,7 +2,10 @@
 // Playing in the window: the canvases drawn over the 3D picture, mouse and touch on their
 // buttons and on-screen controls, keyboard and gamepads through the bindings, and the app's
 // pause when the window loses focus. Every input goes through the controls feed, as the bot's
-// do, so a player's run records and replays.
+// do, so a player's run records and replays; but the mouse's motion, wheel and primary button and
+// the arrow keys also reach the engine's input as they are ("Mouse X", "Mouse Y", "Mouse
+// ScrollWheel", "Mouse0", "UpArrow"...) for the free camera, and those are not recorded: they
+// only move the view.
 
 #include "app/controls_feed.h"
 #include "engine/input/bindings.h"
@@ -52,6 +55,8 @@ private:
     /// A window position (in window units) as a picture pixel.
     engine::Vec2 toPixels(Uint32 windowId, float x, float y) const;
     void focus(bool gained);
+    /// Lets go of the keys and axes the devices feed the engine's input directly.
+    void releaseDevices();
     /// Shows the note the first time a save has failed; counts down the note on screen.
     void updateNotice(float realSeconds);
     /// Hides the note when the press at `p` (picture pixels) falls on it; whether it did.

@@ -21,9 +21,17 @@ void Input::setAxis(std::string_view name, float value) {
         it->second = value;
 }
 
+void Input::addFrameAxis(std::string_view name, float delta) {
+    setAxis(name, getAxis(name) + delta);
+    frameAxes_.emplace(name);
+}
+
 void Input::endFrame() {
     down_.clear();
     up_.clear();
+    for (const std::string& name : frameAxes_)
+        axes_[name] = 0.0f;
+    frameAxes_.clear();
 }
 
 bool Input::getKey(std::string_view key) const {

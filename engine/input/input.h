@@ -16,8 +16,12 @@ public:
     // ---- Feeding (platform layer, bot, script) ----
     void setKey(std::string_view key, bool down);
     void setAxis(std::string_view name, float value);
+    /// Adds to an axis for this frame only (mouse motion, the wheel): the frame's end puts it
+    /// back to 0, so a frame without motion reads none.
+    void addFrameAxis(std::string_view name, float delta);
     void setMousePosition(const Vec2& p) { mouse_ = p; }
-    /// Clears the pressed/released edges; the engine calls it at the end of each frame.
+    /// Clears the pressed/released edges and the frame's axes; the engine calls it at the end of
+    /// each frame.
     void endFrame();
 
     // ---- Reading (components) ----
@@ -35,6 +39,7 @@ public:
 private:
     std::set<std::string, std::less<>> held_, down_, up_;
     std::map<std::string, float, std::less<>> axes_;
+    std::set<std::string, std::less<>> frameAxes_;
     Vec2 mouse_{0.0f};
 };
 

@@ -43,6 +43,18 @@ TEST(PlayScript, ParsesEveryCommand) {
     EXPECT_EQ(c[8].kind, ScriptCommand::Kind::Quit);
 }
 
+TEST(PlayScript, AxisNamesMayHaveSpacesQuotedOrNot) {
+    std::istringstream in("axis \"Mouse X\" 0.5\naxis Mouse ScrollWheel -0.1\n");
+    ScriptError err;
+    auto script = parseScript(in, err);
+    ASSERT_TRUE(script) << err.reason;
+    ASSERT_EQ(script->commands.size(), 2u);
+    EXPECT_EQ(script->commands[0].name, "Mouse X");
+    EXPECT_DOUBLE_EQ(script->commands[0].number, 0.5);
+    EXPECT_EQ(script->commands[1].name, "Mouse ScrollWheel");
+    EXPECT_DOUBLE_EQ(script->commands[1].number, -0.1);
+}
+
 TEST(PlayScript, AimTakesDegreesUpAndDown) {
     std::istringstream in("aim 30\naim -12.5\naim 90\n");
     ScriptError err;
@@ -92,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the script waits more than 86400 seconds (a day) in all"},
         BadLine{"HitsNotWhole", "\n\nhits 1.5\n", 3, "hits takes one whole number"},
         BadLine{"AxisWithoutValue", "axis Vertical\n", 1, "axis takes a name and a number"},
+        BadLine{"AxisWithEmptyQuotes", "axis \"\" 1\n", 1, "axis takes a name and a number"},
         BadLine{"PressWithoutPath", "press\n", 1, "press takes an object path"},
         BadLine{"DownWithoutPath", "down\n", 1, "down takes an object path"},
         BadLine{"UpWithoutPath", "up   \n", 1, "up takes an object path"},

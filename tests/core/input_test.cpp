@@ -46,3 +46,21 @@ TEST_F(CoreTest, NamedAxesReadZeroUntilSetAndKeepTheirValue) {
     in.setMousePosition({10, 20});
     EXPECT_EQ(in.mousePosition(), (engine::Vec2{10, 20}));
 }
+
+TEST_F(CoreTest, FrameAxesAddUpWithinAFrameAndReadZeroTheNext) {
+    std::vector<float> seen;
+    addScene("Level", [&](engine::Scene& s) {
+        probe(s, "P").onUpdate = [&seen](Probe& self) {
+            seen.push_back(self.engine().input().getAxis("Mouse X"));
+        };
+    });
+    engine.loadSceneNow("Level");
+    engine::Input& in = engine.input();
+    in.addFrameAxis("Mouse X", 0.5f);
+    in.addFrameAxis("Mouse X", 1.0f);
+    frames(2);
+    // Set as a held value (a script's axis), it stays.
+    in.setAxis("Mouse X", 2.0f);
+    frames(2);
+    EXPECT_EQ(seen, (std::vector<float>{1.5f, 0.0f, 2.0f, 2.0f}));
+}

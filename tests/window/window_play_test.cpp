@@ -170,3 +170,66 @@ TEST(WindowPlay, AFailedSaveIsToldOnceInTheWindowAndPlayGoesOn) {
         if (t.find("Progress could not be saved") != std::string::npos) ++told;
     EXPECT_EQ(told, 1) << "told once, not at every failed save";
 }
+
+TEST(WindowPlay, MouseAndArrowKeysReachTheInputForTheFrameTheyCameIn) {
+    WindowGame game;
+    ASSERT_TRUE(game.ok()) << game.error();
+    engine::Engine& e = game.engine();
+    engine::Input& in = e.input();
+    game.frames(2);
+    auto motion = [](int dx, int dy) {
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.xrel = dx;
+        m.motion.yrel = dy;
+        WindowGame::push(m);
+    };
+    auto wheel = [](int notches, Uint32 direction) {
+        SDL_Event w{};
+        w.type = SDL_MOUSEWHEEL;
+        w.wheel.y = notches;
+        w.wheel.direction = direction;
+        WindowGame::push(w);
+    };
+    // Two motions in one frame add up; screen y down is the axis going down.
+    motion(30, 20);
+    motion(10, -60);
+    wheel(2, SDL_MOUSEWHEEL_NORMAL);
+    wheel(1, SDL_MOUSEWHEEL_FLIPPED);
+    game.mouse(SDL_MOUSEBUTTONDOWN, {320.0f, 180.0f});
+    game.key(SDL_KEYDOWN, SDLK_LEFT);
+    e.platform().pumpEvents(in);
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse X"), 4.0f);
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse Y"), 4.0f);
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse ScrollWheel"), 0.1f);
+    EXPECT_TRUE(in.getKey("Mouse0"));
+    EXPECT_TRUE(in.getKey("LeftArrow"));
+    EXPECT_FALSE(in.getKey("RightArrow"));
+
+    // The next frame without motion reads none; what is held stays held.
+    e.tick(1.0f / 60.0f);
+    e.platform().pumpEvents(in);
+    EXPECT_EQ(in.getAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(in.getAxis("Mouse Y"), 0.0f);
+    EXPECT_EQ(in.getAxis("Mouse ScrollWheel"), 0.0f);
+    EXPECT_TRUE(in.getKey("Mouse0"));
+    EXPECT_TRUE(in.getKey("LeftArrow"));
+    // The arrow key drives through its binding as before.
+    EXPECT_TRUE(game.recorded("hold Left"));
+
+    game.mouse(SDL_MOUSEBUTTONUP, {320.0f, 180.0f});
+    game.key(SDL_KEYUP, SDLK_LEFT);
+    e.platform().pumpEvents(in);
+    EXPECT_FALSE(in.getKey("Mouse0"));
+    EXPECT_FALSE(in.getKey("LeftArrow"));
+
+    // Losing the focus lets go of everything, motion in the same frame included.
+    game.mouse(SDL_MOUSEBUTTONDOWN, {320.0f, 180.0f});
+    game.key(SDL_KEYDOWN, SDLK_UP);
+    motion(50, 0);
+    game.focus(false);
+    e.platform().pumpEvents(in);
+    EXPECT_FALSE(in.getKey("Mouse0"));
+    EXPECT_FALSE(in.getKey("UpArrow"));
+    EXPECT_EQ(in.getAxis("Mouse X"), 0.0f);
+}
