@@ -10,6 +10,7 @@
 #include "engine/render/window_platform.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/widgets.h"
+#include "game/camera/camera_switch.h"
 
 namespace pondrage {
 
@@ -95,6 +96,11 @@ void WindowPlay::focus(bool gained) {
         releaseDevices();
     }
     engine_.setPaused(!gained);
+}
+
+bool WindowPlay::freeCameraOn() const {
+    const auto* view = engine_.findObjectOfType<game::CameraSwitch>();
+    return view && view->freeCameraOn();
 }
 
 void WindowPlay::releaseDevices() {
@@ -234,8 +240,12 @@ void WindowPlay::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (e.key.repeat) return;
-        if (const char* arrow = arrowKey(e.key.keysym.sym))
+        if (const char* arrow = arrowKey(e.key.keysym.sym)) {
             engine_.input().setKey(arrow, e.type == SDL_KEYDOWN);
+            // The free camera has the arrows to itself; one let go still lets go of what it
+            // held.
+            if (e.type == SDL_KEYDOWN && freeCameraOn()) return;
+        }
         mapper_.button(std::string("key ") + SDL_GetKeyName(e.key.keysym.sym),
                        e.type == SDL_KEYDOWN);
         return;

@@ -57,6 +57,8 @@ private:
     void focus(bool gained);
     /// Lets go of the keys and axes the devices feed the engine's input directly.
     void releaseDevices();
+    /// Whether the gameplay scene's free camera is the one looking now.
+    bool freeCameraOn() const;
     /// Shows the note the first time a save has failed; counts down the note on screen.
     void updateNotice(float realSeconds);
     /// Hides the note when the press at `p` (picture pixels) falls on it; whether it did.

@@ -4,6 +4,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/ads/analytics_init.h"
 #include "game/camera/camera_movement.h"
+#include "game/camera/camera_switch.h"
 #include "game/camera/orbit_cam.h"
 #include "game/camera/rotate_around.h"
 #include "game/camera/smooth_follow.h"
@@ -85,6 +86,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<SmoothFollowCSharp>();
     types.add<SmoothMouseLook>();
     types.add<CameraMovement>();
+    types.add<CameraSwitch>();
     types.add<RotateAround>();
 }
 

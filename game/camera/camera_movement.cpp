@@ -7,6 +7,13 @@
 
 namespace game {
 
+void CameraMovement::lookFrom(const engine::Vec3& eulerDegrees) {
+    // Pitch up is a turn about x the other way; read back in (-180, 180].
+    const float up = -(engine::wrapDegrees(eulerDegrees.x + 180.0f) - 180.0f);
+    rotationY = std::clamp(up, minY, maxY);
+    rotationX = eulerDegrees.y;
+}
+
 void CameraMovement::update() {
     const engine::Input& in = engine().input();
     const float dt = engine().time().deltaTime;

@@ -7,6 +7,7 @@
 // "UpArrow", "DownArrow"; the primary mouse button "Mouse0".
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 
 namespace game {
 
@@ -25,6 +26,9 @@ public:
 
     float pitch() const { return rotationY; }
     float yaw() const { return rotationX; }
+    /// Takes up the view from these Euler angles (a camera it starts from), so turning with the
+    /// mouse carries on from there instead of snapping level.
+    void lookFrom(const engine::Vec3& eulerDegrees);
 
     static void describe(engine::TypeBuilder<CameraMovement>& t) {
         t.field("minX", &CameraMovement::minX)

@@ -6,7 +6,10 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/render/components.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/model.h"
 #include "game/camera/camera_movement.h"
+#include "game/camera/camera_switch.h"
 #include "game/camera/clamp_angle.h"
 #include "game/camera/orbit_cam.h"
 #include "game/camera/rotate_around.h"
@@ -398,3 +401,78 @@ TEST_F(CameraTest, CirclingWithoutATargetWarnsAndStays) {
 }
 
 } // namespace
+
+// ---- CameraSwitch
+
+class CameraSwitchTest : public CameraTest {
+protected:
+    engine::Object* free = nullptr;
+    game::CameraSwitch* camSwitch = nullptr;
+    engine::ModelLibrary library;
+    engine::PartTable parts{library};
+
+    void build(bool withChase = true) {
+        load([&](engine::Scene& s) {
+            cam->setPosition({3.0f, 6.0f, -10.0f});
+            cam->setEulerAngles({20.0f, 30.0f, 0.0f});
+            cam->addComponent<engine::Camera>().fieldOfView = 60.0f;
+            free = &s.createObject("FreeCamera");
+            free->addComponent<engine::Camera>().fieldOfView = 50.0f;
+            free->addComponent<game::CameraMovement>();
+            free->setActive(false);
+            camSwitch = &target->addComponent<game::CameraSwitch>();
+            if (withChase) camSwitch->chaseCamera = cam;
+            camSwitch->freeCamera = free;
+        });
+        frames(1);
+    }
+    /// The view the renderer would draw now.
+    engine::ViewSetup drawn() const {
+        engine::DrawList list;
+        engine::gatherScene(engine, library, parts, list);
+        return list.view;
+    }
+};
+
+TEST_F(CameraSwitchTest, OnDrawsTheFreeCameraFromTheChasePoseAndOffGoesBack) {
+    build();
+    EXPECT_EQ(drawn().fieldOfView, 60.0f);
+
+    camSwitch->toggleFreeCamera();
+    EXPECT_TRUE(camSwitch->freeCameraOn());
+    EXPECT_TRUE(free->activeInHierarchy());
+    expectNear(free->position(), {3.0f, 6.0f, -10.0f});
+    const engine::ViewSetup view = drawn();
+    EXPECT_EQ(view.fieldOfView, 50.0f);
+    expectNear(view.position, cam->position());
+
+    // Taking hold with the mouse starts from the chase camera's angles, not from level.
+    engine.input().setKey("Mouse0", true);
+    frames(3);
+    EXPECT_LT(angleGap(free->eulerAngles().x, 20.0f), 1e-2f);
+    EXPECT_LT(angleGap(free->eulerAngles().y, 30.0f), 1e-2f);
+    // The arrow keys move the free camera only.
+    engine.input().setKey("UpArrow", true);
+    frames(10);
+    expectNear(free->position(), {3.0f, 6.0f, -9.6f});
+    expectNear(cam->position(), {3.0f, 6.0f, -10.0f});
+
+    camSwitch->toggleFreeCamera();
+    EXPECT_FALSE(camSwitch->freeCameraOn());
+    EXPECT_FALSE(free->activeInHierarchy());
+    EXPECT_EQ(drawn().fieldOfView, 60.0f);
+    expectNear(drawn().position, {3.0f, 6.0f, -10.0f});
+
+    // On again: from wherever the chase camera is now.
+    cam->setPosition({0.0f, 2.0f, 0.0f});
+    camSwitch->toggleFreeCamera();
+    expectNear(free->position(), {0.0f, 2.0f, 0.0f});
+}
+
+TEST_F(CameraSwitchTest, WithoutAChaseCameraItWarnsAndStaysOff) {
+    build(false);
+    camSwitch->toggleFreeCamera();
+    EXPECT_FALSE(camSwitch->freeCameraOn());
+    EXPECT_FALSE(free->activeInHierarchy());
+    EXPECT_EQ(sink.texts("warn").size(), 1u);
+}

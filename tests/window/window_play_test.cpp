@@ -3,9 +3,11 @@
 // gamepad steers. Each input must arrive through the controls feed (so it records) and do what
 // it does in the trace.
 #include "engine/core/object.h"
+#include "engine/render/components.h"
 #include "engine/vehicle/vehicle.h"
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -232,4 +234,57 @@ TEST(WindowPlay, MouseAndArrowKeysReachTheInputForTheFrameTheyCameIn) {
     EXPECT_FALSE(in.getKey("Mouse0"));
     EXPECT_FALSE(in.getKey("UpArrow"));
     EXPECT_EQ(in.getAxis("Mouse X"), 0.0f);
+}
+
+TEST(WindowPlay, LookSwitchesToTheFreeCameraAndTheArrowKeysMoveItInsteadOfTheGoose) {
+    WindowGame game(1, true);
+    ASSERT_TRUE(game.ok()) << game.error();
+    engine::Engine& e = game.engine();
+    game.frames(30);
+    game.click("Canvas/ObjectiveBox/Close");
+    ASSERT_TRUE(game.until([&] { return shown(e, "Canvas/Tutorial"); }, 120));
+    game.click("Canvas/Tutorial/Ok");
+    ASSERT_TRUE(game.until([&] { return shown(e, "Canvas/Controls/Look"); }, 120));
+
+    engine::Object* chase = e.findObject("Main Camera");
+    engine::Object* free = e.findObject("FreeCamera");
+    ASSERT_TRUE(chase && free);
+    EXPECT_FALSE(free->activeInHierarchy());
+    game.key(SDL_KEYDOWN, SDLK_c);
+    game.key(SDL_KEYUP, SDLK_c);
+    ASSERT_TRUE(game.until([&] { return free->activeInHierarchy(); }, 10));
+    EXPECT_TRUE(game.recorded("press Canvas/Controls/Look"));
+    EXPECT_FALSE(chase->getComponent<engine::Camera>()->enabled());
+    const engine::Vec3 from = free->position();
+
+    // The up arrow moves the camera along the town's z; the goose stays put.
+    auto* goose = e.findObject("Goose")->getComponent<engine::VehicleController>();
+    game.key(SDL_KEYDOWN, SDLK_UP);
+    game.frames(30);
+    EXPECT_FALSE(game.recorded("hold Gas"));
+    EXPECT_EQ(goose->throttle(), 0.0f);
+    EXPECT_NEAR(free->position().z - from.z, 30.0f / 60.0f * 2.0f, 0.05f);
+    EXPECT_NEAR(free->position().x, from.x, 1e-3f);
+    // W still drives.
+    game.key(SDL_KEYDOWN, SDLK_w);
+    game.fixedSteps(10);
+    EXPECT_TRUE(game.recorded("hold Gas"));
+    EXPECT_GT(goose->throttle(), 0.5f);
+    game.key(SDL_KEYUP, SDLK_w);
+    game.key(SDL_KEYUP, SDLK_UP);
+
+    // C again: back to the chase camera, and the arrows drive again.
+    game.key(SDL_KEYDOWN, SDLK_c);
+    game.key(SDL_KEYUP, SDLK_c);
+    ASSERT_TRUE(game.until([&] { return !free->activeInHierarchy(); }, 10));
+    EXPECT_TRUE(chase->getComponent<engine::Camera>()->enabled());
+    const auto holds = [&] {
+        const auto all = game.inputs();
+        return std::count(all.begin(), all.end(), "hold Gas");
+    };
+    const auto before = holds();
+    game.key(SDL_KEYDOWN, SDLK_UP);
+    game.frames(2);
+    EXPECT_EQ(holds(), before + 1);
+    EXPECT_TRUE(game.trace().texts("error").empty());
 }
