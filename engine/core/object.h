@@ -64,12 +64,7 @@ public:
     void setLocalRotation(const Quat& q) { moveRotation(glm::normalize(q)); }
     void setLocalScale(const Vec3& s) {
         localScale_ = s;
-        if (freshRoot()) {
-            worldScale_ = s;
-            markChildrenMoved();
-        } else {
-            markMoved();
-        }
+        markMoved();
     }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
     void setLocalEulerAngles(const Vec3& degrees) { moveRotation(eulerToQuat(degrees)); }

@@ -75,28 +75,23 @@ void MyWayPoint::start() {
     num = reverse ? static_cast<int>(children) - 1 : 0;
 }
 
-bool MyWayPoint::broken(const engine::Object* p, std::size_t children) {
-    const char* why = nullptr;
-    if (!p)
-        why = path.isSet() ? "has lost its path" : "has no path";
-    else if (children == 0)
-        why = "has a path with no children";
-    else if (num < 0 || static_cast<std::size_t>(num) >= children)
-        why = "walks to a waypoint the path does not have";
-    if (!why) return false;
-    if (!warned_) {
-        warned_ = true;
-        engine().log().warning("MyWayPoint on " + object().path() + " " + why + "; it stands");
-    }
-    return true;
+void MyWayPoint::warnBroken(const engine::Object* p, std::size_t children) {
+    if (warned_) return;
+    warned_ = true;
+    const char* why = !p              ? (path.isSet() ? "has lost its path" : "has no path")
+                      : children == 0 ? "has a path with no children"
+                                      : "walks to a waypoint the path does not have";
+    engine().log().warning("MyWayPoint on " + object().path() + " " + why + "; it stands");
 }
 
 void MyWayPoint::update() {
     if (!go) return;
     const engine::Object* p = path.get();
     const std::size_t children = p ? p->childCount() : 0;
-    // The common case checked here, the reasons (and the warning) only for a broken path.
-    if ((!p || num < 0 || static_cast<std::size_t>(num) >= children) && broken(p, children)) return;
+    if (!walkable(p, children)) {
+        warnBroken(p, children);
+        return;
+    }
     const engine::Vec3 target = p->child(static_cast<std::size_t>(num)).position();
     const engine::Vec3 from = object().position();
     const float distance = glm::length(target - from);
@@ -111,7 +106,7 @@ void MyWayPoint::pickNext(std::size_t children) {
     const int count = static_cast<int>(children);
     if (rand) {
         // A pick past the path's children (content that breaks the invariant) is caught by
-        // broken() on the next frame.
+        // walkable() on the next frame.
         const int picks = static_cast<int>(waypoints.size());
         if (picks == 0) {
             if (!warned_) {

@@ -41,9 +41,14 @@ public:
     static void describe(engine::TypeBuilder<MyWayPoint>& t);
 
 private:
-    /// The path cannot be walked (no path, no children, or a random pick with nothing to draw
-    /// from): said once, then the walker stands.
-    bool broken(const engine::Object* p, std::size_t children);
+    /// The walker has a waypoint to go to: a path, and its current child on it. Inline: every
+    /// walker asks every frame.
+    bool walkable(const engine::Object* p, std::size_t children) const {
+        return p && num >= 0 && static_cast<std::size_t>(num) < children;
+    }
+    /// Why the path cannot be walked (no path, no children, a waypoint it does not have): said
+    /// once, then the walker stands.
+    void warnBroken(const engine::Object* p, std::size_t children);
     void pickNext(std::size_t children);
     void stepToward(const engine::Vec3& target, const engine::Vec3& from, float distance);
     bool warned_ = false;

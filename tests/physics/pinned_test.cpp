@@ -5,8 +5,6 @@
 #include "physics_fixture.h"
 #include "tests/support/pose_hash.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,7 @@ namespace {
 // put the value the failure prints here and say why in the commit.
 constexpr std::uint64_t kPinnedPileHash = 0x773f42e23912e568ull;
 
-std::string hex(std::uint64_t v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%016" PRIx64, v);
-    return text;
-}
+using test_support::hexFingerprint;
 
 } // namespace
 
@@ -61,5 +55,7 @@ TEST_F(PhysicsTest, AFixedPileMovesExactlyAsPinned) {
         poses += b->name() + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
                  std::to_string(p.z) + "\n";
     }
-    EXPECT_EQ(hex(hash.value()), hex(kPinnedPileHash)) << "where the bodies ended:\n" << poses;
+    EXPECT_EQ(hexFingerprint(hash.value()), hexFingerprint(kPinnedPileHash))
+        << "where the bodies ended:\n"
+        << poses;
 }

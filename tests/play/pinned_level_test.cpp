@@ -13,8 +13,6 @@
 #include "tests/support/pose_hash.h"
 #include "tests/support/temp_dir.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -25,11 +23,7 @@ namespace {
 // the level), put the value the failure prints here and say why in the commit.
 constexpr std::uint64_t kPinnedLevelHash = 0x78427391337a586aull;
 
-std::string hex(std::uint64_t v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%016" PRIx64, v);
-    return text;
-}
+using test_support::hexFingerprint;
 
 } // namespace
 
@@ -71,7 +65,7 @@ TEST(PinnedPlay, LevelOneOnSeedOneMovesExactlyAsPinned) {
     EXPECT_GT(bodies, 10) << "the level's bodies were hashed";
     const engine::Object* goose = e.findWithTag("Player");
     ASSERT_NE(goose, nullptr);
-    EXPECT_EQ(hex(hash.value()), hex(kPinnedLevelHash))
+    EXPECT_EQ(hexFingerprint(hash.value()), hexFingerprint(kPinnedLevelHash))
         << "after " << e.time().frameCount << " frames the goose is at " << goose->position().x
         << ", " << goose->position().y << ", " << goose->position().z;
 }

@@ -6,7 +6,10 @@
 #include "engine/core/object.h"
 
 #include <bit>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace test_support {
 
@@ -41,5 +44,13 @@ public:
 private:
     std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
+
+/// A fingerprint as the pinned values are written in the tests ("0x" and 16 hex digits), so a
+/// failure prints the value to paste.
+inline std::string hexFingerprint(std::uint64_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, v);
+    return text;
+}
 
 } // namespace test_support
