@@ -14,6 +14,8 @@ case "$kind" in
                 -DPONDRAGE_UBSAN=ON -DPONDRAGE_BENCH=OFF) ;;
     *) echo "usage: scripts/build.sh [release|asan|ubsan] [TARGET...]" >&2; exit 2 ;;
 esac
+# ccache keeps rebuilds of a fresh clone (and of several checkouts) short.
+command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$dir" -G Ninja -DPONDRAGE_WERROR=ON "${flags[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

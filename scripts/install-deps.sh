@@ -5,7 +5,7 @@ packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libbullet-dev libglm-dev nlohmann-json3-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core libgl1-mesa-dri
-          libegl-mesa0 xvfb xauth)
+          libegl-mesa0 xvfb xauth ccache)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
