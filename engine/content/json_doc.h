@@ -94,8 +94,11 @@ struct JsonPath {
     std::size_t index = 0;
     bool isIndex = false;
 
-    JsonPath child(std::string_view k) const { return JsonPath{this, k, 0, false}; }
-    JsonPath child(std::size_t i) const { return JsonPath{this, {}, i, true}; }
+    JsonPath child(std::string_view k) const& { return JsonPath{this, k, 0, false}; }
+    JsonPath child(std::size_t i) const& { return JsonPath{this, {}, i, true}; }
+    // A step points at its parent: a chain of temporaries would point at steps already gone.
+    JsonPath child(std::string_view k) const&& = delete;
+    JsonPath child(std::size_t i) const&& = delete;
     std::string pointer() const;
 };
 

@@ -1,49 +1,75 @@
 #include "engine/render/model.h"
 
+#include "engine/content/json_doc.h"
+
+#include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <limits>
 
 namespace engine {
 
 namespace {
 
-using json = nlohmann::json;
+using content::JsonNode;
+using content::JsonPath;
+using Kind = content::JsonNode::Kind;
 
 constexpr float kPi = 3.14159265358979f;
 
 struct Reader {
     const std::string& file;
     std::vector<std::string>& errors;
-    void error(const std::string& pointer, const std::string& what) {
-        errors.push_back(file + ": " + pointer + ": " + what);
+    /// Triangles made so far, against the library's budget.
+    std::size_t triangles = 0;
+    bool overBudget = false;
+
+    void error(const JsonPath& at, const std::string& what) {
+        errors.push_back(file + ": " + at.pointer() + ": " + what);
     }
-    bool vec3(const json& j, const std::string& ptr, Vec3& out) {
-        if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
-            !j[2].is_number()) {
-            error(ptr, "expected [x, y, z]");
+    /// A number that is finite as a float: JSON's 1e39 is not, and would make every vertex of
+    /// the shape infinite.
+    bool number(const JsonNode& j, float& out) {
+        if (!j.isNumber() || !(std::abs(j.number) <= std::numeric_limits<float>::max()))
             return false;
-        }
-        out = Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        out = static_cast<float>(j.number);
         return true;
     }
-    bool color(const json& j, const std::string& ptr, Vec3& out) {
-        if (j.is_string()) {
-            const std::string s = j.get<std::string>();
+    /// An integer from `lo` to `hi`.
+    static bool integer(const JsonNode& j, int lo, int hi, int& out) {
+        if (j.kind != Kind::Int || j.hugeInteger || j.integer < lo || j.integer > hi) return false;
+        out = static_cast<int>(j.integer);
+        return true;
+    }
+    bool vec3(const JsonNode& j, const JsonPath& at, Vec3& out) {
+        if (j.kind != Kind::Array || j.items.size() != 3 || !number(j.items[0], out.x) ||
+            !number(j.items[1], out.y) || !number(j.items[2], out.z)) {
+            error(at, "expected [x, y, z] of finite numbers");
+            return false;
+        }
+        return true;
+    }
+    bool color(const JsonNode* j, const JsonPath& at, Vec3& out) {
+        if (j && j->kind == Kind::String) {
+            const std::string& s = j->text;
             unsigned v = 0;
-            if (s.size() == 7 && s[0] == '#' && std::sscanf(s.c_str() + 1, "%6x", &v) == 1 &&
-                s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+            if (s.size() == 7 && s[0] == '#' &&
+                s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos &&
+                std::sscanf(s.c_str() + 1, "%6x", &v) == 1) {
                 out =
                     Vec3(((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f);
                 return true;
             }
         }
-        error(ptr, "expected a colour \"#rrggbb\"");
+        error(at, "expected a colour \"#rrggbb\"");
         return false;
     }
 };
+
+bool isComment(std::string_view key) {
+    return key.rfind("//", 0) == 0;
+}
 
 /// Adds a triangle, turned so its face points away from `centre` (every shape is convex).
 void triangle(std::vector<MeshVertex>& out, const Vec3& centre, Vec3 a, Vec3 b, Vec3 c,
@@ -112,58 +138,86 @@ void unitWedge(std::vector<Vec3>& tri) {
     tri.insert(tri.end(), {r0, t0, t1, r0, t1, r1});
 }
 
-bool addShape(Reader& r, const json& s, const std::string& ptr, int slotCount,
+/// The triangles a shape makes at most, known before any is made.
+std::size_t shapeTriangles(std::string_view kind, int sides, float top) {
+    if (kind == "box") return 12;
+    if (kind == "wedge") return 8;
+    const auto n = static_cast<std::size_t>(sides);
+    if (kind == "cone" || (kind == "cylinder" && top <= 0.0f)) return 2 * n;
+    if (kind == "cylinder") return 4 * n;
+    if (kind == "sphere") return 2 * n * static_cast<std::size_t>(std::max(2, sides / 2) - 1);
+    return 0;
+}
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool addShape(Reader& r, const JsonNode& s, const JsonPath& at, int slotCount,
               std::vector<MeshVertex>& out) {
-    if (!s.is_object()) {
-        r.error(ptr, "expected a shape object");
+    if (s.kind != Kind::Object) {
+        r.error(at, "expected a shape object");
         return false;
     }
-    static const char* const kKeys[] = {"shape", "size",  "position", "rotation",
-                                        "slot",  "sides", "top"};
-    for (auto it = s.begin(); it != s.end(); ++it)
-        if (std::find_if(std::begin(kKeys), std::end(kKeys),
-                         [&](const char* k) { return it.key() == k; }) == std::end(kKeys)) {
-            r.error(ptr + "/" + it.key(), "unknown key");
+    static constexpr std::string_view kKeys[] = {"shape", "size",  "position", "rotation",
+                                                 "slot",  "sides", "top"};
+    for (const std::string& key : s.keys)
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+            r.error(at.child(key), "unknown key");
             return false;
         }
-    const std::string kind = s.value("shape", std::string());
+    const JsonNode* shapeJ = s.member("shape");
+    const std::string kind = shapeJ && shapeJ->kind == Kind::String ? shapeJ->text : std::string();
     Vec3 size(1.0f), position(0.0f), rotation(0.0f);
-    if (s.contains("size") && !r.vec3(s["size"], ptr + "/size", size)) return false;
-    if (s.contains("position") && !r.vec3(s["position"], ptr + "/position", position)) return false;
-    if (s.contains("rotation") && !r.vec3(s["rotation"], ptr + "/rotation", rotation)) return false;
-    const json slotJ = s.value("slot", json(0));
-    if (!slotJ.is_number_integer() || slotJ.get<int>() < 0 || slotJ.get<int>() >= slotCount) {
-        r.error(ptr + "/slot", "expected a slot index below " + std::to_string(slotCount));
+    if (const JsonNode* j = s.member("size"); j && !r.vec3(*j, at.child("size"), size))
+        return false;
+    if (const JsonNode* j = s.member("position"); j && !r.vec3(*j, at.child("position"), position))
+        return false;
+    if (const JsonNode* j = s.member("rotation"); j && !r.vec3(*j, at.child("rotation"), rotation))
+        return false;
+    int slot = 0, sides = 8;
+    float top = 1.0f;
+    if (const JsonNode* j = s.member("slot"); j && !Reader::integer(*j, 0, slotCount - 1, slot)) {
+        r.error(at.child("slot"), "expected a slot index below " + std::to_string(slotCount));
         return false;
     }
-    const json sidesJ = s.value("sides", json(8));
-    if (!sidesJ.is_number_integer() || sidesJ.get<int>() < 3 || sidesJ.get<int>() > 48) {
-        r.error(ptr + "/sides", "expected an integer from 3 to 48");
+    if (const JsonNode* j = s.member("sides"); j && !Reader::integer(*j, 3, 48, sides)) {
+        r.error(at.child("sides"), "expected an integer from 3 to 48");
         return false;
     }
-    const json topJ = s.value("top", json(1.0));
-    if (!topJ.is_number() || topJ.get<float>() < 0.0f) {
-        r.error(ptr + "/top", "expected a number, 0 or more");
+    if (const JsonNode* j = s.member("top"); j && (!r.number(*j, top) || top < 0.0f)) {
+        r.error(at.child("top"), "expected a finite number, 0 or more");
         return false;
     }
+    const std::size_t count = shapeTriangles(kind, sides, top);
+    if (count == 0) {
+        r.error(at.child("shape"), "expected box, cylinder, cone, sphere or wedge, not \"" +
+                                       content::printable(kind.substr(0, 40)) + "\"");
+        return false;
+    }
+    // Counted before the triangles are made, so a file of a hundred thousand balls is refused
+    // rather than filling the memory.
+    if (r.triangles + count > kMaxModelTriangles) {
+        r.error(at, "the models would have more than " + std::to_string(kMaxModelTriangles) +
+                        " triangles, the most the game draws from one models file");
+        r.overBudget = true;
+        return false;
+    }
+    r.triangles += count;
     std::vector<Vec3> tri;
     if (kind == "box")
         unitBox(tri);
     else if (kind == "cylinder")
-        unitCylinder(tri, sidesJ.get<int>(), topJ.get<float>());
+        unitCylinder(tri, sides, top);
     else if (kind == "cone")
-        unitCylinder(tri, sidesJ.get<int>(), 0.0f);
+        unitCylinder(tri, sides, 0.0f);
     else if (kind == "sphere")
-        unitSphere(tri, sidesJ.get<int>());
-    else if (kind == "wedge")
+        unitSphere(tri, sides);
+    else
         unitWedge(tri);
-    else {
-        r.error(ptr + "/shape",
-                "expected box, cylinder, cone, sphere or wedge, not \"" + kind + "\"");
-        return false;
-    }
     const Quat q = eulerToQuat(rotation);
-    const auto slot = static_cast<std::uint8_t>(slotJ.get<int>());
+    const auto slotIndex = static_cast<std::uint8_t>(slot);
+    const std::size_t first = out.size();
     // The cell's centre, moved like its corners, tells outside from inside.
     for (std::size_t i = 0; i + 2 < tri.size(); i += 3) {
         Vec3 p[3];
@@ -175,51 +229,63 @@ bool addShape(Reader& r, const json& s, const std::string& ptr, int slotCount,
             out,
             position +
                 q * (Vec3(0.0f, kind == "box" || kind == "sphere" ? 0.0f : -0.2f, 0.0f) * size),
-            p[0], p[1], p[2], slot);
+            p[0], p[1], p[2], slotIndex);
     }
+    // Finite numbers can still multiply past a float's range; such a shape would draw nothing.
+    for (std::size_t i = first; i < out.size(); ++i)
+        if (!finite(out[i].position) || !finite(out[i].normal)) {
+            r.error(at, "the shape's corners are beyond the range of a float (size " +
+                            std::to_string(size.x) + ", " + std::to_string(size.y) + ", " +
+                            std::to_string(size.z) + ")");
+            return false;
+        }
     return true;
 }
 
-bool readClips(Reader& r, const json& clips, const std::string& ptr, Model& model) {
-    if (!clips.is_object()) {
-        r.error(ptr, "expected an object of clips");
+bool readClips(Reader& r, const JsonNode& clips, const JsonPath& at, Model& model) {
+    if (clips.kind != Kind::Object) {
+        r.error(at, "expected an object of clips");
         return false;
     }
-    for (auto c = clips.begin(); c != clips.end(); ++c) {
-        const std::string cp = ptr + "/" + c.key();
-        if (!c->is_object()) {
+    for (std::size_t c = 0; c < clips.keys.size(); ++c) {
+        const JsonPath cp = at.child(clips.keys[c]);
+        const JsonNode& clipJ = clips.items[c];
+        if (clipJ.kind != Kind::Object) {
             r.error(cp, "expected an object of part tracks");
             return false;
         }
         ModelClip clip;
-        for (auto t = c->begin(); t != c->end(); ++t) {
-            const std::string tp = cp + "/" + t.key();
-            const int part = model.partIndex(t.key());
+        for (std::size_t t = 0; t < clipJ.keys.size(); ++t) {
+            const std::string& partName = clipJ.keys[t];
+            const JsonNode& track = clipJ.items[t];
+            const JsonPath tp = cp.child(partName);
+            const int part = model.partIndex(partName);
             if (part < 0) {
-                r.error(tp, "no part \"" + t.key() + "\" in this model");
+                r.error(tp, "no part \"" + content::printable(partName) + "\" in this model");
                 return false;
             }
-            if (!t->is_array() || t->empty()) {
+            if (track.kind != Kind::Array || track.items.empty()) {
                 r.error(tp, "expected keys [[at, [x, y, z]], ...]");
                 return false;
             }
             std::vector<PartKey> keys;
-            for (std::size_t k = 0; k < t->size(); ++k) {
-                const json& key = (*t)[k];
-                const std::string kp = tp + "/" + std::to_string(k);
+            for (std::size_t k = 0; k < track.items.size(); ++k) {
+                const JsonNode& key = track.items[k];
+                const JsonPath kp = tp.child(k);
                 Vec3 euler(0.0f);
-                if (!key.is_array() || key.size() != 2 || !key[0].is_number() ||
-                    key[0].get<float>() < 0.0f || key[0].get<float>() > 1.0f ||
-                    (!keys.empty() && key[0].get<float>() < keys.back().at)) {
+                float when = 0.0f;
+                if (key.kind != Kind::Array || key.items.size() != 2 ||
+                    !r.number(key.items[0], when) || when < 0.0f || when > 1.0f ||
+                    (!keys.empty() && when < keys.back().at)) {
                     r.error(kp, "expected [at, [x, y, z]] with at from 0 to 1, in order");
                     return false;
                 }
-                if (!r.vec3(key[1], kp + "/1", euler)) return false;
-                keys.push_back({key[0].get<float>(), eulerToQuat(euler)});
+                if (!r.vec3(key.items[1], kp.child(std::size_t{1}), euler)) return false;
+                keys.push_back({when, eulerToQuat(euler)});
             }
             clip.tracks.emplace_back(part, std::move(keys));
         }
-        model.clips[c.key()] = std::move(clip);
+        model.clips[clips.keys[c]] = std::move(clip);
     }
     return true;
 }
@@ -246,111 +312,157 @@ int Model::partIndex(std::string_view part) const {
 
 ModelLibrary ModelLibrary::load(const std::filesystem::path& file,
                                 std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
     const std::string name = file.filename().string();
-    if (!in) {
-        errors.push_back(name + ": cannot be read");
+    std::string problem;
+    // The scene files' rules: a regular file (never a pipe or a device) of bounded size.
+    const std::optional<std::string> text = content::readContentFile(file, problem);
+    if (!text) {
+        errors.push_back(name + ": " + problem);
         return {};
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), name, errors);
+    return parse(*text, name, errors);
 }
 
 ModelLibrary ModelLibrary::parse(std::string_view text, const std::string& fileName,
                                  std::vector<std::string>& errors) {
     ModelLibrary lib;
     Reader r{fileName, errors};
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        r.error("", "not a valid JSON object");
+    content::JsonDoc doc;
+    std::string problem;
+    if (!content::parseJson(text, doc, problem)) {
+        errors.push_back(fileName + ": " + problem);
+        return lib;
+    }
+    const JsonPath root;
+    if (doc.root.kind != Kind::Object) {
+        r.error(root, "expected an object with \"materials\" and \"models\"");
         return lib;
     }
     const std::size_t before = errors.size();
-    const json& mats = doc.value("materials", json::object());
-    if (!mats.is_object()) r.error("/materials", "expected an object of materials");
-    for (auto it = mats.begin(); mats.is_object() && it != mats.end(); ++it) {
-        if (it.key().rfind("//", 0) == 0) continue;
-        const std::string ptr = "/materials/" + it.key();
+    for (std::size_t i = 0; i < doc.root.keys.size(); ++i) {
+        const std::string& key = doc.root.keys[i];
+        if (key != "materials" && key != "models" && !isComment(key))
+            r.error(root.child(key), "unknown key (the file has \"materials\" and \"models\")");
+    }
+    static const JsonNode kEmptyObject = [] {
+        JsonNode n;
+        n.kind = Kind::Object;
+        return n;
+    }();
+    const JsonNode* mats = doc.root.member("materials");
+    if (!mats) mats = &kEmptyObject;
+    if (mats->kind != Kind::Object)
+        r.error(root.child("materials"), "expected an object of materials");
+    const JsonPath matsAt = root.child("materials");
+    for (std::size_t i = 0; mats->kind == Kind::Object && i < mats->keys.size(); ++i) {
+        const std::string& name = mats->keys[i];
+        if (isComment(name)) continue;
+        const JsonNode& mj = mats->items[i];
+        const JsonPath at = matsAt.child(name);
         Material m;
-        if (it->is_object()) {
-            if (!r.color(it->value("color", json()), ptr + "/color", m.color)) continue;
-            const json glow = it->value("glow", json(0.0));
-            if (!glow.is_number() || glow.get<float>() < 0.0f || glow.get<float>() > 1.0f) {
-                r.error(ptr + "/glow", "expected a number from 0 to 1");
+        if (mj.kind == Kind::Object) {
+            if (!r.color(mj.member("color"), at.child("color"), m.color)) continue;
+            if (const JsonNode* glow = mj.member("glow");
+                glow && (!r.number(*glow, m.glow) || m.glow < 0.0f || m.glow > 1.0f)) {
+                r.error(at.child("glow"), "expected a number from 0 to 1");
                 continue;
             }
-            m.glow = glow.get<float>();
-        } else if (!r.color(*it, ptr, m.color)) {
+        } else if (!r.color(&mj, at, m.color)) {
             continue;
         }
-        lib.materials_[it.key()] = m;
+        lib.materials_[name] = m;
     }
-    const json& models = doc.value("models", json::object());
-    if (!models.is_object()) r.error("/models", "expected an object of models");
-    for (auto it = models.begin(); models.is_object() && it != models.end(); ++it) {
-        if (it.key().rfind("//", 0) == 0) continue;
-        const std::string ptr = "/models/" + it.key();
-        const json& m = *it;
+    const JsonNode* models = doc.root.member("models");
+    if (!models) models = &kEmptyObject;
+    if (models->kind != Kind::Object) r.error(root.child("models"), "expected an object of models");
+    const JsonPath modelsAt = root.child("models");
+    for (std::size_t i = 0; models->kind == Kind::Object && i < models->keys.size(); ++i) {
+        if (isComment(models->keys[i])) continue;
+        const JsonPath at = modelsAt.child(models->keys[i]);
+        const JsonNode& m = models->items[i];
+        if (m.kind != Kind::Object) {
+            r.error(at, "expected a model object");
+            continue;
+        }
         Model model;
-        model.name = it.key();
-        const json& slots = m.value("slots", json());
-        if (!slots.is_array() || slots.empty() ||
-            slots.size() > static_cast<std::size_t>(kMaxMaterialSlots)) {
-            r.error(ptr + "/slots",
+        model.name = models->keys[i];
+        const JsonNode* slots = m.member("slots");
+        if (!slots || slots->kind != Kind::Array || slots->items.empty() ||
+            slots->items.size() > static_cast<std::size_t>(kMaxMaterialSlots)) {
+            r.error(at.child("slots"),
                     "expected 1 to " + std::to_string(kMaxMaterialSlots) + " material names");
             continue;
         }
         bool ok = true;
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            const std::string sp = ptr + "/slots/" + std::to_string(i);
-            if (!slots[i].is_string()) {
+        const JsonPath slotsAt = at.child("slots");
+        for (std::size_t s = 0; s < slots->items.size(); ++s) {
+            const JsonNode& slot = slots->items[s];
+            const JsonPath sp = slotsAt.child(s);
+            if (slot.kind != Kind::String) {
                 r.error(sp, "expected a material name");
                 ok = false;
-            } else if (!lib.materials_.count(slots[i].get<std::string>())) {
-                r.error(sp, "no material \"" + slots[i].get<std::string>() + "\"");
+            } else if (!lib.materials_.count(slot.text)) {
+                r.error(sp, "no material \"" + content::printable(slot.text) + "\"");
                 ok = false;
             } else {
-                model.slots.push_back(slots[i].get<std::string>());
+                model.slots.push_back(slot.text);
             }
         }
-        const json& parts = m.value("parts", json());
-        if (!parts.is_array() || parts.empty()) {
-            r.error(ptr + "/parts", "expected an array of parts");
+        const JsonNode* parts = m.member("parts");
+        if (!parts || parts->kind != Kind::Array || parts->items.empty()) {
+            r.error(at.child("parts"), "expected an array of parts");
             continue;
         }
-        for (std::size_t p = 0; ok && p < parts.size(); ++p) {
-            const std::string pp = ptr + "/parts/" + std::to_string(p);
-            const json& pj = parts[p];
-            ModelPart part;
-            part.name = pj.value("name", std::string("part") + std::to_string(p));
-            if (pj.contains("pivot") && !r.vec3(pj["pivot"], pp + "/pivot", part.pivot)) {
+        const JsonPath partsAt = at.child("parts");
+        for (std::size_t p = 0; ok && p < parts->items.size(); ++p) {
+            const JsonPath pp = partsAt.child(p);
+            const JsonNode& pj = parts->items[p];
+            if (pj.kind != Kind::Object) {
+                r.error(pp, "expected a part object");
                 ok = false;
                 break;
             }
-            if (pj.contains("parent")) {
-                const int parent = pj["parent"].is_string()
-                                       ? model.partIndex(pj["parent"].get<std::string>())
-                                       : -1;
+            ModelPart part;
+            part.name = "part" + std::to_string(p);
+            if (const JsonNode* name = pj.member("name")) {
+                if (name->kind != Kind::String) {
+                    r.error(pp.child("name"), "expected the part's name");
+                    ok = false;
+                    break;
+                }
+                part.name = name->text;
+            }
+            if (const JsonNode* pivot = pj.member("pivot");
+                pivot && !r.vec3(*pivot, pp.child("pivot"), part.pivot)) {
+                ok = false;
+                break;
+            }
+            if (const JsonNode* parentJ = pj.member("parent")) {
+                const int parent =
+                    parentJ->kind == Kind::String ? model.partIndex(parentJ->text) : -1;
                 if (parent < 0) {
-                    r.error(pp + "/parent", "expected the name of an earlier part");
+                    r.error(pp.child("parent"), "expected the name of an earlier part");
                     ok = false;
                     break;
                 }
                 part.parent = parent;
             }
-            const json& shapes = pj.value("shapes", json());
-            if (!shapes.is_array() || shapes.empty()) {
-                r.error(pp + "/shapes", "expected an array of shapes");
+            const JsonNode* shapes = pj.member("shapes");
+            if (!shapes || shapes->kind != Kind::Array || shapes->items.empty()) {
+                r.error(pp.child("shapes"), "expected an array of shapes");
                 ok = false;
                 break;
             }
-            for (std::size_t s = 0; ok && s < shapes.size(); ++s)
-                ok = addShape(r, shapes[s], pp + "/shapes/" + std::to_string(s),
+            const JsonPath shapesAt = pp.child("shapes");
+            for (std::size_t s = 0; ok && s < shapes->items.size(); ++s)
+                ok = addShape(r, shapes->items[s], shapesAt.child(s),
                               static_cast<int>(model.slots.size()), part.vertices);
             model.parts.push_back(std::move(part));
         }
-        if (ok && m.contains("clips")) ok = readClips(r, m["clips"], ptr + "/clips", model);
+        if (const JsonNode* clips = m.member("clips"); ok && clips)
+            ok = readClips(r, *clips, at.child("clips"), model);
+        // Past the budget every later model would say so again: one line is enough.
+        if (r.overBudget) break;
         if (!ok) continue;
         bool first = true;
         for (const ModelPart& part : model.parts)

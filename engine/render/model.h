@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,9 @@ namespace engine {
 
 /// Colour slots a model may have (the renderer passes one colour per slot per instance).
 inline constexpr int kMaxMaterialSlots = 4;
+/// The most triangles one models file may make: the game's own take under 4,000, and a file far
+/// past this is a mistake (or a hostile file) that would fill the memory before it drew.
+inline constexpr std::size_t kMaxModelTriangles = 100'000;
 
 struct Material {
     Vec3 color{1.0f};
@@ -70,8 +74,10 @@ struct Model {
 
 class ModelLibrary {
 public:
-    /// Reads a models file. Problems go to `errors` as "FILE: /json/pointer: what"; a library
-    /// with errors should not be used.
+    /// Reads a models file under the scene files' rules (a regular file of bounded size and
+    /// nesting, see engine/content/json_doc.h), every number finite, at most
+    /// `kMaxModelTriangles` triangles. Problems go to `errors` as "FILE: /json/pointer: what"; a
+    /// library with errors should not be used.
     static ModelLibrary load(const std::filesystem::path& file, std::vector<std::string>& errors);
     /// Same, from text already read (`fileName` names it in messages).
     static ModelLibrary parse(std::string_view text, const std::string& fileName,

@@ -2,10 +2,13 @@
 
 #include "engine/render/model.h"
 #include "engine/render/model_check.h"
+#include "tests/support/temp_dir.h"
 
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -98,7 +101,27 @@ TEST_P(ModelsRefuse, SayingWhereAndWhat) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelsRefuse,
     ::testing::Values(
-        BadModel{"NotJson", "{", "models.json: : not a valid JSON object"},
+        BadModel{"NotJson", "{", "models.json: line 1, column 1 (byte 1): not valid JSON"},
+        BadModel{"NotAnObject", "[]", "models.json: /: expected an object"},
+        // Arrays in arrays far past any model: refused by the reader's nesting cap, where a
+        // recursive copy of the document once ran out of stack.
+        BadModel{"NestedTooDeep",
+                 R"({"materials": )" + std::string(150'000, '[') + std::string(150'000, ']') + "}",
+                 "models.json: /materials/0/0/0"},
+        // 1e39 is past a float's range: every vertex of the box would be infinite.
+        BadModel{"SizePastAFloat", withShape(R"({"shape": "box", "size": [1e39, 1, 1]})"),
+                 "/models/barrel/parts/0/shapes/0/size: expected [x, y, z] of finite numbers"},
+        // Each number fits, but the corners' products do not.
+        BadModel{"CornersPastAFloat", withShape(R"({"shape": "box", "size": [1e30, 1e30, 1e30]})"),
+                 "/models/barrel/parts/0/shapes/0: the shape's corners are beyond the range"},
+        BadModel{"GlowPastAFloat", R"({"materials": {"lamp": {"color": "#ffffff", "glow": 1e39}}})",
+                 "/materials/lamp/glow: expected a number from 0 to 1"},
+        BadModel{"PartNameNotAString",
+                 R"({"materials": {"a": "#000000"}, "models": {"m": {"slots": ["a"], "parts": [
+                    {"name": 5, "shapes": [{"shape": "box"}]}]}}})",
+                 "/models/m/parts/0/name: expected the part's name"},
+        BadModel{"UnknownTopLevelKey", R"({"materials": {}, "modles": {}})",
+                 "models.json: /modles: unknown key"},
         BadModel{"SlotOutOfRange", withShape(R"({"shape": "box", "slot": 2})"),
                  "/models/barrel/parts/0/shapes/0/slot: expected a slot index below 2"},
         BadModel{"UnknownShape", withShape(R"({"shape": "torus"})"),
@@ -128,6 +151,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadModel{"TooFewSides", withShape(R"({"shape": "cylinder", "sides": 2})"),
                  "/models/barrel/parts/0/shapes/0/sides: expected an integer from 3 to 48"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Thousands of many-sided balls (a few MB of text) once made hundreds of MB of triangles before
+// anything looked at the count; the budget is counted before a shape is made, and said once.
+TEST(Models, RefuseAFileOverTheTriangleBudgetOnceBeforeMakingIt) {
+    std::string shapes;
+    for (int i = 0; i < 5000; ++i)
+        shapes += std::string(i ? "," : "") + R"({"shape": "sphere", "sides": 48})";
+    std::string models;
+    for (int m = 0; m < 3; ++m)
+        models += std::string(m ? "," : "") + "\"ball" + std::to_string(m) +
+                  R"(": {"slots": ["a"], "parts": [{"shapes": [)" + shapes + "]}]}";
+    std::vector<std::string> errors;
+    const ModelLibrary lib =
+        parse(R"({"materials": {"a": "#000000"}, "models": {)" + models + "}}", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    // 48 sides make 2,208 triangles a ball: the 46th ball of the first model is one too many.
+    EXPECT_EQ(errors[0], "models.json: /models/ball0/parts/0/shapes/45: the models would have more "
+                         "than 100000 triangles, the most the game draws from one models file");
+    EXPECT_TRUE(lib.models().empty());
+}
+
+TEST(Models, ReadOnlyARegularFileOfBoundedSize) {
+    test_support::TempDir dir("pondrage_models");
+    const auto big = dir.path() / "big.json";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << R"({"materials": {"//": ")" << std::string(9u << 20, 'x') << R"("}})";
+    }
+    const auto pipe = dir.path() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path file;
+        const char* message;
+    } cases[] = {
+        {big, "big.json: larger than 8388608 bytes"},
+        {pipe, "pipe.json: not a regular file"}, // never opened, so never waited on
+        {dir.path(), ": not a regular file"},
+        {dir.path() / "none.json", "none.json: no such file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        ModelLibrary::load(c.file, errors);
+        ASSERT_EQ(errors.size(), 1u) << c.file;
+        EXPECT_THAT(errors[0], HasSubstr(c.message));
+    }
+}
 
 TEST(ModelCheck, NamesTheRendererThatAsksForAMissingModelOrMaterial) {
     std::vector<std::string> errors;
