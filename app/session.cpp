@@ -123,10 +123,15 @@ bool Session::init(std::string& error) {
             // A screenshot run draws its one picture itself.
             if (!options_.screenshotFrame) outputs_.push_back(&render);
             // A player in the window hears the game; pictures taken in a hidden one need no sound.
-            if (options_.window)
-                outputs_.push_back(&e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log())));
+            if (options_.window && !options_.captureAudio)
+                audio_ = &e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
         }
     }
+    // Before any scene, so the scenes' listeners and sources find it.
+    if (errors.empty() && options_.captureAudio)
+        audio_ = &e.addSubsystem(
+            std::make_unique<engine::AudioSystem>(e.log(), engine::AudioSystem::Output::Capture));
+    if (audio_) outputs_.push_back(audio_);
     if (!errors.empty()) {
         initFailure_ = InitFailure::Content;
         std::ostringstream out;

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace engine {
+class AudioSystem;
 class FrameOutput;
 class RenderSystem;
 class WindowPlatform;
@@ -47,6 +48,9 @@ struct SessionOptions {
     /// it to `screenshotFile` and end the run.
     std::optional<std::uint64_t> screenshotFrame;
     std::filesystem::path screenshotFile;
+    /// Mix the game's sound into memory on the run's clock (1/60 s of samples a frame on the
+    /// fixed clock), headless too, instead of playing it on a device.
+    bool captureAudio = false;
 };
 
 /// Why init failed, so the app can tell a missing display (run headless) from a broken one.
@@ -85,6 +89,8 @@ public:
     /// null in headless runs.
     engine::WindowPlatform* windowPlatform() const { return windowPlatform_; }
     const SessionOptions& options() const { return options_; }
+    /// The run's sound: a device in a window, the capture when asked for; null otherwise.
+    engine::AudioSystem* audio() const { return audio_; }
 
 private:
     void registerContent(std::vector<std::string>& errors);
@@ -94,6 +100,7 @@ private:
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     engine::RenderSystem* render_ = nullptr;
+    engine::AudioSystem* audio_ = nullptr;
     engine::WindowPlatform* windowPlatform_ = nullptr;
     /// What each frame is handed to after the tick, in order; none in headless runs.
     std::vector<engine::FrameOutput*> outputs_;

@@ -10,6 +10,7 @@
 #include "game/camera/smooth_follow.h"
 #include "game/camera/smooth_mouse_look.h"
 #include "game/effects/blinkers.h"
+#include "game/effects/outcome_sounds.h"
 #include "game/frontend/character_selection.h"
 #include "game/frontend/loading.h"
 #include "game/frontend/main_menu.h"
@@ -56,6 +57,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<BackLightsEffect>();
     types.add<DirectionArrowAnim>();
     types.add<BgSoundController>();
+    types.add<OutcomeSounds>();
     types.add<GamePlayManager>();
     types.add<LevelManager>();
     types.add<Timer>();

@@ -3,116 +3,184 @@
 #include "engine/audio/synth.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
+namespace {
+/// How much sound the device is kept ahead by: enough to ride out a slow frame, little enough
+/// that a ram is heard with the picture.
+constexpr float kDeviceLead = 0.1f;
+} // namespace
+
 // ---- AudioSystem ----
 
-AudioSystem::AudioSystem(Log& log) : log_(log) {
+AudioSystem::AudioSystem(Log& log, Output output) : log_(log), output_(output), mixer_(kSynthRate) {
+    for (const std::string& name : soundNames()) {
+        const std::vector<std::int16_t> pcm = synthesise(name);
+        std::vector<float> samples(pcm.size());
+        for (std::size_t i = 0; i < pcm.size(); ++i)
+            samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
+        mixer_.addClip(name, std::move(samples));
+    }
+    if (output_ == Output::Capture) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.warning(std::string("audio: no sound device (") + SDL_GetError() +
                      "); the game plays silently");
         return;
     }
-    if (Mix_OpenAudio(kSynthRate, AUDIO_S16SYS, 2, 1024) != 0) {
-        log_.warning(std::string("audio: no sound device (") + Mix_GetError() +
+    SDL_AudioSpec want{};
+    want.freq = kSynthRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    // SDL converts to what the card takes; the game's frames queue the mix (no audio thread of
+    // ours touches the game).
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device_ == 0) {
+        log_.warning(std::string("audio: no sound device (") + SDL_GetError() +
                      "); the game plays silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     open_ = true;
-    channels_.assign(static_cast<std::size_t>(Mix_AllocateChannels(32)), nullptr);
-    for (const std::string& name : soundNames()) {
-        const std::vector<std::uint8_t> wav = wavFile(synthesise(name), kSynthRate);
-        SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-        // The mixer converts to the device's format while loading, so the buffer can go after.
-        if (Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr)
-            chunks_.emplace(name, chunk);
-        else
-            log_.warning("audio: sound \"" + name + "\" could not be made: " + Mix_GetError());
-    }
+    SDL_PauseAudioDevice(device_, 0);
 }
 
 AudioSystem::~AudioSystem() {
-    // Sources are gone by now (their scenes unloaded first) and hold no channel of ours.
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [name, chunk] : chunks_)
-        Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Sources are gone by now (their scenes unloaded first) and hold no voice of ours.
+    close();
 }
 
 void AudioSystem::close() {
+    for (AudioSource* s : sources_)
+        s->voice_ = {};
+    sources_.clear();
+    mixer_.stopAll();
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (AudioSource*& s : channels_)
-        if (s) {
-            s->channel_ = -1;
-            s = nullptr;
-        }
-    for (auto& [name, chunk] : chunks_)
-        Mix_FreeChunk(chunk);
-    chunks_.clear();
-    Mix_CloseAudio();
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     open_ = false;
 }
 
-void AudioSystem::apply(AudioSource& s) const {
-    if (s.channel_ < 0) return;
-    const float v = (s.mute || !listening()) ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f);
-    Mix_Volume(s.channel_, static_cast<int>(v * MIX_MAX_VOLUME + 0.5f));
+float AudioSystem::faderGain(float volume) {
+    return std::cbrt(std::clamp(volume, 0.0f, 1.0f));
 }
 
-int AudioSystem::start(AudioSource& source) {
-    if (!open_) return -1;
-    halt(source);
-    auto it = chunks_.find(source.clip);
-    if (it == chunks_.end()) return -1;
-    const int channel = Mix_PlayChannel(-1, it->second, source.loop ? -1 : 0);
-    if (channel < 0 || channel >= static_cast<int>(channels_.size())) return -1;
-    // A channel taken from a finished source: that source is no longer heard.
-    if (AudioSource* old = channels_[static_cast<std::size_t>(channel)]) old->channel_ = -1;
-    channels_[static_cast<std::size_t>(channel)] = &source;
-    source.channel_ = channel;
-    apply(source);
-    return channel;
+float AudioSystem::distanceGain(float distance, float minDistance, float maxDistance) {
+    if (distance >= maxDistance) return 0.0f;
+    const float near = std::max(minDistance, 0.01f);
+    return distance <= near ? 1.0f : near / distance;
+}
+
+int AudioSystem::liveListeners() const {
+    return static_cast<int>(std::count_if(listeners_.begin(), listeners_.end(),
+                                          [](const AudioListener* l) { return l->live(); }));
+}
+
+const AudioListener* AudioSystem::ears() const {
+    for (const AudioListener* l : listeners_)
+        if (l->live()) return l;
+    return listeners_.empty() ? nullptr : listeners_.front();
+}
+
+float AudioSystem::gainOf(const AudioSource& s) const {
+    if (s.mute) return 0.0f;
+    float gain = faderGain(s.volume);
+    if (s.spatial)
+        if (const AudioListener* l = ears())
+            gain *= distanceGain(glm::length(s.object().position() - l->object().position()),
+                                 s.minDistance, s.maxDistance);
+    return gain;
+}
+
+bool AudioSystem::start(AudioSource& source) {
+    if (!open_ && !capturing()) return false;
+    mixer_.setPaused(!listening());
+    // A loop restarts; a one-shot already under way plays out beside the new one.
+    if (source.loop)
+        halt(source);
+    else
+        release(source, false);
+    Mixer::Voice v;
+    v.gain = gainOf(source);
+    v.pitch = source.lastPitch_;
+    v.loop = source.loop;
+    v.ignorePause = source.ignoreListenerPause;
+    if (!soundGroupFromName(source.group, v.group)) v.group = SoundGroup::Effects;
+    source.voice_ = mixer_.play(source.clip, v);
+    if (!source.voice_) return false;
+    sources_.push_back(&source);
+    return true;
 }
 
 void AudioSystem::halt(AudioSource& source) {
-    if (source.channel_ < 0) return;
-    Mix_HaltChannel(source.channel_);
-    channels_[static_cast<std::size_t>(source.channel_)] = nullptr;
-    source.channel_ = -1;
+    mixer_.stop(source.voice_);
+    release(source, false);
 }
 
-bool AudioSystem::channelPlaying(const AudioSource& source) const {
-    return source.channel_ >= 0 && Mix_Playing(source.channel_) != 0;
+void AudioSystem::release(AudioSource& source, bool stopLoops) {
+    if (stopLoops && source.loop) mixer_.stop(source.voice_);
+    source.voice_ = {};
+    std::erase(sources_, &source);
 }
 
-void AudioSystem::forget(AudioSource& source) {
-    halt(source);
+bool AudioSystem::voicePlaying(const AudioSource& source) const {
+    return mixer_.playing(source.voice_);
 }
 
-void AudioSystem::present(const Engine&, float) {
-    if (!open_) return;
-    for (std::size_t c = 0; c < channels_.size(); ++c) {
-        AudioSource* s = channels_[c];
-        if (!s) continue;
-        if (Mix_Playing(static_cast<int>(c)) == 0) {
-            // Ended on its own: the channel is free again.
-            s->channel_ = -1;
+void AudioSystem::listenerAdded(AudioListener& l) {
+    listeners_.push_back(&l);
+}
+
+void AudioSystem::listenerRemoved(AudioListener& l) {
+    std::erase(listeners_, &l);
+}
+
+void AudioSystem::present(const Engine& engine, float) {
+    mixer_.setPaused(!listening());
+    for (std::size_t i = 0; i < sources_.size();) {
+        AudioSource* s = sources_[i];
+        if (!mixer_.playing(s->voice_)) {
+            // Ended on its own.
+            s->voice_ = {};
             s->playing_ = false;
-            channels_[c] = nullptr;
+            sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        apply(*s);
+        mixer_.setGain(s->voice_, gainOf(*s));
+        ++i;
     }
+    if (capturing()) {
+        // The frame's share of the clock, so a fixed 1/60 s clock gives exactly 735 samples a
+        // frame and the capture lines up with the frames.
+        const auto upTo = static_cast<std::uint64_t>(
+            std::llround(engine.time().unscaledTime * static_cast<double>(kSynthRate)));
+        if (upTo <= capturedUpTo_) return;
+        const std::size_t from = captured_.size();
+        captured_.resize(from + static_cast<std::size_t>(upTo - capturedUpTo_));
+        mixer_.mix(std::span<float>(captured_).subspan(from));
+        capturedUpTo_ = upTo;
+        return;
+    }
+    if (open_) feedDevice();
+}
+
+void AudioSystem::feedDevice() {
+    const std::size_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t);
+    const auto lead = static_cast<std::size_t>(kDeviceLead * kSynthRate);
+    if (queued >= lead) return;
+    block_.resize(lead - queued);
+    mixer_.mix(block_);
+    pcm_.resize(block_.size());
+    for (std::size_t i = 0; i < block_.size(); ++i)
+        pcm_[i] = static_cast<std::int16_t>(std::lround(block_[i] * 32767.0f));
+    SDL_QueueAudio(device_, pcm_.data(), static_cast<Uint32>(pcm_.size() * sizeof(std::int16_t)));
 }
 
 // ---- AudioSource ----
@@ -121,9 +189,22 @@ AudioSystem* AudioSource::system() const {
     return engine().subsystem<AudioSystem>();
 }
 
+void AudioSource::awake() {
+    if (playOnAwake) play();
+}
+
 void AudioSource::play() {
     playing_ = true;
     ++playCount_;
+    lastPitch_ = pitch;
+    if (pitchJitter > 0.0f) {
+        // Its own stream: a sound's variety never shifts the draws of the game or the bot.
+        if (!randomReady_) {
+            random_ = engine().randomStream("audio:" + object().path());
+            randomReady_ = true;
+        }
+        lastPitch_ = pitch * random_.range(1.0f - pitchJitter, 1.0f + pitchJitter);
+    }
     if (AudioSystem* s = system()) s->start(*this);
 }
 
@@ -137,35 +218,33 @@ bool AudioSource::isPlaying() const {
 }
 
 void AudioSource::onDisable() {
-    if (playing_) stop();
+    if (!playing_) return;
+    playing_ = false;
+    if (AudioSystem* s = system()) s->release(*this, true);
 }
 
 void AudioSource::onDestroy() {
-    if (AudioSystem* s = system()) s->forget(*this);
+    if (AudioSystem* s = system()) s->release(*this, true);
 }
 
 // ---- AudioListener ----
 
 void AudioListener::awake() {
     system_ = engine().subsystem<AudioSystem>();
-    if (system_) system_->listenerAdded();
+    if (system_) system_->listenerAdded(*this);
 }
 
 void AudioListener::onEnable() {
-    if (system_ && !live_) system_->listenerLive(true);
     live_ = true;
 }
 
 void AudioListener::onDisable() {
-    if (system_ && live_) system_->listenerLive(false);
     live_ = false;
 }
 
 void AudioListener::onDestroy() {
-    if (!system_) return;
-    if (live_) system_->listenerLive(false);
     live_ = false;
-    system_->listenerRemoved();
+    if (system_) system_->listenerRemoved(*this);
     system_ = nullptr;
 }
 

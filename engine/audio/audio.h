@@ -3,8 +3,10 @@
 // AudioSystem in the engine (windowed runs) the sounds are heard through SDL2_mixer; without
 // one (headless runs) nothing is heard and the state is what the game and its tests read.
 
+#include "engine/audio/mixer.h"
 #include "engine/core/component.h"
 #include "engine/core/frame_output.h"
+#include "engine/core/random.h"
 #include "engine/core/subsystem.h"
 
 #include <cstdint>
@@ -13,55 +15,86 @@
 #include <string>
 #include <vector>
 
-struct Mix_Chunk;
-
 namespace engine {
 
 class Log;
 class AudioSource;
+class AudioListener;
 
-/// The sound device and the game's sounds (made in code, engine/audio/synth.h).
+/// The sound of the game: every source plays through one software mixer (engine/audio/mixer.h).
 ///
-/// Opening fails softly: with no device there is one warning and then silence, and the game
-/// plays on. Sources heard through it follow their volume and mute every frame; the scene is
-/// silent while it has listeners and none of them is live (paused, complete or failed).
+/// With a device (a window) the mix goes to the sound card; opening it fails softly: with no
+/// device there is one warning and then silence, and the game plays on. Captured (headless runs
+/// asked for a recording) the mix is kept in memory, 1/60 s of samples for each frame of the
+/// fixed clock, the same on every machine. Each frame the sources' gains follow their volume,
+/// mute and distance from the listener; the scene is silent while it has listeners and none of
+/// them is live (paused, complete or failed), except the sources that ignore the pause.
+///
+/// One rule for every sound that does not loop: once started it plays to its end, whatever
+/// becomes of the object that started it (a target that blows up and vanishes in the same frame
+/// is still heard). A looping sound belongs to its source and stops when the source is switched
+/// off or destroyed.
 class AudioSystem : public Subsystem, public FrameOutput {
 public:
-    explicit AudioSystem(Log& log);
+    enum class Output { Device, Capture };
+    explicit AudioSystem(Log& log, Output output = Output::Device);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     bool hasDevice() const { return open_; }
+    bool capturing() const { return output_ == Output::Capture; }
     /// Lets go of the device (at exit, and for tests to read what was played); silent after.
     void close();
     /// True when a listener can hear: some listener is live, or the scene has none at all.
-    bool listening() const { return listeners_ == 0 || liveListeners_ > 0; }
+    bool listening() const { return listeners_.empty() || liveListeners() > 0; }
 
-    /// After each frame, as one of its outputs: frees the channels whose clip ended and applies
-    /// every playing source's volume and mute.
+    /// After each frame, as one of its outputs: applies every source's volume, mute and distance,
+    /// then mixes the frame's sound (to the device, or onto the capture).
     void present(const Engine&, float fraction) override;
 
+    Mixer& mixer() { return mixer_; }
+    const Mixer& mixer() const { return mixer_; }
+    /// What a capture has mixed so far, mono at kSynthRate.
+    const std::vector<float>& captured() const { return captured_; }
+
+    /// The gain a source of `volume` plays at: the fader is shaped for the ear (a cube root), so
+    /// a quiet setting such as a level's 0.05 for its music is turned down by about 9 dB rather
+    /// than by 26, and stays audible under the effects.
+    static float faderGain(float volume);
+    /// The share of its level a spatial source keeps at `distance` from the listener: full up to
+    /// `minDistance`, then falling as minDistance / distance (6 dB each doubling), silent beyond
+    /// `maxDistance`.
+    static float distanceGain(float distance, float minDistance, float maxDistance);
+
     // ---- Used by AudioSource and AudioListener ----
-    /// Starts the clip on a free channel; -1 when it cannot (no device, unknown clip).
-    int start(AudioSource& source);
+    /// Starts the source's clip as a new voice; false when it cannot (no clip of that name).
+    bool start(AudioSource& source);
     void halt(AudioSource& source);
-    bool channelPlaying(const AudioSource& source) const;
-    void forget(AudioSource& source);
-    void listenerAdded() { ++listeners_; }
-    void listenerRemoved() { --listeners_; }
-    void listenerLive(bool live) { liveListeners_ += live ? 1 : -1; }
+    bool voicePlaying(const AudioSource& source) const;
+    /// The source goes (switched off or destroyed): a loop stops, a one-shot plays on alone.
+    void release(AudioSource& source, bool stopLoops);
+    void listenerAdded(AudioListener& l);
+    void listenerRemoved(AudioListener& l);
 
 private:
-    void apply(AudioSource& source) const;
+    float gainOf(const AudioSource& s) const;
+    int liveListeners() const;
+    const AudioListener* ears() const;
+    void feedDevice();
 
     Log& log_;
+    Output output_;
+    Mixer mixer_;
     bool open_ = false;
-    std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
-    /// The source playing on each channel, null for a free one.
-    std::vector<AudioSource*> channels_;
-    int listeners_ = 0;
-    int liveListeners_ = 0;
+    std::uint32_t device_ = 0;
+    /// The sources with a voice playing, to follow their gains each frame.
+    std::vector<AudioSource*> sources_;
+    std::vector<AudioListener*> listeners_;
+    std::vector<float> captured_;
+    std::vector<float> block_;
+    std::vector<std::int16_t> pcm_;
+    std::uint64_t capturedUpTo_ = 0;
 };
 
 class AudioSource : public Component {
@@ -72,19 +105,33 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     bool mute = false;
+    /// "effects" or "music": the mixer group whose volume it plays under.
+    std::string group = "effects";
+    /// In the world: quieter with distance from the listener (see AudioSystem::distanceGain).
+    /// Off, it is heard the same anywhere (music, buttons, the goose's own sounds).
+    bool spatial = false;
+    float minDistance = 10.0f;
+    float maxDistance = 250.0f;
+    /// Playback rate; each play() picks it anew within +-pitchJitter of it, so repeats differ.
+    float pitch = 1.0f;
+    float pitchJitter = 0.0f;
+    /// Heard while the listener is switched off (the jingle over the frozen complete screen).
+    bool ignoreListenerPause = false;
 
-    /// Plays the clip from the start (again, when it was playing).
+    /// Plays the clip from the start (again, when it was playing: a one-shot already playing
+    /// plays on to its end beside the new one).
     void play();
     void stop();
-    /// Playing since play() until stop(); with a device, until a clip that does not loop ends.
+    /// Playing since play() until stop(); with a device or a capture, until a clip that does
+    /// not loop ends.
     bool isPlaying() const;
     /// How many times play() ran.
     int playCount() const { return playCount_; }
+    /// The playback rate the last play() picked.
+    float lastPitch() const { return lastPitch_; }
 
-    void awake() override {
-        if (playOnAwake) play();
-    }
-    /// Switched off or hidden, a source falls silent.
+    void awake() override;
+    /// Switched off or hidden, a source falls silent; a one-shot it started plays on.
     void onDisable() override;
     void onDestroy() override;
 
@@ -93,7 +140,14 @@ public:
             .field("volume", &AudioSource::volume)
             .field("loop", &AudioSource::loop)
             .field("playOnAwake", &AudioSource::playOnAwake)
-            .field("mute", &AudioSource::mute);
+            .field("mute", &AudioSource::mute)
+            .field("group", &AudioSource::group)
+            .field("spatial", &AudioSource::spatial)
+            .field("minDistance", &AudioSource::minDistance)
+            .field("maxDistance", &AudioSource::maxDistance)
+            .field("pitch", &AudioSource::pitch)
+            .field("pitchJitter", &AudioSource::pitchJitter)
+            .field("ignoreListenerPause", &AudioSource::ignoreListenerPause);
         t.op("Play", &AudioSource::play).op("Stop", &AudioSource::stop);
     }
 
@@ -102,10 +156,14 @@ private:
     AudioSystem* system() const;
     bool playing_ = false;
     int playCount_ = 0;
-    int channel_ = -1;
+    float lastPitch_ = 1.0f;
+    VoiceId voice_;
+    Random random_;
+    bool randomReady_ = false;
 };
 
-/// The scene's ears: while the scene's listeners are all switched off it is silent.
+/// The scene's ears: sources are heard from its object, and while the scene's listeners are
+/// all switched off it is silent.
 class AudioListener : public Component {
     ENGINE_COMPONENT(AudioListener)
 public:
@@ -113,6 +171,7 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
+    bool live() const { return live_; }
     static void describe(TypeBuilder<AudioListener>&) {}
 
 private:

@@ -51,7 +51,8 @@ std::vector<float> rumble(float seconds, float smooth, float decay, float thumpH
         low = low * smooth + n.next() * (1.0f - smooth);
         // The thump drops in pitch as it fades, like a blast's boom.
         const float boom = std::sin(kTau * thumpHz * t * (1.0f - 0.3f * t / seconds));
-        s[i] = (low * 3.0f + boom * thump) * envelope(t, 0.003f, decay);
+        // Driven into a soft clip: a blast is dense and loud for its peak, not one spike.
+        s[i] = std::tanh(2.5f * (low * 3.0f + boom * thump) * envelope(t, 0.003f, decay));
     }
     return s;
 }
@@ -143,7 +144,91 @@ std::vector<float> music() {
                  envelope(inBeat, 0.001f, 0.12f);
         const float hat = n.next();
         if (eighth % 2 == 1) v += 0.06f * hat * envelope(inEighth, 0.0005f, 0.025f);
+        // A gentle saturation rounds off the kick's peaks, so the loop carries under the game's
+        // effects at a quiet setting without a peak near full scale.
+        s[i] = std::tanh(2.2f * v);
+    }
+    return s;
+}
+
+std::vector<float> thud() {
+    // A wooden knock: a low body tone dropping in pitch under a short burst of dark noise.
+    auto s = blank(0.35f);
+    Noise n;
+    float low = 0.0f;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kSynthRate;
+        low = low * 0.85f + n.next() * 0.15f;
+        const float body = std::sin(kTau * (95.0f + 60.0f * std::exp(-t / 0.03f)) * t);
+        s[i] = body * envelope(t, 0.002f, 0.07f) + 2.5f * low * envelope(t, 0.001f, 0.02f);
+    }
+    return s;
+}
+
+std::vector<float> crunch() {
+    // Sheet metal folding: gritty noise bursts over a few clanging partials that ring out.
+    auto s = blank(0.6f);
+    Noise n;
+    float prev = 0.0f;
+    const float partials[4] = {310.0f, 743.0f, 1187.0f, 1961.0f};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kSynthRate;
+        const float x = n.next();
+        const float grit = (x - 0.6f * prev) * (0.6f + 0.4f * std::sin(kTau * 37.0f * t));
+        prev = x;
+        float ring = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            ring += std::sin(kTau * partials[k] * t) * std::exp(-t / (0.12f - 0.02f * k));
+        s[i] = grit * envelope(t, 0.001f, 0.09f) + 0.35f * ring * std::min(1.0f, t / 0.002f);
+    }
+    return s;
+}
+
+/// A bell-like note: a few inharmonic partials, the high ones fading first.
+float bell(float hz, float t) {
+    if (t < 0.0f) return 0.0f;
+    return (std::sin(kTau * hz * t) +
+            0.4f * std::sin(kTau * hz * 2.01f * t) * std::exp(-t / 0.15f) +
+            0.2f * std::sin(kTau * hz * 3.02f * t) * std::exp(-t / 0.08f)) *
+           envelope(t, 0.004f, 0.35f);
+}
+
+std::vector<float> jingle() {
+    // Level complete: a rising major arpeggio that lands on a held chord.
+    auto s = blank(1.6f);
+    const float notes[4] = {523.25f, 659.25f, 783.99f, 1046.5f}; // C E G C
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kSynthRate;
+        float v = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            v += bell(notes[k], t - 0.12f * static_cast<float>(k));
+        // The chord under the last note.
+        v += 0.5f * (bell(523.25f, t - 0.48f) + bell(659.25f, t - 0.48f));
         s[i] = v;
+    }
+    return s;
+}
+
+std::vector<float> sting() {
+    // Level failed: two falling "wah" notes, the second sagging further and fading.
+    auto s = blank(1.4f);
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kSynthRate;
+        const bool second = t >= 0.45f;
+        const float local = second ? t - 0.45f : t;
+        const float hz = second ? 293.66f * (1.0f - 0.12f * std::min(1.0f, local / 0.8f)) : 349.23f;
+        phase += hz / kSynthRate;
+        phase -= std::floor(phase);
+        const float tone =
+            std::tanh(1.8f * std::sin(kTau * phase)) + 0.3f * std::sin(2.0f * kTau * phase + 0.5f);
+        const float length = second ? 0.9f : 0.4f;
+        const float gate =
+            std::min(1.0f, local / 0.02f) * std::clamp((length - local) / 0.15f, 0.0f, 1.0f);
+        // The "wah": the brightness opens and closes with each note.
+        const float wah =
+            0.55f + 0.45f * std::sin(std::numbers::pi_v<float> * std::min(1.0f, local / length));
+        s[i] = tone * gate * wah;
     }
     return s;
 }
@@ -151,18 +236,25 @@ std::vector<float> music() {
 struct Recipe {
     const char* name;
     std::function<std::vector<float>()> make;
+    /// The loudest sample the sound is scaled to, in dBFS: the game's mix is set here, sound
+    /// by sound (effects peak between -6 and -3 dBFS, the steady loops well under them).
+    float peakDb;
 };
 
 const std::vector<Recipe>& recipes() {
     static const std::vector<Recipe> r = {
-        {"click", click},
-        {"crash", [] { return rumble(0.7f, 0.80f, 0.16f, 70.0f, 0.5f); }},
-        {"explosion", [] { return rumble(1.6f, 0.93f, 0.45f, 45.0f, 0.8f); }},
-        {"horn", horn},
-        {"honk", honk},
-        {"howl", howl},
-        {"spray", spray},
-        {"music", music},
+        {"click", click, -8.0f},
+        {"crash", [] { return rumble(0.7f, 0.80f, 0.16f, 70.0f, 0.5f); }, -4.0f},
+        {"explosion", [] { return rumble(1.6f, 0.93f, 0.45f, 45.0f, 0.8f); }, -3.0f},
+        {"horn", horn, -6.0f},
+        {"honk", honk, -7.0f},
+        {"howl", howl, -7.0f},
+        {"spray", spray, -12.0f},
+        {"music", music, -2.0f},
+        {"thud", thud, -5.0f},
+        {"crunch", crunch, -4.0f},
+        {"jingle", jingle, -5.0f},
+        {"sting", sting, -8.0f},
     };
     return r;
 }
@@ -188,10 +280,14 @@ std::vector<std::int16_t> synthesise(std::string_view name) {
     for (const Recipe& r : recipes()) {
         if (name != r.name) continue;
         const std::vector<float> f = r.make();
+        float loudest = 0.0f;
+        for (float v : f)
+            loudest = std::max(loudest, std::abs(v));
+        const float scale = loudest > 0.0f ? std::pow(10.0f, r.peakDb / 20.0f) / loudest : 0.0f;
         std::vector<std::int16_t> out(f.size());
         for (std::size_t i = 0; i < f.size(); ++i)
-            out[i] =
-                static_cast<std::int16_t>(std::lround(std::clamp(f[i], -1.0f, 1.0f) * 32000.0f));
+            out[i] = static_cast<std::int16_t>(
+                std::lround(std::clamp(f[i] * scale, -1.0f, 1.0f) * 32767.0f));
         return out;
     }
     return {};

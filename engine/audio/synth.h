@@ -12,7 +12,8 @@ namespace engine {
 inline constexpr int kSynthRate = 44100;
 
 /// The names of the sounds there are: "click", "crash", "explosion", "horn", "honk", "howl",
-/// "spray", "music".
+/// "spray", "music", "thud" (a ram on wood), "crunch" (a ram on metal), "jingle" (level
+/// complete), "sting" (level failed).
 const std::vector<std::string>& soundNames();
 bool isSoundName(std::string_view name);
 

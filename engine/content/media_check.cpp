@@ -50,6 +50,7 @@ struct Checker {
                 !isSoundName(it->get<std::string>()))
                 problem(at + "/clip", "no sound \"" + it->get<std::string>() + "\" (there are " +
                                           joined(soundNames()) + ")");
+            oneOf(fields, "group", at, {"effects", "music"}, "sound group");
         } else if (type == "Label") {
             auto it = fields.find("font");
             if (it != fields.end() && it->is_string() && !findFont(it->get<std::string>()))

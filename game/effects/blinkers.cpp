@@ -1,5 +1,6 @@
 #include "game/effects/blinkers.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "game/level/scene_refs.h"
 
@@ -99,6 +100,12 @@ void DirectionArrowAnim::three() {
 
 void BgSoundController::awake() {
     if (instance && instance != this) {
+        // The newcomer's music object says how loud the music plays in its scene: the music
+        // that goes on takes that level, so the menus sound as they did before a level turned
+        // it down.
+        auto* authored = object().getComponent<engine::AudioSource>();
+        auto* playing = instance->object().getComponent<engine::AudioSource>();
+        if (authored && playing) playing->volume = authored->volume;
         engine().destroyImmediate(object());
         return;
     }

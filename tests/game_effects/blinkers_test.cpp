@@ -1,8 +1,11 @@
 // The blinkers' cycles on game time: the siren's four steps, the two light groups, the three
-// arrows; each holds still while game time is frozen.
+// arrows; each holds still while game time is frozen. And the sounds that close a level.
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "game/effects/blinkers.h"
+#include "game/effects/outcome_sounds.h"
+#include "game/level/level_outcome.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -120,5 +123,47 @@ TEST(Blinkers, FrozenGameTimeHoldsTheCycle) {
         scene.engine.tick(kFrame);
     EXPECT_EQ(scene.on(), "2");
 }
+
+} // namespace
+
+// ---------------------------------------------------------------- the level's last word
+
+namespace {
+
+struct OutcomeCase {
+    const char* name;
+    game::LevelOutcome::Result result;
+    int jingles;
+    int stings;
+};
+
+class OutcomeSound : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(OutcomeSound, PlaysTheOutcomesSoundOnce) {
+    test_support::TestEngine engine;
+    engine::AudioSource* jingle = nullptr;
+    engine::AudioSource* sting = nullptr;
+    engine.scenes().add("Level", [&](engine::Scene& s, std::vector<std::string>&) {
+        engine::Object& o = s.createObject("Manager");
+        auto& sounds = o.addComponent<game::OutcomeSounds>();
+        jingle = sounds.complete = &o.addComponent<engine::AudioSource>();
+        sting = sounds.fail = &o.addComponent<engine::AudioSource>();
+        return true;
+    });
+    ASSERT_TRUE(engine.loadSceneNow("Level"));
+    engine.events().publish(game::LevelOutcome{3, GetParam().result});
+    EXPECT_EQ(jingle->playCount(), GetParam().jingles);
+    EXPECT_EQ(sting->playCount(), GetParam().stings);
+    // Once the scene is gone, its sounds no longer answer.
+    engine.scenes().add("Menu", [](engine::Scene&, std::vector<std::string>&) { return true; });
+    ASSERT_TRUE(engine.loadSceneNow("Menu"));
+    engine.events().publish(game::LevelOutcome{3, GetParam().result});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, OutcomeSound,
+    ::testing::Values(OutcomeCase{"Completed", game::LevelOutcome::Result::Completed, 1, 0},
+                      OutcomeCase{"Failed", game::LevelOutcome::Result::Failed, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

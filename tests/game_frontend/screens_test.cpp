@@ -504,6 +504,24 @@ TEST(Music, OneMusicObjectPlaysOnAcrossScenes) {
     EXPECT_EQ(game::BgSoundController::Instance(), music->getComponent<game::BgSoundController>());
 }
 
+TEST(Music, ALevelTurnsItDownAndTheMenusBringItBack) {
+    App app(true);
+    app.open("first");
+    app.frames(2);
+    auto* source = app.engine().findWithTag("Music")->getComponent<engine::AudioSource>();
+    const float menu = source->volume;
+    GC::activeLevel = 1;
+    app.engine().loadScene("GamePlay");
+    app.frames(2);
+    EXPECT_FLOAT_EQ(source->volume, 0.05f) << "quiet under the level";
+    for (const char* scene : {"MainMenu", "ModeSelection"}) {
+        app.engine().loadScene(scene);
+        app.frames(2);
+        EXPECT_FLOAT_EQ(source->volume, menu) << scene;
+    }
+    EXPECT_EQ(source->playCount(), 1) << "never restarted";
+}
+
 TEST(DamagedStore, NeverBlocksTheMenu) {
     test_support::TempDir keep("pondrage-damaged");
     const auto prefs = keep.path() / "prefs.json";
