@@ -103,29 +103,27 @@ bool Session::init(std::string& error) {
     game::linkPackages(e);
 
     std::vector<std::string> errors;
-    registerContent(errors);
-    if (errors.empty()) engine::checkContentModels(options_.contentDir, errors);
+    engine::content::CheckedContent checked;
+    registerContent(checked, errors);
+    engine::ModelLibrary models;
+    if (errors.empty()) engine::checkContentModels(options_.contentDir, checked, errors, &models);
     if (errors.empty() && windowPlatform_) {
-        engine::ModelLibrary models =
-            engine::ModelLibrary::load(engine::modelsFilePath(options_.contentDir), errors);
-        if (errors.empty()) {
-            // After the services (physics among them), so the renderer notes the bodies' poses
-            // after each step.
-            auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
-            render.setModels(std::move(models));
-            std::string why;
-            if (!render.open(windowPlatform_->window(), engine::RendererConfig{}, why)) {
-                initFailure_ = InitFailure::NoOpenGL33;
-                error = why + '\n';
-                return false;
-            }
-            render_ = &render;
-            // A screenshot run draws its one picture itself.
-            if (!options_.screenshotFrame) outputs_.push_back(&render);
-            // A player in the window hears the game; pictures taken in a hidden one need no sound.
-            if (options_.window && !options_.captureAudio)
-                audio_ = &e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
+        // After the services (physics among them), so the renderer notes the bodies' poses
+        // after each step.
+        auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
+        render.setModels(std::move(models));
+        std::string why;
+        if (!render.open(windowPlatform_->window(), engine::RendererConfig{}, why)) {
+            initFailure_ = InitFailure::NoOpenGL33;
+            error = why + '\n';
+            return false;
         }
+        render_ = &render;
+        // A screenshot run draws its one picture itself.
+        if (!options_.screenshotFrame) outputs_.push_back(&render);
+        // A player in the window hears the game; pictures taken in a hidden one need no sound.
+        if (options_.window && !options_.captureAudio)
+            audio_ = &e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
     }
     // Before any scene, so the scenes' listeners and sources find it.
     if (errors.empty() && options_.captureAudio)
@@ -168,10 +166,11 @@ bool Session::isAdSdkMode(const std::string& mode) {
     return mode == "ready" || mode == "slow" || mode == "no-fill" || mode == "stuck";
 }
 
-void Session::registerContent(std::vector<std::string>& errors) {
-    engine::content::registerScenes(*engine_, options_.contentDir, errors);
-    if (errors.empty()) game::checkGameContent(options_.contentDir, errors);
-    if (errors.empty()) engine::checkContentMedia(options_.contentDir, errors);
+void Session::registerContent(engine::content::CheckedContent& checked,
+                              std::vector<std::string>& errors) {
+    engine::content::registerScenes(*engine_, options_.contentDir, errors, &checked);
+    if (errors.empty()) game::checkGameContent(checked, errors);
+    if (errors.empty()) engine::checkContentMedia(checked, errors);
 }
 
 void Session::frame() {

@@ -16,6 +16,9 @@
 
 namespace engine {
 class AudioSystem;
+namespace content {
+struct CheckedContent;
+}
 class FrameOutput;
 class RenderSystem;
 class WindowPlatform;
@@ -93,7 +96,8 @@ public:
     engine::AudioSystem* audio() const { return audio_; }
 
 private:
-    void registerContent(std::vector<std::string>& errors);
+    void registerContent(engine::content::CheckedContent& checked,
+                         std::vector<std::string>& errors);
 
     void takeScreenshot();
 

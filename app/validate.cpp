@@ -19,10 +19,13 @@ int runValidate(const std::string& contentDir, std::ostream& out) {
     game::registerTypes(types);
     std::vector<std::string> errors;
     std::size_t scenes = 0;
-    engine::content::checkContent(contentDir, types, scenes, errors);
-    engine::checkContentModels(contentDir, errors);
-    game::checkGameContent(contentDir, errors);
-    engine::checkContentMedia(contentDir, errors);
+    // The later checks look only at what the loader accepted: a file it refused is never read
+    // again (a pipe would hang, a link to a device would fill the memory).
+    engine::content::CheckedContent checked;
+    engine::content::checkContent(contentDir, types, scenes, errors, &checked);
+    engine::checkContentModels(contentDir, checked, errors);
+    game::checkGameContent(checked, errors);
+    engine::checkContentMedia(checked, errors);
     for (const std::string& e : errors)
         out << e << '\n';
     out << "validate: " << scenes << (scenes == 1 ? " scene, " : " scenes, ") << errors.size()

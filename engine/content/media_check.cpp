@@ -1,18 +1,16 @@
 #include "engine/content/media_check.h"
 
 #include "engine/audio/synth.h"
+#include "engine/content/scene_list.h"
 #include "engine/ui/font.h"
-
-#include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
-#include <set>
 
 namespace engine {
 
 namespace {
 
-using Json = nlohmann::json;
+using content::JsonNode;
+using content::JsonPath;
+using Kind = content::JsonNode::Kind;
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -24,88 +22,85 @@ std::string joined(const std::vector<std::string>& names) {
 struct Checker {
     std::string file;
     std::vector<std::string>& errors;
-    std::set<std::string> fontsSeen;
 
-    void problem(const std::string& at, const std::string& what) {
-        errors.push_back(file + ": " + at + ": " + what);
+    void problem(const JsonPath& at, const std::string& what) {
+        errors.push_back(file + ": " + at.pointer() + ": " + what);
+    }
+
+    /// A string field, or null when absent or of another kind (the loader reports wrong kinds).
+    static const std::string* text(const JsonNode& fields, const char* field) {
+        const JsonNode* j = fields.member(field);
+        return j && j->kind == Kind::String ? &j->text : nullptr;
     }
 
     /// A string field that must be one of `allowed`; absent or empty fields are fine.
-    void oneOf(const Json& fields, const char* field, const std::string& at,
+    void oneOf(const JsonNode& fields, const char* field, const JsonPath& at,
                const std::vector<std::string>& allowed, const char* what) {
-        auto it = fields.find(field);
-        if (it == fields.end() || !it->is_string()) return; // the loader reports wrong kinds
-        const std::string v = it->get<std::string>();
+        const std::string* v = text(fields, field);
+        if (!v) return;
         for (const auto& a : allowed)
-            if (v == a) return;
-        problem(at + "/" + field,
-                std::string("no ") + what + " \"" + v + "\" (there are " + joined(allowed) + ")");
+            if (*v == a) return;
+        problem(at.child(field), std::string("no ") + what + " \"" + content::printable(*v) +
+                                     "\" (there are " + joined(allowed) + ")");
     }
 
-    void component(const std::string& type, const Json& fields, const std::string& at) {
-        if (!fields.is_object()) return;
+    void component(std::string_view type, const JsonNode& fields, const JsonPath& at) {
+        if (fields.kind != Kind::Object) return;
         if (type == "AudioSource") {
-            auto it = fields.find("clip");
-            if (it != fields.end() && it->is_string() && !it->get<std::string>().empty() &&
-                !isSoundName(it->get<std::string>()))
-                problem(at + "/clip", "no sound \"" + it->get<std::string>() + "\" (there are " +
-                                          joined(soundNames()) + ")");
+            const std::string* clip = text(fields, "clip");
+            if (clip && !clip->empty() && !isSoundName(*clip))
+                problem(at.child("clip"), "no sound \"" + content::printable(*clip) +
+                                              "\" (there are " + joined(soundNames()) + ")");
             oneOf(fields, "group", at, {"effects", "music"}, "sound group");
         } else if (type == "Label") {
-            auto it = fields.find("font");
-            if (it != fields.end() && it->is_string() && !findFont(it->get<std::string>()))
-                problem(at + "/font", "no font \"" + it->get<std::string>() + "\" in " +
-                                          fontFolders().front().string());
+            const std::string* font = text(fields, "font");
+            if (font && !findFont(*font))
+                problem(at.child("font"), "no font \"" + content::printable(*font) + "\" in " +
+                                              fontFolders().front().string());
             oneOf(fields, "alignment", at, {"left", "center", "right"}, "alignment");
         } else if (type == "Image") {
             oneOf(fields, "fillMethod", at, {"", "radial", "horizontal"}, "fill method");
         }
     }
 
-    void object(const Json& o, const std::string& at) {
-        if (!o.is_object()) return;
-        if (auto c = o.find("components"); c != o.end() && c->is_object())
-            for (auto it = c->begin(); it != c->end(); ++it) {
-                const std::string here = at + "/components/" + it.key();
-                if (it->is_array())
-                    for (std::size_t i = 0; i < it->size(); ++i)
-                        component(it.key(), (*it)[i], here + "/" + std::to_string(i));
+    void object(const JsonNode& o, const JsonPath& at) {
+        if (o.kind != Kind::Object) return;
+        if (const JsonNode* c = o.member("components"); c && c->kind == Kind::Object) {
+            const JsonPath cp = at.child("components");
+            for (std::size_t k = 0; k < c->keys.size(); ++k) {
+                const JsonPath here = cp.child(c->keys[k]);
+                const JsonNode& entry = c->items[k];
+                if (entry.kind == Kind::Array)
+                    for (std::size_t i = 0; i < entry.items.size(); ++i)
+                        component(c->keys[k], entry.items[i], here.child(i));
                 else
-                    component(it.key(), *it, here);
+                    component(c->keys[k], entry, here);
             }
-        if (auto ch = o.find("children"); ch != o.end() && ch->is_array())
-            for (std::size_t i = 0; i < ch->size(); ++i)
-                object((*ch)[i], at + "/children/" + std::to_string(i));
+        }
+        if (const JsonNode* ch = o.member("children"); ch && ch->kind == Kind::Array) {
+            const JsonPath chp = at.child("children");
+            for (std::size_t i = 0; i < ch->items.size(); ++i)
+                object(ch->items[i], chp.child(i));
+        }
     }
 };
 
-std::optional<Json> readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    Json doc = Json::parse(in, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    return doc;
-}
-
 } // namespace
 
-void checkContentMedia(const std::filesystem::path& contentDir, std::vector<std::string>& errors) {
-    const auto table = readJson(contentDir / "scenes.json");
-    if (!table || !table->is_object() || !table->contains("scenes") ||
-        !(*table)["scenes"].is_array())
-        return;
-    for (const Json& name : (*table)["scenes"]) {
-        if (!name.is_string()) continue;
-        const std::string scene = name.get<std::string>();
-        if (scene.empty() || scene.find('/') != std::string::npos || scene.front() == '.') continue;
-        const auto doc = readJson(contentDir / "scenes" / (scene + ".json"));
-        if (!doc || !doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array())
-            continue;
-        Checker c{scene + ".json", errors, {}};
-        const Json& objects = (*doc)["objects"];
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            c.object(objects[i], "/objects/" + std::to_string(i));
-    }
+void checkSceneMedia(const content::JsonNode& scene, const std::string& fileName,
+                     std::vector<std::string>& errors) {
+    const JsonNode* objects = scene.kind == Kind::Object ? scene.member("objects") : nullptr;
+    if (!objects || objects->kind != Kind::Array) return;
+    Checker c{fileName, errors};
+    const JsonPath root;
+    const JsonPath at = root.child("objects");
+    for (std::size_t i = 0; i < objects->items.size(); ++i)
+        c.object(objects->items[i], at.child(i));
+}
+
+void checkContentMedia(const content::CheckedContent& checked, std::vector<std::string>& errors) {
+    for (const content::CheckedContent::Scene& scene : checked.scenes)
+        checkSceneMedia(scene.doc.root, scene.name + ".json", errors);
 }
 
 } // namespace engine

@@ -4,13 +4,22 @@
 // are the content's own: the painter draws the ones it has no picture for as plain or rounded
 // rectangles.) Problems are reported like the loader's: file, JSON pointer, what is wrong.
 
-#include <filesystem>
+#include "engine/content/json_doc.h"
+
 #include <string>
 #include <vector>
 
 namespace engine {
 
-/// Appends one line per problem. Files that cannot be read are left to the loader's messages.
-void checkContentMedia(const std::filesystem::path& contentDir, std::vector<std::string>& errors);
+namespace content {
+struct CheckedContent;
+}
+
+/// Appends one line per problem in one scene document.
+void checkSceneMedia(const content::JsonNode& scene, const std::string& fileName,
+                     std::vector<std::string>& errors);
+
+/// The same for every scene the loader accepted; files it refused are left to its messages.
+void checkContentMedia(const content::CheckedContent& checked, std::vector<std::string>& errors);
 
 } // namespace engine

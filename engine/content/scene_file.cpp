@@ -156,6 +156,9 @@ public:
     Planner(std::string_view file, const TypeRegistry& types, std::vector<std::string>& errors)
         : file_(file), types_(types), errors_(errors) {}
 
+    /// The plan takes the document's strings unless the document is kept for later checks.
+    void keepDocument() { keepDoc_ = true; }
+
     bool plan(JsonNode& root, Plan& out) {
         root_ = &root;
         const std::size_t before = errors_.size();
@@ -252,14 +255,14 @@ private:
                 else if (v.text.find('/') != std::string::npos)
                     error(here, "an object's name may not contain '/' (it separates path steps)");
                 else
-                    o.name = std::move(v.text);
+                    o.name = take(v.text);
             } else if (key == "tag") {
                 if (v.kind != JsonNode::Kind::String)
                     error(here, "expected string, got " + std::string(jsonKindName(v)));
                 else if (v.text.empty())
                     error(here, "a tag may not be empty (objects are \"Untagged\" by default)");
                 else
-                    o.tag = std::move(v.text);
+                    o.tag = take(v.text);
             } else if (key == "active") {
                 if (v.kind != JsonNode::Kind::Bool)
                     error(here, "expected bool, got " + std::string(jsonKindName(v)));
@@ -585,7 +588,7 @@ private:
         }
         case FieldKind::String:
             if (n.kind != JsonNode::Kind::String) return wrongType(n, at, "string");
-            out.v = std::move(n.text);
+            out.v = take(n.text);
             return true;
         case FieldKind::Vec3: {
             Vec3 v{0.0f};
@@ -886,6 +889,9 @@ private:
             }
     }
 
+    std::string take(std::string& text) const { return keepDoc_ ? text : std::move(text); }
+
+    bool keepDoc_ = false;
     std::string_view file_;
     const TypeRegistry& types_;
     std::vector<std::string>& errors_;
@@ -900,7 +906,7 @@ private:
 };
 
 bool planScene(std::string_view text, std::string_view fileName, const TypeRegistry& types,
-               std::vector<std::string>& errors, Plan& plan) {
+               std::vector<std::string>& errors, Plan& plan, JsonDoc* accepted = nullptr) {
     JsonDoc doc;
     std::string problem;
     if (!parseJson(text, doc, problem)) {
@@ -908,7 +914,10 @@ bool planScene(std::string_view text, std::string_view fileName, const TypeRegis
         return false;
     }
     Planner planner(fileName, types, errors);
-    return planner.plan(doc.root, plan);
+    if (accepted) planner.keepDocument();
+    if (!planner.plan(doc.root, plan)) return false;
+    if (accepted) *accepted = std::move(doc);
+    return true;
 }
 
 // ---------------------------------------------------------------- pass two: build
@@ -992,14 +1001,15 @@ bool checkSceneText(std::string_view text, std::string_view fileName, const Type
 }
 
 bool checkSceneFile(const std::filesystem::path& file, const TypeRegistry& types,
-                    std::vector<std::string>& errors) {
+                    std::vector<std::string>& errors, JsonDoc* accepted) {
     std::string problem;
     const std::optional<std::string> text = readContentFile(file, problem);
     if (!text) {
         errors.push_back(labelOf(file) + ": " + problem);
         return false;
     }
-    return checkSceneText(*text, labelOf(file), types, errors);
+    Plan plan;
+    return planScene(*text, labelOf(file), types, errors, plan, accepted);
 }
 
 bool loadSceneText(Scene& scene, std::string_view text, std::string_view fileName,

@@ -24,9 +24,13 @@ class TypeRegistry;
 
 namespace engine::content {
 
-/// Checks a scene file without building anything (the validator's path).
+struct JsonDoc;
+
+/// Checks a scene file without building anything (the validator's path). When it passes and
+/// `accepted` is given, the parsed document goes there, for the checks that come after the
+/// loader's: they look at what the loader accepted and never read the file again.
 bool checkSceneFile(const std::filesystem::path& file, const TypeRegistry& types,
-                    std::vector<std::string>& errors);
+                    std::vector<std::string>& errors, JsonDoc* accepted = nullptr);
 /// The same for text already in memory; `fileName` only labels the messages.
 bool checkSceneText(std::string_view text, std::string_view fileName, const TypeRegistry& types,
                     std::vector<std::string>& errors);

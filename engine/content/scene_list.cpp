@@ -88,7 +88,8 @@ bool readSceneList(const std::filesystem::path& contentDir, std::vector<std::str
 namespace {
 
 bool checkListed(const std::filesystem::path& contentDir, const std::vector<std::string>& names,
-                 const TypeRegistry& types, std::vector<std::string>& errors) {
+                 const TypeRegistry& types, std::vector<std::string>& errors,
+                 CheckedContent* checked) {
     const std::size_t before = errors.size();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::filesystem::path file = sceneFilePath(contentDir, names[i]);
@@ -99,26 +100,41 @@ bool checkListed(const std::filesystem::path& contentDir, const std::vector<std:
                              printable(names[i]) + ".json");
             continue;
         }
-        checkSceneFile(file, types, errors);
+        if (!checked) {
+            checkSceneFile(file, types, errors);
+            continue;
+        }
+        CheckedContent::Scene scene{names[i], {}};
+        if (checkSceneFile(file, types, errors, &scene.doc))
+            checked->scenes.push_back(std::move(scene));
     }
     return errors.size() == before;
+}
+
+void keepTable(CheckedContent* checked, bool accepted, const std::vector<std::string>& names) {
+    if (!checked) return;
+    checked->tableAccepted = accepted;
+    checked->table = names;
 }
 
 } // namespace
 
 bool checkContent(const std::filesystem::path& contentDir, const TypeRegistry& types,
-                  std::size_t& sceneCount, std::vector<std::string>& errors) {
+                  std::size_t& sceneCount, std::vector<std::string>& errors,
+                  CheckedContent* checked) {
     std::vector<std::string> names;
     const bool listOk = readSceneList(contentDir, names, errors);
     sceneCount = names.size();
-    const bool scenesOk = checkListed(contentDir, names, types, errors);
+    keepTable(checked, listOk, names);
+    const bool scenesOk = checkListed(contentDir, names, types, errors, checked);
     return listOk && scenesOk;
 }
 
 bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
-                    std::vector<std::string>& errors) {
+                    std::vector<std::string>& errors, CheckedContent* checked) {
     std::vector<std::string> names;
     const bool listOk = readSceneList(contentDir, names, errors);
+    keepTable(checked, listOk, names);
     const TypeRegistry& types = engine.types();
     for (const std::string& name : names) {
         const std::filesystem::path file = sceneFilePath(contentDir, name);
@@ -126,7 +142,7 @@ bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
             return loadSceneFile(scene, file, types, errs);
         });
     }
-    const bool scenesOk = checkListed(contentDir, names, types, errors);
+    const bool scenesOk = checkListed(contentDir, names, types, errors, checked);
     return listOk && scenesOk;
 }
 

@@ -2,6 +2,8 @@
 // The table of scenes: content/scenes.json names every scene in build order (the first is the
 // scene the app opens), each built from content/scenes/NAME.json.
 
+#include "engine/content/json_doc.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,16 +25,33 @@ bool readSceneList(const std::filesystem::path& contentDir, std::vector<std::str
 std::filesystem::path sceneFilePath(const std::filesystem::path& contentDir,
                                     const std::string& name);
 
+/// What the loader accepted of a content folder, for the checks that come after its own (models,
+/// media, the game's): they run on these documents only, so a file the loader refused (a pipe,
+/// a device, a file nested past the cap) is never opened again, and each file is parsed once.
+struct CheckedContent {
+    struct Scene {
+        std::string name;
+        JsonDoc doc;
+    };
+    /// scenes.json was read without a problem.
+    bool tableAccepted = false;
+    /// The names scenes.json lists (the entries that were fine), in build order.
+    std::vector<std::string> table;
+    /// Each scene whose file passed the loader's checks, in table order.
+    std::vector<Scene> scenes;
+};
+
 /// Checks the table and every scene it names, and all their references (the validator).
-/// `sceneCount` is the number of scenes the table names.
+/// `sceneCount` is the number of scenes the table names. With `checked`, what passed goes there.
 bool checkContent(const std::filesystem::path& contentDir, const TypeRegistry& types,
-                  std::size_t& sceneCount, std::vector<std::string>& errors);
+                  std::size_t& sceneCount, std::vector<std::string>& errors,
+                  CheckedContent* checked = nullptr);
 
 /// Registers a scene builder per entry of scenes.json in `engine.scenes()`, in build order, and
 /// checks each scene now against `engine.types()` (fill that first). A builder reads its file
 /// again at every load, so a file broken after start-up is reported then and the running scene
 /// stays. Returns false with every problem when anything is wrong.
 bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
-                    std::vector<std::string>& errors);
+                    std::vector<std::string>& errors, CheckedContent* checked = nullptr);
 
 } // namespace engine::content

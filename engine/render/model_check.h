@@ -2,6 +2,7 @@
 // Content checks for the picture: every mesh renderer in every scene names a model of the
 // models file, and every material it names exists.
 
+#include "engine/content/json_doc.h"
 #include "engine/render/model.h"
 
 #include <filesystem>
@@ -10,16 +11,22 @@
 
 namespace engine {
 
+namespace content {
+struct CheckedContent;
+}
+
 /// The models file of a content folder.
 std::filesystem::path modelsFilePath(const std::filesystem::path& contentDir);
 
-/// Checks the MeshRenderer entries of one scene file's text against the library; problems go to
-/// `errors` as "FILE: /json/pointer: what". Text that is not JSON is left to the scene checks.
-void checkSceneModels(std::string_view sceneText, const std::string& fileName,
+/// Checks the MeshRenderer entries of one scene document against the library; problems go to
+/// `errors` as "FILE: /json/pointer: what".
+void checkSceneModels(const content::JsonNode& scene, const std::string& fileName,
                       const ModelLibrary& library, std::vector<std::string>& errors);
 
-/// Loads the models file (none: no models) and checks every scene named in scenes.json
-/// against it.
-bool checkContentModels(const std::filesystem::path& contentDir, std::vector<std::string>& errors);
+/// Loads the models file (none: no models) and checks every scene the loader accepted against
+/// it. With `library`, the models read go there (the renderer's, so the file is read once).
+bool checkContentModels(const std::filesystem::path& contentDir,
+                        const content::CheckedContent& checked, std::vector<std::string>& errors,
+                        ModelLibrary* library = nullptr);
 
 } // namespace engine

@@ -1,15 +1,17 @@
 #include "game/frontend/content_checks.h"
 
-#include <fstream>
+#include "engine/content/scene_list.h"
+
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 
 namespace game {
 
 namespace {
 
-using Json = nlohmann::json;
+using engine::content::JsonNode;
+using engine::content::JsonPath;
+using Kind = engine::content::JsonNode::Kind;
 
 /// The scenes the game loads by name, and the component each one's screen needs.
 const std::map<std::string, std::string>& screenComponents() {
@@ -24,50 +26,28 @@ const std::map<std::string, std::string>& screenComponents() {
     return table;
 }
 
-std::optional<Json> readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    Json doc = Json::parse(in, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    return doc;
-}
-
-std::string pointerPart(std::string key) {
-    // JSON pointer escapes: "~" -> "~0", "/" -> "~1".
-    std::string out;
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 struct Walker {
     std::string file;
     std::vector<std::string>& errors;
-    std::map<std::string, int> counts; ///< component type -> how many in the scene
+    std::map<std::string, int, std::less<>> counts; ///< component type -> how many in the scene
 
-    void problem(const std::string& pointer, const std::string& what) {
-        errors.push_back(file + ": " + pointer + ": " + what);
+    void problem(const JsonPath& at, const std::string& what) {
+        errors.push_back(file + ": " + at.pointer() + ": " + what);
     }
 
     /// The length of an array field, or -1 when the field is not given as an array.
-    static long length(const Json& fields, const char* name) {
-        auto it = fields.find(name);
-        return it != fields.end() && it->is_array() ? static_cast<long>(it->size()) : -1;
+    static long length(const JsonNode& fields, const char* name) {
+        const JsonNode* j = fields.member(name);
+        return j && j->kind == Kind::Array ? static_cast<long>(j->items.size()) : -1;
     }
 
-    void checkFields(const std::string& type, const Json& fields, const std::string& at) {
-        if (!fields.is_object()) return;
+    void checkFields(std::string_view type, const JsonNode& fields, const JsonPath& at) {
+        if (fields.kind != Kind::Object) return;
         auto atLeast = [&](const char* field, long need, const std::string& why) {
             const long n = length(fields, field);
             if (n >= 0 && n < need)
-                problem(at + "/" + field, why + " (has " + std::to_string(n) + ", needs " +
-                                              std::to_string(need) + ")");
+                problem(at.child(field), why + " (has " + std::to_string(n) + ", needs " +
+                                             std::to_string(need) + ")");
         };
         if (type == "Marketing") {
             const long icons = length(fields, "icons");
@@ -85,61 +65,73 @@ struct Walker {
         }
     }
 
-    void walk(const Json& object, const std::string& at) {
-        if (!object.is_object()) return;
-        if (auto comps = object.find("components"); comps != object.end() && comps->is_object()) {
-            for (auto it = comps->begin(); it != comps->end(); ++it) {
-                if (it.key().rfind("//", 0) == 0) continue;
-                const std::string cat = at + "/components/" + pointerPart(it.key());
-                if (it->is_array()) {
-                    for (std::size_t i = 0; i < it->size(); ++i) {
-                        ++counts[it.key()];
-                        checkFields(it.key(), (*it)[i], cat + "/" + std::to_string(i));
+    int& count(std::string_view type) {
+        auto it = counts.find(type);
+        if (it == counts.end()) it = counts.emplace(std::string(type), 0).first;
+        return it->second;
+    }
+
+    // The path is a chain on the stack, spelt out only for a message.
+    void walk(const JsonNode& object, const JsonPath& at) {
+        if (object.kind != Kind::Object) return;
+        if (const JsonNode* comps = object.member("components");
+            comps && comps->kind == Kind::Object) {
+            const JsonPath cp = at.child("components");
+            for (std::size_t k = 0; k < comps->keys.size(); ++k) {
+                const std::string& type = comps->keys[k];
+                if (type.rfind("//", 0) == 0) continue;
+                const JsonNode& entry = comps->items[k];
+                const JsonPath cat = cp.child(type);
+                if (entry.kind == Kind::Array) {
+                    for (std::size_t i = 0; i < entry.items.size(); ++i) {
+                        ++count(type);
+                        checkFields(type, entry.items[i], cat.child(i));
                     }
                 } else {
-                    ++counts[it.key()];
-                    checkFields(it.key(), *it, cat);
+                    ++count(type);
+                    checkFields(type, entry, cat);
                 }
             }
         }
-        if (auto kids = object.find("children"); kids != object.end() && kids->is_array())
-            for (std::size_t i = 0; i < kids->size(); ++i)
-                walk((*kids)[i], at + "/children/" + std::to_string(i));
+        if (const JsonNode* kids = object.member("children"); kids && kids->kind == Kind::Array) {
+            const JsonPath kp = at.child("children");
+            for (std::size_t i = 0; i < kids->items.size(); ++i)
+                walk(kids->items[i], kp.child(i));
+        }
     }
 };
 
 } // namespace
 
-void checkGameContent(const std::filesystem::path& contentDir, std::vector<std::string>& errors) {
-    const auto table = readJson(contentDir / "scenes.json");
-    if (!table || !table->contains("scenes") || !(*table)["scenes"].is_array()) return;
-    std::vector<std::string> names;
-    for (const Json& n : (*table)["scenes"])
-        if (n.is_string()) names.push_back(n.get<std::string>());
-    std::set<std::string> listed(names.begin(), names.end());
+void checkGameContent(const engine::content::CheckedContent& checked,
+                      std::vector<std::string>& errors) {
+    const std::vector<std::string>& names = checked.table;
+    const std::set<std::string, std::less<>> listed(names.begin(), names.end());
     // A table with the gameplay scene is the whole game's: it must hold every scene the game
     // loads, and open on the loading screen. (Smaller tables are test content for the loader.)
-    const bool wholeGame = listed.contains("GamePlay");
+    const bool wholeGame = checked.tableAccepted && listed.contains("GamePlay");
     for (const auto& [scene, component] : screenComponents())
         if (wholeGame && !listed.contains(scene))
             errors.push_back("scenes.json: /scenes: the game loads \"" + scene +
                              "\", but the table does not list it");
 
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string file = names[i] + ".json";
-        const auto doc = readJson(contentDir / "scenes" / file);
-        if (!doc || !doc->contains("objects") || !(*doc)["objects"].is_array()) continue;
+    for (const engine::content::CheckedContent::Scene& scene : checked.scenes) {
+        const std::string file = scene.name + ".json";
+        const JsonNode& root = scene.doc.root;
+        const JsonNode* objects = root.kind == Kind::Object ? root.member("objects") : nullptr;
+        if (!objects || objects->kind != Kind::Array) continue;
         Walker w{file, errors, {}};
-        const Json& objects = (*doc)["objects"];
-        for (std::size_t o = 0; o < objects.size(); ++o)
-            w.walk(objects[o], "/objects/" + std::to_string(o));
+        const JsonPath top;
+        const JsonPath at = top.child("objects");
+        for (std::size_t o = 0; o < objects->items.size(); ++o)
+            w.walk(objects->items[o], at.child(o));
         // The first scene is the loading screen: the ad manager finds its one Loading by type.
-        if (wholeGame && i == 0 && w.counts["Loading"] != 1)
+        if (wholeGame && scene.name == names.front() && w.count("Loading") != 1)
             errors.push_back(file + ": /objects: the first scene needs exactly one Loading (has " +
-                             std::to_string(w.counts["Loading"]) + ")");
-        if (auto it = screenComponents().find(names[i]); it != screenComponents().end())
-            if (w.counts[it->second] == 0)
-                errors.push_back(file + ": /objects: the " + names[i] + " screen needs a " +
+                             std::to_string(w.count("Loading")) + ")");
+        if (auto it = screenComponents().find(scene.name); it != screenComponents().end())
+            if (w.count(it->second) == 0)
+                errors.push_back(file + ": /objects: the " + scene.name + " screen needs a " +
                                  it->second + " component, and there is none");
     }
 }

@@ -5,13 +5,18 @@
 //
 // Problems are reported like the loader's: file, JSON pointer, what is wrong.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+namespace engine::content {
+struct CheckedContent;
+}
+
 namespace game {
 
-/// Appends one line per problem. Files the loader cannot read are left to its own messages.
-void checkGameContent(const std::filesystem::path& contentDir, std::vector<std::string>& errors);
+/// Appends one line per problem, on what the loader accepted; files it refused are left to its
+/// own messages.
+void checkGameContent(const engine::content::CheckedContent& checked,
+                      std::vector<std::string>& errors);
 
 } // namespace game

@@ -4,11 +4,16 @@
 #include "app/validate.h"
 #include "tests/support/temp_content.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,3 +156,74 @@ TEST(Validate, SensibleBoundsStillLoad) {
     std::ostringstream out;
     EXPECT_EQ(pondrage::runValidate(content.dir().string(), out), 0) << out.str();
 }
+
+// What the loader refuses is never read again by the later checks (models, media, the game's):
+// a pipe would hang them, a link to a device would fill the memory, and children nested past the
+// cap once cost gigabytes in paths built per level. Each gives the loader's one line.
+struct Unreadable {
+    const char* name;
+    const char* file; ///< made in the content folder
+    enum class Kind { Fifo, LinkToZero, DeepChildren } kind;
+    const char* error;
+};
+
+class ValidateUnreadable : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(ValidateUnreadable, GivesTheLoadersLineAndReadsItOnce) {
+    TempContent content("unreadable");
+    content.write("scenes.json", R"({"scenes": ["Yard"]})");
+    content.write("scenes/Yard.json", R"({"objects": [{"name": "Ground"}]})");
+    const std::filesystem::path file = content.dir() / GetParam().file;
+    std::filesystem::remove(file);
+    switch (GetParam().kind) {
+    case Unreadable::Kind::Fifo:
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        break;
+    case Unreadable::Kind::LinkToZero:
+        std::filesystem::create_symlink("/dev/zero", file);
+        break;
+    case Unreadable::Kind::DeepChildren: {
+        std::string text = R"({"objects": [)";
+        for (int i = 0; i < 10'000; ++i)
+            text += R"({"name": "n", "children": [)";
+        std::string close;
+        for (int i = 0; i < 10'000; ++i)
+            close += "]}";
+        content.write(GetParam().file, text + close + "]}");
+        break;
+    }
+    }
+    std::ostringstream out;
+    auto run = std::async(std::launch::async,
+                          [&] { return pondrage::runValidate(content.dir().string(), out); });
+    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A reader is waiting on the pipe: give it an end, as often as it opens it again, so the
+        // test fails rather than hangs.
+        while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        FAIL() << "validate waited on " << GetParam().file;
+    }
+    EXPECT_EQ(run.get(), 1);
+    const auto got = lines(out.str());
+    ASSERT_EQ(got.size(), 2u) << out.str();
+    EXPECT_THAT(got[0], HasSubstr(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateUnreadable,
+    ::testing::Values(Unreadable{"SceneAsAPipe", "scenes/Yard.json", Unreadable::Kind::Fifo,
+                                 "Yard.json: not a regular file"},
+                      Unreadable{"TableAsAPipe", "scenes.json", Unreadable::Kind::Fifo,
+                                 "scenes.json: not a regular file"},
+                      Unreadable{"SceneLinkedToZero", "scenes/Yard.json",
+                                 Unreadable::Kind::LinkToZero, "Yard.json: not a regular file"},
+                      Unreadable{"ModelsAsAPipe", "models.json", Unreadable::Kind::Fifo,
+                                 "models.json: not a regular file"},
+                      Unreadable{"ModelsLinkedToZero", "models.json", Unreadable::Kind::LinkToZero,
+                                 "models.json: not a regular file"},
+                      Unreadable{"TenThousandNestedChildren", "scenes/Yard.json",
+                                 Unreadable::Kind::DeepChildren,
+                                 "Yard.json: /objects/0/children/0/children/0"}),
+    [](const auto& info) { return std::string(info.param.name); });

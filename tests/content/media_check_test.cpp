@@ -1,20 +1,17 @@
 // Sounds and fonts named in scene files: a missing one is an error naming the file, the JSON
 // pointer and what there is instead.
 #include "engine/content/media_check.h"
-#include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
 
 std::vector<std::string> check(const std::string& scene) {
-    test_support::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "scenes");
-    std::ofstream(dir.path() / "scenes.json") << R"({"scenes": ["Yard"]})";
-    std::ofstream(dir.path() / "scenes" / "Yard.json") << scene;
+    engine::content::JsonDoc doc;
+    std::string problem;
+    EXPECT_TRUE(engine::content::parseJson(scene, doc, problem)) << problem;
     std::vector<std::string> errors;
-    engine::checkContentMedia(dir.path(), errors);
+    engine::checkSceneMedia(doc.root, "Yard.json", errors);
     return errors;
 }
 

@@ -45,7 +45,8 @@ const std::vector<Spoil>& spoils() {
          [](Json& t) { t["scenes"].erase(t["scenes"].begin() + 2); },
          "scenes.json: /scenes: the game loads \"ModeSelection\", but the table does not list it"},
         {"ScreenWithoutItsComponent", "scenes/LevelSelection.json",
-         [](Json& d) { components(d, "Level Selection").erase("LevelSelection"); },
+         // A scene the loader accepts (the later checks look only at those) with no screen.
+         [](Json& d) { d = Json::parse(R"({"objects": [{"name": "Backdrop"}]})"); },
          "LevelSelection.json: /objects: the LevelSelection screen needs a LevelSelection "
          "component, and there is none"},
         {"FirstSceneWithoutLoading", "scenes/Loading.json",

@@ -1,5 +1,6 @@
 // Models as data: what the models file may say, the shapes' triangles, and the game's own file.
 
+#include "engine/content/scene_list.h"
 #include "engine/render/model.h"
 #include "engine/render/model_check.h"
 #include "tests/support/temp_dir.h"
@@ -204,7 +205,10 @@ TEST(ModelCheck, NamesTheRendererThatAsksForAMissingModelOrMaterial) {
     const std::string scene = R"({"objects": [{"name": "A", "children": [
         {"name": "B", "components": {"MeshRenderer": {"mesh": "barel", "materials": ["wood", "bnad"]}}},
         {"name": "C", "components": {"MeshRenderer": [{"mesh": "barrel"}, {"mesh": "car"}]}}]}]})";
-    engine::checkSceneModels(scene, "Town.json", lib, errors);
+    engine::content::JsonDoc doc;
+    std::string problem;
+    ASSERT_TRUE(engine::content::parseJson(scene, doc, problem)) << problem;
+    engine::checkSceneModels(doc.root, "Town.json", lib, errors);
     EXPECT_THAT(errors,
                 ::testing::ElementsAre(
                     "Town.json: /objects/0/children/0/components/MeshRenderer/mesh: no model "
@@ -216,8 +220,21 @@ TEST(ModelCheck, NamesTheRendererThatAsksForAMissingModelOrMaterial) {
 }
 
 TEST(GameModels, LoadCleanlyAndEveryScenesRendererFindsItsModel) {
+    // The game's scenes as the loader would hand them on (its types are the game's, not in
+    // this engine suite).
     std::vector<std::string> errors;
-    EXPECT_TRUE(engine::checkContentModels(PONDRAGE_CONTENT_DIR, errors));
+    engine::content::CheckedContent checked;
+    ASSERT_TRUE(engine::content::readSceneList(PONDRAGE_CONTENT_DIR, checked.table, errors));
+    for (const std::string& name : checked.table) {
+        std::string problem;
+        const auto text = engine::content::readContentFile(
+            engine::content::sceneFilePath(PONDRAGE_CONTENT_DIR, name), problem);
+        ASSERT_TRUE(text) << problem;
+        engine::content::CheckedContent::Scene scene{name, {}};
+        ASSERT_TRUE(engine::content::parseJson(*text, scene.doc, problem)) << problem;
+        checked.scenes.push_back(std::move(scene));
+    }
+    EXPECT_TRUE(engine::checkContentModels(PONDRAGE_CONTENT_DIR, checked, errors));
     EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
