@@ -98,6 +98,14 @@ int runCli(int argc, char** argv) {
                      "Take a picture after this many frames of 1/60 s, then stop")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
     playCmd->add_option("--out", screenshotOut, "Where --screenshot-at writes its PNG");
+    std::string audioOut, framesOut;
+    std::uint64_t every = 1;
+    playCmd->add_option("--audio-out", audioOut,
+                        "Write the run's sound to this WAV file (mixed on the run's clock)");
+    playCmd->add_option("--frames-out", framesOut,
+                        "Write numbered PNG frames of the run into this folder");
+    playCmd->add_option("--every", every, "With --frames-out: a picture every N frames (default 1)")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
 
     std::string contentDir = PONDRAGE_CONTENT_DIR;
     CLI::App* validateCmd = app.add_subcommand("validate", "Check every scene file and reference");
@@ -153,6 +161,17 @@ int runCli(int argc, char** argv) {
             return usage("--window takes WxH, each from 16 to 8192, not \"" + excerpt(windowSize) +
                          "\"");
         play.session.windowConfig.fullscreen = fullscreen;
+        if (playCmd->count("--every") && framesOut.empty())
+            return usage("--every says how often --frames-out writes a picture: add "
+                         "--frames-out DIR");
+        if (!framesOut.empty() && playCmd->count("--screenshot-at"))
+            return usage("--frames-out and --screenshot-at each take the run's pictures: use one");
+        if (!audioOut.empty()) play.audioOut = audioOut;
+        if (!framesOut.empty()) {
+            play.session.framesDir = framesOut;
+            play.session.framesEvery = every;
+            if (!engine::Window::displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        }
         if (playCmd->count("--screenshot-at")) {
             if (screenshotOut.empty()) return usage("--screenshot-at needs --out FILE.png");
             play.session.screenshotFrame = screenshotAt;

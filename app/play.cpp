@@ -1,10 +1,14 @@
 #include "app/play.h"
 
 #include "app/play_runner.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
 #include "engine/render/render_system.h"
 #include "engine/sdk/analytics.h"
 #include "game/state/game_constants.h"
 
+#include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -120,6 +124,25 @@ int PlayRunner::finish() {
         if (!plan_.recordFile)
             report_.lose("cannot write the replay file " + options.record->string());
     }
+    if (options.audioOut) {
+        const engine::AudioSystem* audio = session_->audio();
+        std::vector<std::int16_t> pcm;
+        if (audio) {
+            pcm.reserve(audio->captured().size());
+            for (float v : audio->captured())
+                pcm.push_back(static_cast<std::int16_t>(std::lround(v * 32767.0f)));
+        }
+        const std::vector<std::uint8_t> wav = engine::wavFile(pcm, engine::kSynthRate);
+        plan_.audioFile.write(reinterpret_cast<const char*>(wav.data()),
+                              static_cast<std::streamsize>(wav.size()));
+        plan_.audioFile.close();
+        if (!plan_.audioFile)
+            report_.lose("cannot write the sound file " + options.audioOut->string());
+    }
+    if (options.session.framesDir && !session_->framesError().empty())
+        report_.lose("frames could not be written into " + options.session.framesDir->string() +
+                     " after " + std::to_string(session_->framesWritten()) + ": " +
+                     session_->framesError());
     e.quit();
     // Whatever the run was asked to keep and could not: one line naming the file each.
     if (const auto* analytics = e.subsystem<engine::AnalyticsSdk>();

@@ -22,6 +22,9 @@ struct PlayOptions {
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> replay;
+    /// Where the run's sound goes as a WAV file (mono, 16-bit, 44.1 kHz), mixed on the run's
+    /// clock: 1/60 s of samples a frame headless, the same every run.
+    std::optional<std::filesystem::path> audioOut;
     /// Game seconds the bot gets for one level before it gives up.
     double botLevelSeconds = 300.0;
     /// Real seconds a run without a script or bot lasts.

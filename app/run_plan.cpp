@@ -51,6 +51,7 @@ bool RunPlan::personPlays() const {
 void RunPlan::dropWindow() {
     options.session.window = false;
     options.session.screenshotFrame.reset();
+    options.session.framesDir.reset();
 }
 
 std::optional<RunPlan> planRun(const PlayOptions& given, std::ostream& err) {
@@ -124,6 +125,28 @@ std::optional<RunPlan> planRun(const PlayOptions& given, std::ostream& err) {
                 << std::error_code(error, std::generic_category()).message() << '\n';
             return std::nullopt;
         }
+    }
+    if (options.audioOut) {
+        errno = 0;
+        plan.audioFile.open(*options.audioOut, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!plan.audioFile) {
+            const int error = errno ? errno : EIO;
+            err << "play: cannot write the sound file " << options.audioOut->string() << ": "
+                << std::error_code(error, std::generic_category()).message() << '\n';
+            return std::nullopt;
+        }
+        options.session.captureAudio = true;
+    }
+    if (const auto& dir = options.session.framesDir) {
+        std::error_code ec;
+        std::filesystem::create_directories(*dir, ec);
+        if (!std::filesystem::is_directory(*dir)) {
+            err << "play: cannot write frames into " << dir->string() << ": "
+                << (ec ? ec.message() : std::string("it is not a folder")) << '\n';
+            return std::nullopt;
+        }
+        // Frames are numbered by the fixed clock, so the same run gives the same pictures.
+        options.session.realClock = false;
     }
     return plan;
 }

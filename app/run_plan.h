@@ -34,6 +34,8 @@ struct RunPlan {
     std::uint64_t contentHash = 0;
     /// Open (and empty) when the run records.
     std::ofstream recordFile;
+    /// Open (and empty) when the run writes its sound.
+    std::ofstream audioFile;
 
     RunMode mode() const;
     /// The run plays levels to an outcome (bot, replay) and prints the summary line.

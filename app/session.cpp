@@ -21,6 +21,7 @@
 #include "game/state/game_constants.h"
 #include "game/state/package_links.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -64,7 +65,7 @@ bool Session::init(std::string& error) {
         return false;
     }
     engine::ServiceOptions services;
-    if (options_.window || options_.screenshotFrame) {
+    if (options_.window || options_.screenshotFrame || options_.framesDir) {
         // The device first: the window (hidden for pictures) and its events are the platform.
         engine::WindowConfig window = options_.windowConfig;
         window.hidden = window.hidden || !options_.window;
@@ -119,8 +120,10 @@ bool Session::init(std::string& error) {
             return false;
         }
         render_ = &render;
-        // A screenshot run draws its one picture itself.
-        if (!options_.screenshotFrame) outputs_.push_back(&render);
+        // A screenshot run draws its one picture itself, and so does a run writing frames from
+        // a hidden window.
+        if (!options_.screenshotFrame && (options_.window || !options_.framesDir))
+            outputs_.push_back(&render);
         // A player in the window hears the game; pictures taken in a hidden one need no sound.
         if (options_.window && !options_.captureAudio)
             audio_ = &e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
@@ -194,10 +197,27 @@ void Session::frame() {
         output->present(*engine_, engine_->time().fixedStepFraction);
     // What was drawn shows (a window's buffer swap); a screenshot run's hidden window shows
     // nothing, its one picture is drawn off screen.
-    if (!options_.screenshotFrame) engine_->platform().present();
+    if (!options_.screenshotFrame && (options_.window || !options_.framesDir))
+        engine_->platform().present();
+    if (render_ && options_.framesDir && framesError_.empty() && options_.framesEvery > 0 &&
+        engine_->time().frameCount % options_.framesEvery == 0)
+        writeFrame();
     if (render_ && options_.screenshotFrame &&
         engine_->time().frameCount >= *options_.screenshotFrame)
         takeScreenshot();
+}
+
+void Session::writeFrame() {
+    const engine::WindowConfig& size = options_.windowConfig;
+    render_->renderOffscreen(*engine_, size.width, size.height);
+    char name[40];
+    std::snprintf(name, sizeof name, "frame_%06llu.png",
+                  static_cast<unsigned long long>(engine_->time().frameCount));
+    std::string error;
+    if (engine::writePng(*options_.framesDir / name, render_->capture(), error))
+        ++framesWritten_;
+    else
+        framesError_ = error;
 }
 
 void Session::takeScreenshot() {

@@ -51,6 +51,11 @@ struct SessionOptions {
     /// it to `screenshotFile` and end the run.
     std::optional<std::uint64_t> screenshotFrame;
     std::filesystem::path screenshotFile;
+    /// Write a numbered picture (frame_000120.png) into this folder after every `framesEvery`-th
+    /// frame, drawn off screen at the window's size; the run goes on (in a hidden window unless
+    /// `window`). Runs asking for it play on the fixed clock.
+    std::optional<std::filesystem::path> framesDir;
+    std::uint64_t framesEvery = 1;
     /// Mix the game's sound into memory on the run's clock (1/60 s of samples a frame on the
     /// fixed clock), headless too, instead of playing it on a device.
     bool captureAudio = false;
@@ -86,6 +91,10 @@ public:
     /// Set once a screenshot run wrote its picture; its error otherwise.
     bool screenshotWritten() const { return screenshotWritten_; }
     const std::string& screenshotError() const { return screenshotError_; }
+    /// Pictures written into `framesDir` so far, and the first one that could not be (then no
+    /// more are tried).
+    std::uint64_t framesWritten() const { return framesWritten_; }
+    const std::string& framesError() const { return framesError_; }
 
     engine::Engine& engine() { return *engine_; }
     /// The engine's platform when the run has a window (shown, or hidden for a screenshot);
@@ -100,6 +109,7 @@ private:
                          std::vector<std::string>& errors);
 
     void takeScreenshot();
+    void writeFrame();
 
     SessionOptions options_;
     std::unique_ptr<engine::Engine> engine_;
@@ -112,6 +122,8 @@ private:
     bool running_ = true;
     bool screenshotWritten_ = false;
     std::string screenshotError_;
+    std::uint64_t framesWritten_ = 0;
+    std::string framesError_;
     std::chrono::steady_clock::time_point lastFrame_{};
 };
 

@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"SoakOfNoFrames", {"--soak", "0"}, "--soak takes a number of frames from 1"},
         Refused{"SoakPastADay", {"--soak", "5184001"}, "--soak takes a number of frames"},
         Refused{"SoakWithBot", {"--soak", "100", "--bot"}, "--soak plays random inputs"},
+        Refused{"EveryWithoutFrames", {"--every", "5"}, "--every says how often --frames-out"},
+        Refused{"EveryZero", {"--frames-out", "f", "--every", "0"}, "--every"},
+        Refused{"FramesAndScreenshot",
+                {"--frames-out", "f", "--screenshot-at", "3", "--out", "x.png"},
+                "--frames-out and --screenshot-at"},
         Refused{"UnknownOption", {"--speed", "9"}, "--speed"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,10 +1,12 @@
 // What a run is handed and what it is asked to write: only regular files are read as scripts and
-// replays, and a run that could not write its recording, trace, analytics or preferences ends
-// non-zero with a line naming the file.
+// replays, and a run that could not write its recording, trace, analytics, preferences or sound
+// ends non-zero with a line naming the file.
 
 #include "play_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -182,4 +184,58 @@ TEST_F(PlayRun, AnalyticsGoBesideTheGivenPreferences) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(readFile(path("analytics.jsonl")).find("LevelComplete_levelNumber_1"),
               std::string::npos);
+}
+
+namespace {
+
+/// The samples of a mono 16-bit WAV file the game wrote (empty when it is not one).
+std::vector<std::int16_t> wavSamples(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return {};
+    std::vector<std::int16_t> s((bytes.size() - 44) / 2);
+    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    return s;
+}
+
+} // namespace
+
+TEST_F(PlayRun, TheSoundOfARunIsASixtiethOfASecondAFrameAndTheSameEveryTime) {
+    PlayOptions o = options();
+    o.level = 1;
+    o.idleSeconds = 1.0;
+    o.audioOut = path("a.wav");
+    const RunResult first = run(o);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto a = wavSamples(path("a.wav"));
+    const auto frames = parseTrace(first.out).back().frame;
+    EXPECT_EQ(a.size(), static_cast<std::size_t>(frames) * 735);
+    // The level's music is playing.
+    EXPECT_GT(*std::max_element(a.begin(), a.end()), 500);
+    o.audioOut = path("b.wav");
+    ASSERT_EQ(run(o).status, 0);
+    EXPECT_EQ(wavSamples(path("b.wav")), a);
+}
+
+TEST_F(PlayRun, ASoundFileThatCannotBeWrittenIsToldBeforeOrAfterTheRun) {
+    std::filesystem::create_directory(path("folder.wav"));
+    PlayOptions o = options();
+    o.level = 1;
+    o.idleSeconds = 0.1;
+    o.audioOut = path("folder.wav");
+    RunResult r = run(o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write the sound file " + path("folder.wav").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+    const auto full = path("full");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    o.audioOut = full;
+    r = run(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the sound file " + full.string()), std::string::npos)
+        << r.err;
 }
