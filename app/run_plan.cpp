@@ -1,6 +1,7 @@
 #include "app/run_plan.h"
 
 #include "app/limits.h"
+#include "engine/core/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -115,8 +116,21 @@ std::optional<RunPlan> planRun(const PlayOptions& given, std::ostream& err) {
         // A replay in a window shows its run as it was: on the fixed clock, frame by frame.
         options.session.realClock = false;
     }
-    // The recording is opened before the run, so a path it cannot be written to costs no run.
+    // What the run writes is checked before it plays, so a path it cannot be written to costs
+    // no run, and a pipe or a device there never blocks the game at its end.
+    if (const auto& picture = options.session.screenshotFrame ? options.session.screenshotFile
+                                                              : std::filesystem::path();
+        !picture.empty())
+        if (const auto why = engine::outputFileProblem(picture)) {
+            err << "play: cannot write the picture " << picture.string() << ": " << *why << '\n';
+            return std::nullopt;
+        }
     if (options.record) {
+        if (const auto why = engine::outputFileProblem(*options.record)) {
+            err << "play: cannot write the replay file " << options.record->string() << ": " << *why
+                << '\n';
+            return std::nullopt;
+        }
         errno = 0;
         plan.recordFile.open(*options.record, std::ios::out | std::ios::trunc);
         if (!plan.recordFile) {

@@ -1,5 +1,7 @@
 #include "engine/render/image.h"
 
+#include "engine/core/output_file.h"
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -42,10 +44,10 @@ bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::st
         error = "cannot encode the picture for " + file.string();
         return false;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        error = "cannot write " + file.string();
+    std::string why;
+    if (!writeWholeFile(
+            file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
+        error = "cannot write " + file.string() + ": " + why;
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // ends non-zero with a line naming the file.
 
 #include "play_fixture.h"
+#include "tests/support/small_disk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,15 +100,35 @@ TEST_F(PlayRun, RecordingToAFolderIsRefusedBeforeTheRun) {
     EXPECT_TRUE(std::filesystem::is_directory(path("rec")));
 }
 
+// A pipe would block the run at its end until something read it; a device would swallow the
+// recording. Neither is opened: the run is refused before it starts.
+TEST_F(PlayRun, RecordingToAPipeOrADeviceIsRefusedBeforeTheRun) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(path("pipe"), path("link-to-pipe"));
+    std::filesystem::create_symlink("/dev/null", path("link-to-null"));
+    for (const char* name : {"pipe", "link-to-pipe", "link-to-null"}) {
+        PlayOptions o = options();
+        o.idleSeconds = 0.1;
+        o.record = path(name);
+        const RunResult r = run(o);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "play: cannot write the replay file " + path(name).string() +
+                             ": it is not a regular file (a pipe, a device or a socket)\n");
+        EXPECT_TRUE(r.out.empty()) << name;
+    }
+}
+
 TEST_F(PlayRun, RecordingThatCannotBeWrittenEndsWithOne) {
-    // Our own node with the numbers of the full device: opens, and every write fails.
-    const auto full = path("full");
-    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot make a device node here";
+    // A disk that is full once the recording is written: the file opens, its writes fail.
+    const auto full = path("full.replay");
     PlayOptions o = options();
     o.idleSeconds = 0.1;
     o.record = full;
-    const RunResult r = run(o);
+    RunResult r;
+    {
+        test_support::SmallDisk disk(16);
+        r = run(o);
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write the replay file " + full.string()), std::string::npos)
         << r.err;

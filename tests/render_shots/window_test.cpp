@@ -5,6 +5,7 @@
 #include "app/play.h"
 #include "engine/render/image.h"
 #include "engine/render/window.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +111,43 @@ TEST(Window, AScreenshotThatCannotBeWrittenFailsNamingTheFile) {
     std::ostringstream out, err;
     EXPECT_EQ(pondrage::runPlay(o, out, err), 1);
     EXPECT_THAT(err.str(), ::testing::HasSubstr("missing-folder/shot.png"));
+}
+
+// The picture's bytes once sat in the stream's buffer past the last check, so a full disk
+// exited 0 with no picture and no word.
+TEST(Window, AScreenshotOnAFullDiskFailsWithOneLine) {
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    test_support::TempDir dir;
+    pondrage::PlayOptions o = level1(dir);
+    o.session.screenshotFrame = 2;
+    o.session.screenshotFile = dir.path() / "shot.png";
+    o.session.windowConfig.width = 16;
+    o.session.windowConfig.height = 16;
+    std::ostringstream out, err;
+    int status = 0;
+    {
+        test_support::SmallDisk disk(40); // less than any 16x16 picture
+        status = pondrage::runPlay(o, out, err);
+    }
+    EXPECT_EQ(status, 1);
+    // The disk is full for the preferences and analytics too; each loss is told on its line.
+    EXPECT_THAT(err.str(), ::testing::HasSubstr("play: cannot write " +
+                                                o.session.screenshotFile.string() + ": "));
+}
+
+// A pipe at --out would block the game once the picture was taken: it is refused before the run.
+TEST(Window, AScreenshotToAPipeIsRefusedBeforeTheRun) {
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    test_support::TempDir dir;
+    pondrage::PlayOptions o = level1(dir);
+    o.session.screenshotFrame = 2;
+    o.session.screenshotFile = dir.path() / "shot.png";
+    ASSERT_EQ(::mkfifo(o.session.screenshotFile.c_str(), 0600), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(pondrage::runPlay(o, out, err), 2);
+    EXPECT_EQ(err.str(), "play: cannot write the picture " + o.session.screenshotFile.string() +
+                             ": it is not a regular file (a pipe, a device or a socket)\n");
+    EXPECT_EQ(out.str(), ""); // no frame ran
 }
 
 } // namespace
