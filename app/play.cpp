@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/render/render_system.h"
+#include "engine/render/window_platform.h"
 #include "engine/sdk/analytics.h"
 #include "game/state/game_constants.h"
 
@@ -79,9 +80,8 @@ bool PlayRunner::begin(int& status) {
     auto* render = e.subsystem<engine::RenderSystem>();
     if (render && session_->windowPlatform()) {
         std::vector<std::string> problems;
-        bindings_.readFile(options.session.contentDir / "bindings.txt", problems);
-        if (const auto mine = engine::userBindingsFile(); !mine.empty())
-            bindings_.readFile(mine, problems);
+        engine::readBindings(bindings_, options.session.contentDir / "bindings.txt",
+                             engine::userBindingsFile(), engine::deviceInputName, problems);
         for (const std::string& p : problems)
             e.log().warning("bindings: " + p);
         windowPlay_.emplace(e, *render, *session_->windowPlatform(), *feed_, bindings_,

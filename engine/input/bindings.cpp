@@ -1,12 +1,16 @@
 #include "engine/input/bindings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -17,6 +21,28 @@ std::string trim(std::string_view s) {
     if (b == std::string_view::npos) return {};
     const auto e = s.find_last_not_of(" \t\r");
     return std::string(s.substr(b, e - b + 1));
+}
+
+/// Text from the file made safe for the trace: control bytes (ESC, BEL, CR) and bytes outside
+/// ASCII as \xNN, cut at `maxChars` with "...".
+std::string printable(std::string_view text, std::size_t maxChars = 40) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == maxChars) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> words(std::string_view s) {
@@ -82,7 +108,7 @@ std::optional<BindingAction> parseAction(const std::string& text, std::string& w
         }
         a.kind = BindingAction::Kind::Back;
     } else {
-        why = "unknown action \"" + verb.substr(0, 40) + "\" (axis, hold, press, control, back)";
+        why = "unknown action \"" + printable(verb) + "\" (axis, hold, press, control, back)";
         return std::nullopt;
     }
     return a;
@@ -90,11 +116,58 @@ std::optional<BindingAction> parseAction(const std::string& text, std::string& w
 
 } // namespace
 
+BindingNames BindingTable::namesInUse() const {
+    BindingNames names;
+    for (const auto& [input, actions] : bindings_)
+        for (const BindingAction& a : actions) {
+            if (a.kind == BindingAction::Kind::Hold) names.buttons.insert(a.name);
+            if (a.kind == BindingAction::Kind::Axis) names.axes.insert(a.name);
+        }
+    return names;
+}
+
+std::string BindingTable::unknownName(std::string& input,
+                                      const std::vector<BindingAction>& actions) const {
+    if (names_.input) {
+        const std::optional<std::string> spelt = names_.input(input);
+        if (!spelt) {
+            const bool key = input.rfind("key ", 0) == 0;
+            return std::string("no ") + (key ? "key" : "pad input") + " is called \"" +
+                   printable(std::string_view(input).substr(4)) + "\"" +
+                   (key ? " (keys are named as SDL names them: \"Up\", \"W\", \"Left Shift\")"
+                        : " (pad inputs: \"a\", \"start\", \"dpleft\", \"leftx\", "
+                          "\"righttrigger\")");
+        }
+        input = *spelt;
+    }
+    for (const BindingAction& a : actions) {
+        if (a.kind == BindingAction::Kind::Hold && !names_.buttons.empty() &&
+            !names_.buttons.contains(a.name))
+            return "no button \"" + printable(a.name) + "\" to hold (there are " + [&] {
+                std::string all;
+                for (const std::string& b : names_.buttons)
+                    all += (all.empty() ? "" : ", ") + b;
+                return all;
+            }() + ")";
+        if (a.kind == BindingAction::Kind::Axis && !names_.axes.empty() &&
+            !names_.axes.contains(a.name))
+            return "no axis \"" + printable(a.name) + "\" (there are " + [&] {
+                std::string all;
+                for (const std::string& x : names_.axes)
+                    all += (all.empty() ? "" : ", ") + x;
+                return all;
+            }() + ")";
+    }
+    return {};
+}
+
 void BindingTable::read(std::istream& in, std::string_view name,
                         std::vector<std::string>& problems) {
     std::string line;
     int number = 0;
     std::set<std::string> seen;
+    std::size_t reported = 0, unreported = 0;
+    const std::string label = printable(name, 200);
     while (std::getline(in, line)) {
         ++number;
         if (line.size() > 4096) line.resize(4096); // a runaway line is still one line
@@ -102,7 +175,13 @@ void BindingTable::read(std::istream& in, std::string_view name,
         const std::string text = trim(line);
         if (text.empty()) continue;
         auto fail = [&](const std::string& why) {
-            problems.push_back(std::string(name) + ":" + std::to_string(number) + ": " + why +
+            // A file of junk is a few lines of warning, not one a line.
+            if (reported == kMaxBindingProblems) {
+                ++unreported;
+                return;
+            }
+            ++reported;
+            problems.push_back(label + ":" + std::to_string(number) + ": " + why +
                                "; the default is kept");
         };
         const auto eq = text.find('=');
@@ -113,7 +192,7 @@ void BindingTable::read(std::istream& in, std::string_view name,
         const std::string input = trim(text.substr(0, eq));
         const std::vector<std::string> iw = words(input);
         if (iw.size() < 2 || (iw[0] != "key" && iw[0] != "pad")) {
-            fail("the input is \"key NAME\" or \"pad NAME\", not \"" + input.substr(0, 40) + "\"");
+            fail("the input is \"key NAME\" or \"pad NAME\", not \"" + printable(input) + "\"");
             continue;
         }
         // One spelling of the input: "key  Left   Shift" is "key Left Shift".
@@ -135,22 +214,78 @@ void BindingTable::read(std::istream& in, std::string_view name,
             fail(why);
             continue;
         }
+        // A misspelt name would bind nothing (or unbind the input): the line changes nothing.
+        if (const std::string unknown = unknownName(key, actions); !unknown.empty()) {
+            fail(unknown);
+            continue;
+        }
         // Within one file a second line for an input adds to the first; a later file replaces.
         auto& slot = bindings_[key];
         if (seen.insert(key).second) slot.clear();
         slot.insert(slot.end(), actions.begin(), actions.end());
     }
+    if (unreported > 0)
+        problems.push_back(label + ": ... and " + std::to_string(unreported) + " more " +
+                           (unreported == 1 ? "line" : "lines") + " that cannot be read");
 }
 
 void BindingTable::readFile(const std::filesystem::path& file, std::vector<std::string>& problems) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
-    std::ifstream in(file);
-    if (!in) {
-        problems.push_back(file.string() + ": cannot be read; the defaults are used");
-        return;
+    const auto type = std::filesystem::status(file, ec).type();
+    if (type == std::filesystem::file_type::not_found) return;
+    const std::string label = printable(file.string(), 200);
+    auto refuse = [&](const std::string& why) {
+        problems.push_back(label + ": " + why + "; the defaults are used");
+    };
+    if (type == std::filesystem::file_type::directory) return refuse("is a folder, not a file");
+    // Opened without waiting, so a pipe made after the look above cannot block the game.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse("cannot be read");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("is not a regular file (a pipe or a device)");
     }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxBindingFileBytes) {
+        ::close(fd);
+        return refuse("is " + std::to_string(st.st_size) + " bytes, more than the " +
+                      std::to_string(kMaxBindingFileBytes) + " a bindings file may have");
+    }
+    // One byte past the cap tells a file that grew since it was measured.
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ::ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return refuse("cannot be read");
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > kMaxBindingFileBytes)
+        return refuse("grew past the " + std::to_string(kMaxBindingFileBytes) +
+                      " bytes a bindings file may have");
+    text.resize(got);
+    std::istringstream in(text);
     read(in, file.string(), problems);
+}
+
+void readBindings(BindingTable& table, const std::filesystem::path& gameFile,
+                  const std::filesystem::path& userFile,
+                  std::function<std::optional<std::string>(std::string_view)> inputNames,
+                  std::vector<std::string>& problems) {
+    BindingNames names;
+    names.input = inputNames;
+    table.setNames(names);
+    table.readFile(gameFile, problems);
+    if (userFile.empty()) return;
+    names = table.namesInUse();
+    names.input = std::move(inputNames);
+    table.setNames(std::move(names));
+    table.readFile(userFile, problems);
 }
 
 const std::vector<BindingAction>* BindingTable::find(std::string_view input) const {

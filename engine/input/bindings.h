@@ -22,16 +22,20 @@
 //   control PATH       a held control: its finger goes down and up with the input
 //   back               the device's back key
 // The game's defaults come from a file in its content; the player's own file (in the config
-// folder) replaces the bindings of the inputs it names. A line that cannot be read is reported
-// with its number and the default stays for that input.
+// folder) replaces the bindings of the inputs it names. A line that cannot be read, or that names
+// a key, pad input, button or axis there is none of, is reported with its number and the default
+// stays for that input. A bindings file is a regular file of at most 1 MiB; past 20 reported
+// lines the rest are counted ("... and N more").
 
 #include "engine/input/controls_sink.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <istream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +50,29 @@ struct BindingAction {
     bool operator==(const BindingAction&) const = default;
 };
 
+/// What binding lines may name. Without a rule for a kind, any name of it is taken (the format's
+/// own tests, tools).
+struct BindingNames {
+    /// The devices' own spelling of an input ("key up" -> "key Up"), nothing for no such input.
+    std::function<std::optional<std::string>(std::string_view)> input;
+    /// The on-screen buttons `hold` may hold and the axes `axis` may move; empty: any.
+    std::set<std::string, std::less<>> buttons;
+    std::set<std::string, std::less<>> axes;
+};
+
+inline constexpr std::size_t kMaxBindingFileBytes = 1024u * 1024u;
+/// Reported lines per file; the rest are counted in one more line.
+inline constexpr std::size_t kMaxBindingProblems = 20;
+
 /// Bindings by input ("key Up", "pad leftx").
 class BindingTable {
 public:
+    /// The names lines read from now on are checked against.
+    void setNames(BindingNames names) { names_ = std::move(names); }
+    /// The buttons and axes the bindings held name (the game's own file names every one the
+    /// controls have, so a player's file is checked against these).
+    BindingNames namesInUse() const;
+
     /// Reads bindings from `in` over the ones held; problems (one a bad line, "NAME:LINE: why")
     /// are added to `problems`, and those lines change nothing.
     void read(std::istream& in, std::string_view name, std::vector<std::string>& problems);
@@ -61,8 +85,20 @@ public:
     }
 
 private:
+    /// Why the line's input or an action names nothing there is, or empty; `input` is turned to
+    /// the devices' spelling.
+    std::string unknownName(std::string& input, const std::vector<BindingAction>& actions) const;
+
     std::map<std::string, std::vector<BindingAction>, std::less<>> bindings_;
+    BindingNames names_;
 };
+
+/// The game's bindings: its own file, then the player's (when `userFile` is not empty) checked
+/// against the buttons and axes the game's names and against `inputNames`.
+void readBindings(BindingTable& table, const std::filesystem::path& gameFile,
+                  const std::filesystem::path& userFile,
+                  std::function<std::optional<std::string>(std::string_view)> inputNames,
+                  std::vector<std::string>& problems);
 
 /// The player's binding file: ($XDG_CONFIG_HOME or ~/.config)/pondrage/bindings.txt; empty when
 /// there is no usable home.

@@ -9,13 +9,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 union SDL_Event;
 
 namespace engine {
+
+/// The devices' own spelling of an input a bindings file names ("key up" is "key Up", "pad A" is
+/// "pad a"), or nothing when no key or pad input has that name: SDL's key names (or any one
+/// character, a key of the player's layout) and its game controller button and axis names.
+std::optional<std::string> deviceInputName(std::string_view input);
 
 class WindowPlatform final : public Platform {
 public:

@@ -1,11 +1,17 @@
 // Keyboard and gamepad bindings: reading the binding files, and turning keys and sticks into the
 // on-screen inputs the game reads.
 #include "engine/input/bindings.h"
+#include "engine/render/window_platform.h"
 #include "tests/support/temp_dir.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using engine::BindingAction;
 using engine::BindingTable;
@@ -219,4 +225,148 @@ TEST(UserBindingsFile, FollowsTheXdgConfigFolder) {
         ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+namespace {
+
+const std::filesystem::path kGameBindings =
+    std::filesystem::path(PONDRAGE_CONTENT_DIR) / "bindings.txt";
+
+/// The game's own bindings, then a player's file of `text`, checked as the game checks them.
+struct PlayersFile {
+    explicit PlayersFile(const std::string& text) {
+        std::ofstream(file(), std::ios::binary) << text;
+        engine::readBindings(table, kGameBindings, file(), engine::deviceInputName, problems);
+    }
+    std::filesystem::path file() const { return dir.path() / "bindings.txt"; }
+    test_support::TempDir dir{"pondrage_bindings"};
+    BindingTable table;
+    std::vector<std::string> problems;
+};
+
+struct Misspelt {
+    const char* name;
+    const char* line;
+    const char* why;
+};
+
+class MisspeltBindings : public ::testing::TestWithParam<Misspelt> {};
+
+// A misspelt name used to bind nothing silently, and "key Up = hold Gass" unbound Up.
+TEST_P(MisspeltBindings, AreReportedWithTheirLineAndTheDefaultStays) {
+    PlayersFile mine(std::string("# mine\n") + GetParam().line + "\n");
+    BindingTable defaults;
+    std::vector<std::string> none;
+    defaults.readFile(kGameBindings, none);
+    ASSERT_EQ(mine.problems.size(), 1u);
+    EXPECT_EQ(mine.problems[0],
+              mine.file().string() + ":2: " + GetParam().why + "; the default is kept");
+    EXPECT_EQ(mine.table.all(), defaults.all());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MisspeltBindings,
+    ::testing::Values(
+        Misspelt{"Key", "key Spcae = control Canvas/Controls/Flap",
+                 "no key is called \"Spcae\" (keys are named as SDL names them: \"Up\", \"W\", "
+                 "\"Left Shift\")"},
+        Misspelt{"PadInput", "pad bogus = hold Gas",
+                 "no pad input is called \"bogus\" (pad inputs: \"a\", \"start\", \"dpleft\", "
+                 "\"leftx\", \"righttrigger\")"},
+        Misspelt{"Button", "key Up = hold Gass",
+                 "no button \"Gass\" to hold (there are Brake, Gas, Left, Right)"},
+        Misspelt{"Axis", "key Up = hold Gas, axis Vertcal 1",
+                 "no axis \"Vertcal\" (there are Horizontal, SprayAim, SteeringWheel, Tilt, "
+                 "Vertical)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(PlayersBindings, TakeTheDevicesSpellingOfANameInAnyCase) {
+    PlayersFile mine("key up = hold Brake\npad A = hold Gas\nkey w = hold Brake\n");
+    EXPECT_TRUE(mine.problems.empty()) << mine.problems.front();
+    EXPECT_EQ(mine.table.find("key Up")->front().name, "Brake");
+    EXPECT_EQ(mine.table.find("pad a")->front().name, "Gas");
+    EXPECT_EQ(mine.table.find("key W")->front().name, "Brake");
+    EXPECT_EQ(mine.table.find("key up"), nullptr);
+}
+
+TEST(PlayersBindings, RawBytesReachTheTraceEscaped) {
+    PlayersFile mine("key \x1b[31mUp\a = hold Gas\r\nkey Up = \x07ju\rmp\n");
+    ASSERT_EQ(mine.problems.size(), 2u);
+    for (const std::string& p : mine.problems)
+        for (char c : p)
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) << p;
+    EXPECT_NE(mine.problems[0].find("\\x1b[31mUp\\x07"), std::string::npos) << mine.problems[0];
+    EXPECT_NE(mine.problems[1].find("unknown action \"\\x07ju\""), std::string::npos)
+        << mine.problems[1];
+}
+
+TEST(PlayersBindings, AFileOfJunkIsAFewLinesOfWarning) {
+    std::string junk;
+    for (int i = 0; i < 1000; ++i)
+        junk += "junk line " + std::to_string(i) + "\n";
+    PlayersFile mine(junk);
+    ASSERT_EQ(mine.problems.size(), engine::kMaxBindingProblems + 1);
+    EXPECT_EQ(mine.problems[0].rfind(mine.file().string() + ":1: ", 0), 0u) << mine.problems[0];
+    EXPECT_EQ(mine.problems.back(),
+              mine.file().string() + ": ... and 980 more lines that cannot be read");
+}
+
+// Only a regular file of bounded size is read: a pipe once blocked the game before its first
+// frame, a link to /dev/zero grew without end, a folder was passed over without a word.
+TEST(PlayersBindings, AnythingButABoundedRegularFileIsReportedAndTheDefaultsStay) {
+    test_support::TempDir dir("pondrage_bindings");
+    const auto pipe = dir.path() / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink(pipe, dir.path() / "link-to-pipe.txt");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.txt");
+    std::filesystem::create_directory(dir.path() / "folder.txt");
+    {
+        std::ofstream big(dir.path() / "big.txt", std::ios::binary);
+        big << std::string(engine::kMaxBindingFileBytes + 1, '#');
+    }
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"pipe.txt", "is not a regular file (a pipe or a device)"},
+        {"link-to-pipe.txt", "is not a regular file (a pipe or a device)"},
+        {"zero.txt", "is not a regular file (a pipe or a device)"},
+        {"folder.txt", "is a folder, not a file"},
+        {"big.txt", "is 1048577 bytes, more than the 1048576 a bindings file may have"},
+    };
+    BindingTable defaults;
+    std::vector<std::string> none;
+    defaults.readFile(kGameBindings, none);
+    for (const auto& c : cases) {
+        const auto file = dir.path() / c.file;
+        BindingTable t;
+        std::vector<std::string> problems;
+        auto read = std::async(std::launch::async, [&] {
+            engine::readBindings(t, kGameBindings, file, engine::deviceInputName, problems);
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Waiting on the pipe: give it an end, so the test fails rather than hangs.
+            while (read.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+            ADD_FAILURE() << "waited on " << c.file;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.file;
+        EXPECT_EQ(problems[0], file.string() + ": " + c.why + "; the defaults are used");
+        EXPECT_EQ(t.all(), defaults.all()) << c.file;
+    }
+}
+
+TEST(DefaultBindings, NameOnlyInputsTheDevicesHave) {
+    BindingTable t;
+    std::vector<std::string> problems;
+    engine::readBindings(t, kGameBindings, {}, engine::deviceInputName, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    BindingTable unchecked;
+    unchecked.readFile(kGameBindings, problems);
+    EXPECT_EQ(t.all(), unchecked.all()); // every line kept, under the devices' own spelling
 }
