@@ -29,11 +29,14 @@ Engine::Engine(EngineConfig config)
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;
     log_.setClock(&time_);
+    input_.setBeforeFeed([this] { startPending(); });
     persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad");
     persistent_->loaded_ = true;
 }
 
 Engine::~Engine() {
+    // Nothing starts while the scenes go (an onDestroy that lets go of a key, say).
+    startingPending_ = true;
     auto unload = [this](std::unique_ptr<Scene>& s) {
         if (!s) return;
         for (const auto& r : s->roots_)
@@ -89,17 +92,25 @@ void Engine::tick(float realDelta) {
     input_.endFrame();
     processDestroyQueue();
 
+    bool switched = false;
     if (asyncLoad_ && !asyncLoad_->done_) {
         const float step = 0.9f / static_cast<float>(std::max(config_.asyncLoadFrames, 1));
         asyncLoad_->progress_ = std::min(0.9f, asyncLoad_->progress_ + step);
         if (asyncLoad_->progress_ >= 0.9f && asyncLoad_->allowSceneActivation) {
             std::shared_ptr<AsyncLoad> load = std::move(asyncLoad_);
             switchScene(std::move(load->staged_));
+            switched = true;
             load->progress_ = 1.0f;
             load->done_ = true;
         }
     }
-    if (requested_) switchScene(std::move(requested_));
+    if (requested_) {
+        switchScene(std::move(requested_));
+        switched = true;
+    }
+    // What the switch brought live starts now: the frame's picture, and every input and every
+    // look at the screen before the next frame, meet a started scene.
+    if (switched) runStarts();
     inFrame_ = false;
 }
 
@@ -125,6 +136,15 @@ void Engine::runFixedSteps() {
     }
     // The loop's tolerance lets the accumulator dip a hair below 0.
     time_.fixedStepFraction = std::clamp(static_cast<float>(fixedAccumulator_ / step), 0.0f, 1.0f);
+}
+
+void Engine::startPending() {
+    // A start() that feeds input itself must not start the queue again underneath, nor may a
+    // scene being loaded start before it is all awake.
+    if (inFrame_ || startingPending_ || startQueue_.empty()) return;
+    startingPending_ = true;
+    runStarts();
+    startingPending_ = false;
 }
 
 void Engine::runStarts() {
@@ -452,6 +472,10 @@ std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(std::string_view name) {
 }
 
 void Engine::switchScene(std::unique_ptr<Scene> next) {
+    // Nothing starts before every component of the new scene is awake, whatever input the old
+    // scene's onDisable or the new one's awake gives.
+    const bool holding = startingPending_;
+    startingPending_ = true;
     if (active_) {
         for (const auto& s : subsystems_)
             s->sceneUnloading(*this, *active_);
@@ -465,6 +489,7 @@ void Engine::switchScene(std::unique_ptr<Scene> next) {
     active_ = std::move(next);
     log_.write("scene", "load " + active_->name());
     bringLive(*active_);
+    startingPending_ = holding;
 }
 
 void Engine::bringLive(Scene& s) {

@@ -21,6 +21,16 @@
 //   9. Late update: every live, started component's lateUpdate().
 //  10. Subsystems' frameEnd.
 //  11. Deferred destruction of objects marked with destroy(), then a requested scene switch.
+//  12. After a scene switch: every component waiting to start starts (the new scene's, in the
+//      order they became live), so the frame's picture, and every input and look at the screen
+//      before the next frame, meet a started scene. Their first update is the next frame's.
+//
+// Between frames: before any input reaches the game (a key or axis fed to `Input`, a press or a
+// finger on a `Button` or an on-screen control; from a device, a script, a replay or the bot
+// alike), the components that became live since the last start step start, in the order they
+// became live (`startPending`): those of the first scene opened with loadSceneNow, and those an
+// earlier input between the same frames brought live. Input never reaches a component that has
+// not started. Durations are still the last frame's. Without input they start in step 4.
 //
 // The app's loop around it (app/session.cpp): pump the platform's events, feed the frame's
 // input, tick, then hand the frame to its outputs, the picture and the sound, as peers
@@ -36,7 +46,9 @@
 //
 // Scene switch: the next scene is built, then the old one is unloaded (onDisable and onDestroy of
 // each component, pending calls and routines dropped), objects marked to survive loads move on,
-// and the new scene's components are created (awake, onEnable). They start in the next frame.
+// and the new scene's components are created (awake, onEnable). They start at the end of that
+// frame (step 12) and update from the next. A scene opened with loadSceneNow starts in the next
+// frame's step 4, or before an input that comes first.
 
 #include "engine/core/call_queue.h"
 #include "engine/core/events.h"
@@ -132,6 +144,10 @@ public:
 
     /// Runs one frame of `realDelta` real seconds (see the frame order above).
     void tick(float realDelta);
+    /// Between frames: starts the components waiting to start (see "Between frames" above).
+    /// Input and buttons call it before any input arrives; inside a frame it does nothing, the
+    /// frame's start step is theirs.
+    void startPending();
 
     // ---- Scenes ----
     /// Asks for a switch to the named scene at the end of this frame (asked between frames: of the
@@ -323,6 +339,7 @@ private:
     double fixedAccumulator_ = 0.0;
     bool quitRequested_ = false;
     bool inFrame_ = false;
+    bool startingPending_ = false;
 };
 
 } // namespace engine

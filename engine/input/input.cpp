@@ -3,6 +3,7 @@
 namespace engine {
 
 void Input::setKey(std::string_view key, bool down) {
+    if (beforeFeed_) beforeFeed_();
     const bool wasHeld = held_.contains(key);
     if (down && !wasHeld) {
         held_.emplace(key);
@@ -14,6 +15,7 @@ void Input::setKey(std::string_view key, bool down) {
 }
 
 void Input::setAxis(std::string_view name, float value) {
+    if (beforeFeed_) beforeFeed_();
     auto it = axes_.find(name);
     if (it == axes_.end())
         axes_.emplace(std::string(name), value);

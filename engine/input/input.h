@@ -4,6 +4,7 @@
 
 #include "engine/core/math.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,9 @@ public:
     /// back to 0, so a frame without motion reads none.
     void addFrameAxis(std::string_view name, float delta);
     void setMousePosition(const Vec2& p) { mouse_ = p; }
+    /// Runs before every key or axis fed in (the engine starts the components waiting to start,
+    /// so an input given between frames never reaches a scene whose components have not started).
+    void setBeforeFeed(std::function<void()> hook) { beforeFeed_ = std::move(hook); }
     /// Clears the pressed/released edges and the frame's axes; the engine calls it at the end of
     /// each frame.
     void endFrame();
@@ -41,6 +45,7 @@ private:
     std::map<std::string, float, std::less<>> axes_;
     std::set<std::string, std::less<>> frameAxes_;
     Vec2 mouse_{0.0f};
+    std::function<void()> beforeFeed_;
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/ui/pointer.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 
@@ -65,6 +66,8 @@ void PointerRouter::down(int pointer, const Vec2& p, const std::vector<UiNode>& 
         if (!n) return;
         captures_.push_back(Capture{pointer, n->object->path(), true, true});
         hit.widget->keepSink(kept_);
+        // The widget's own code runs on the touch: its scene has started first, as for a press.
+        hit.widget->engine().startPending();
         hit.widget->pointerDown(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
     } else if (hit.button && hit.button->interactable) {
         const std::string path = hit.button->object().path();
@@ -81,8 +84,10 @@ void PointerRouter::move(int pointer, const Vec2& p, const std::vector<UiNode>& 
     const UiNode* n = nodeAt(c->path, nodes);
     if (!n) return;
     if (c->isWidget) {
-        if (auto* w = n->object->getComponent<PointerWidget>())
+        if (auto* w = n->object->getComponent<PointerWidget>()) {
+            w->engine().startPending();
             w->pointerMove(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
+        }
     } else {
         const PointerHit hit = hitTest(nodes, p);
         c->over = hit.button && hit.button->object().path() == c->path;
@@ -99,8 +104,10 @@ void PointerRouter::up(int pointer, const Vec2& p, const std::vector<UiNode>& no
     const UiNode* n = nodeAt(c.path, nodes);
     if (!n) return;
     if (c.isWidget) {
-        if (auto* w = n->object->getComponent<PointerWidget>())
+        if (auto* w = n->object->getComponent<PointerWidget>()) {
+            w->engine().startPending();
             w->pointerUp(PointerEvent{pointer, p, n->rect, n->scale}, sink_);
+        }
         return;
     }
     // A click: up over the same button it went down on, which can still be pressed.

@@ -38,12 +38,15 @@ const Bindings& Button::bindings(ButtonEvent event) const {
 }
 
 bool Button::press() {
+    // What a press runs may read what the scene's components set up when they started.
+    engine().startPending();
     if (!pressable()) return false;
     runBindings(click_);
     return true;
 }
 
 bool Button::pointerDown() {
+    engine().startPending();
     if (!pressable()) return false;
     held_ = true;
     runBindings(pointerDown_);
@@ -51,6 +54,7 @@ bool Button::pointerDown() {
 }
 
 bool Button::pointerUp() {
+    engine().startPending();
     if (!held_) return false;
     held_ = false;
     runBindings(pointerUp_);

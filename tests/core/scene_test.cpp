@@ -45,17 +45,20 @@ TEST_F(Scenes, LoadByNameReplacesTheSceneAtTheEndOfTheFrame) {
     sink.clear();
     engine.tick(kFrame);
     // The rest of the frame still runs in the old scene.
-    EXPECT_EQ(journal, (coretest::Journal{"MenuA:fixed", "MenuB:fixed", "MenuA:update",
-                                          "MenuB:update", "MenuA:late", "MenuB:late",
-                                          "MenuA:disable", "MenuA:destroy", "MenuB:disable",
-                                          "MenuB:destroy", "LevelA:awake", "LevelA:enable"}));
+    EXPECT_EQ(journal,
+              (coretest::Journal{"MenuA:fixed", "MenuB:fixed", "MenuA:update", "MenuB:update",
+                                 "MenuA:late", "MenuB:late", "MenuA:disable", "MenuA:destroy",
+                                 "MenuB:disable", "MenuB:destroy", "LevelA:awake", "LevelA:enable",
+                                 "LevelA:start"}));
     EXPECT_EQ(engine.activeSceneName(), "Level");
     ASSERT_EQ(sink.lines().size(), 1u);
     EXPECT_EQ(engine::Log::formatLine(
                   {sink.lines()[0].frame, sink.lines()[0].time, "scene", sink.lines()[0].text}),
               "F2 T0.033 scene load Level");
+    // It started at the end of the switching frame, before anything could see or touch it.
+    EXPECT_EQ(find("LevelA")->frameAtStart, 2u);
     engine.tick(kFrame);
-    EXPECT_EQ(find("LevelA")->frameAtStart, 3u);
+    EXPECT_EQ(count("LevelA:start"), 1);
 }
 
 TEST_F(Scenes, UnknownNameIsAnErrorAndTheCurrentSceneStays) {

@@ -201,3 +201,144 @@ TEST_F(Widgets, BindingToADestroyedTargetIsSkippedAndTheRestRun) {
     EXPECT_TRUE(button->press());
     EXPECT_EQ(only(":p"), (coretest::Journal{"Manager:pong"}));
 }
+
+// ---------------------------------------------------------------- input in a scene's first frame
+
+struct FirstFrameInput {
+    const char* name;
+    /// Gives one input between the frame that loaded the scene and the scene's first frame.
+    void (*give)(engine::Engine& engine, engine::Button& select);
+};
+
+/// How the screen came: switched to at the end of a frame, or opened at once before the first
+/// frame (a run that starts on it).
+enum class Arrival { Switched, OpenedNow };
+
+class WidgetsFirstFrameInput
+    : public Widgets,
+      public ::testing::WithParamInterface<std::tuple<Arrival, FirstFrameInput>> {};
+
+TEST_P(WidgetsFirstFrameInput, ReachesAStartedScene) {
+    // A screen whose start sets what its buttons act on (the vehicle screen's current car): an
+    // input in its first frame must find it set, whoever gives it.
+    const auto [arrival, input] = GetParam();
+    engine::Button* select = nullptr;
+    int currentCar = 0;
+    addScene("Garage", [&](engine::Scene& s) {
+        Probe& screen = probe(s, "Garage");
+        screen.onStart = [&currentCar](Probe& p) {
+            const engine::Input& in = p.engine().input();
+            currentCar = 1;
+            p.note("start saw Fire=" + std::to_string(in.getKey("Fire")) +
+                   " Steer=" + std::to_string(in.getAxis("Steer")));
+        };
+        screen.onPingAction = [&currentCar](Probe& p) {
+            p.note("select with " + std::to_string(currentCar));
+        };
+        select = &s.createObject("Select").addComponent<engine::Button>();
+        EXPECT_EQ(select->bind(screen, "ping"), "");
+        EXPECT_EQ(select->bind(screen, "ping", {}, engine::ButtonEvent::PointerDown), "");
+    });
+    if (arrival == Arrival::Switched) {
+        target->onUpdate = [](Probe& p) {
+            p.engine().loadScene("Garage");
+            p.onUpdate = nullptr;
+        };
+        engine.tick(kFrame);
+    } else {
+        ASSERT_TRUE(engine.loadSceneNow("Garage"));
+    }
+    ASSERT_EQ(engine.activeSceneName(), "Garage");
+    const std::uint64_t loadFrame = engine.time().frameCount;
+
+    input.give(engine, *select);
+    ASSERT_EQ(only("Garage:start"),
+              (coretest::Journal{"Garage:start", "Garage:start saw Fire=0 Steer=0.000000"}))
+        << "the scene started before the input reached it";
+    EXPECT_EQ(find("Garage")->frameAtStart, loadFrame);
+    const auto selected = only("Garage:select");
+    EXPECT_TRUE(selected.empty() || selected == coretest::Journal{"Garage:select with 1"});
+
+    engine.tick(kFrame);
+    EXPECT_EQ(count("Garage:start"), 1) << "start runs once";
+    EXPECT_EQ(count("Garage:update"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WidgetsFirstFrameInput,
+    ::testing::Combine(
+        ::testing::Values(Arrival::Switched, Arrival::OpenedNow),
+        ::testing::Values(
+            FirstFrameInput{"Press", [](engine::Engine&, engine::Button& b) { b.press(); }},
+            FirstFrameInput{"FingerDown",
+                            [](engine::Engine&, engine::Button& b) { b.pointerDown(); }},
+            FirstFrameInput{
+                "Hold", [](engine::Engine& e, engine::Button&) { e.input().setKey("Fire", true); }},
+            FirstFrameInput{
+                "Axis", [](engine::Engine& e, engine::Button&) { e.input().setAxis("Steer", 1); }},
+            FirstFrameInput{"FrameAxis",
+                            [](engine::Engine& e,
+                               engine::Button&) { e.input().addFrameAxis("Steer", 0.5f); }})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == Arrival::Switched ? "Switched"
+                                                                        : "OpenedNow") +
+               std::get<1>(info.param).name;
+    });
+
+TEST_F(Widgets, ASceneSwitchedToHasStartedBeforeTheFrameEnds) {
+    // Whatever is drawn or looked at after the frame that switched (the picture, the bot's eye)
+    // shows the screen as its start set it up, before its first update.
+    addScene("Garage", [&](engine::Scene& s) { probe(s, "Garage"); });
+    target->onUpdate = [](Probe& p) {
+        p.engine().loadScene("Garage");
+        p.onUpdate = nullptr;
+    };
+    engine.tick(kFrame);
+    EXPECT_EQ(only("Garage:"),
+              (coretest::Journal{"Garage:awake", "Garage:enable", "Garage:start"}));
+    EXPECT_EQ(find("Garage")->frameAtStart, engine.time().frameCount);
+}
+
+TEST_F(Widgets, APanelShownByAPressHasStartedBeforeTheNextPress) {
+    // Two taps before one frame: the first shows a panel, the second presses a button on it,
+    // whose owner sets up what it acts on when it starts.
+    Probe* owner = nullptr;
+    engine::Button* confirm = nullptr;
+    bool ready = false;
+    {
+        engine::Object& shop = engine.activeScene()->createObject("Shop", panel);
+        shop.setActive(false);
+        owner = &shop.addComponent<Probe>();
+        owner->journal = &journal;
+        owner->id = "Shop";
+        owner->onStart = [&ready](Probe&) { ready = true; };
+        owner->onPingAction = [&ready](Probe& p) { p.note(ready ? "buy ready" : "buy unready"); };
+        confirm =
+            &engine.activeScene()->createObject("Confirm", &shop).addComponent<engine::Button>();
+        ASSERT_EQ(confirm->bind(*owner, "ping"), "");
+    }
+    target->onPingAction = [owner](Probe&) { owner->object().setActive(true); };
+    ASSERT_EQ(button->bind(*target, "ping"), "");
+    ASSERT_TRUE(button->press());
+    ASSERT_TRUE(confirm->press());
+    EXPECT_EQ(notes("Shop"), (coretest::Journal{"Shop:ping", "Shop:buy ready"}));
+}
+
+TEST_F(Widgets, InputInsideAFrameLeavesStartsToTheFrame) {
+    // A press given by a component during a frame (a button pressing another) does not start
+    // what became live in that same step: those start in the next frame, as the order says.
+    Probe* late = &probe(*engine.activeScene(), "Late");
+    late->object().setActive(false);
+    button->bind(*target, "pong");
+    target->onUpdate = [&](Probe&) {
+        late->object().setActive(true);
+        button->press();
+        engine.input().setKey("Fire", true);
+    };
+    engine.tick(kFrame);
+    EXPECT_EQ(count("Late:start"), 0);
+    EXPECT_EQ(count("Manager:pong"), 1);
+    target->onUpdate = nullptr;
+    engine.tick(kFrame);
+    EXPECT_EQ(count("Late:start"), 1);
+}

@@ -337,6 +337,20 @@ TEST(Vehicles, NextAndPreviousSwitchTheCarAndItsName) {
     EXPECT_EQ(app.text("Canvas/CarName"), "Luxury Saloon");
 }
 
+TEST(Vehicles, SelectInTheScreensFirstFrameTakesTheCarShown) {
+    // A quick thumb (or a script) presses Select in the very frame the screen appears: the car
+    // taken is the one the screen shows, never a car numbered 0 that has no material.
+    App app;
+    openOn(app, "MainMenu");
+    app.press("Canvas/Buttons/Vehicles");
+    app.frames(1);
+    ASSERT_EQ(app.engine().activeSceneName(), "VehicleSelection");
+    app.press("Canvas/Select");
+    EXPECT_EQ(GC::activeCharacter, 1);
+    app.frames(1);
+    EXPECT_EQ(app.engine().activeSceneName(), "LevelSelection");
+}
+
 struct PickCase {
     const char* name;
     int pick;
