@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/overlay.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window_platform.h"
@@ -298,7 +299,12 @@ void WindowPlay::draw(engine::Overlay& overlay) {
     updateNotice(real);
     // The wheel springs back on real time: a frozen game does not hold it turned.
     router_.update(real, nodes());
-    const std::vector<engine::UiQuad> quads = painter_.paint(nodes(), &router_);
+    // Markers over the world are placed as this frame's camera sees it (the 3D pass was gathered
+    // just before the overlay is drawn).
+    engine::UiView view;
+    view.screen = screen_;
+    view.viewProjection = engine::viewProjection(render_.drawList().view, screen_.x / screen_.y);
+    const std::vector<engine::UiQuad> quads = painter_.paint(nodes(), &router_, &view);
     for (const auto& [id, tex] : painter_.textures()) {
         auto it = uploaded_.find(id);
         if (it != uploaded_.end() && it->second.second == tex.version) continue;

@@ -18,6 +18,7 @@ namespace engine {
 
 void registerEngineTypes(TypeRegistry& types) {
     types.add<Label>();
+    types.add<WorldMarkers>();
     types.add<Image>();
     types.add<Button>();
     types.add<Canvas>();

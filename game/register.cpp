@@ -12,6 +12,7 @@
 #include "game/effects/blinkers.h"
 #include "game/effects/outcome_sounds.h"
 #include "game/frontend/character_selection.h"
+#include "game/frontend/level_tile_stars.h"
 #include "game/frontend/loading.h"
 #include "game/frontend/main_menu.h"
 #include "game/frontend/mode_selection.h"
@@ -20,6 +21,8 @@
 #include "game/level/dialog_script.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"
+#include "game/level/level_results.h"
+#include "game/level/objective_guide.h"
 #include "game/level/timer.h"
 #include "game/objectives/barrel_hit.h"
 #include "game/objectives/check_points.h"
@@ -46,6 +49,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<MainMenu>();
     types.add<ModeSelection>();
     types.add<LevelSelection>();
+    types.add<LevelTileStars>();
     types.add<CharacterSelection>();
     types.add<VehicleSelection>();
     types.add<SelectVehicle>();
@@ -62,6 +66,8 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<LevelManager>();
     types.add<Timer>();
     types.add<DialogScript>();
+    types.add<ObjectiveGuide>();
+    types.add<LevelResults>();
     types.add<barrelHit>();
     types.add<CheckPoints>();
     types.add<EnemyCheckPoints>();

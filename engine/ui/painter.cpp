@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +15,22 @@ namespace engine {
 
 namespace {
 
-// The sheet of built-in pictures: 640 x 128 texels, one 128-texel cell each.
-constexpr int kSheetW = 640, kSheetH = 128, kCell = 128;
+// The sheet of built-in pictures: one 128-texel cell each, in a row.
+enum Cell {
+    kPlain = 0,
+    kRounded,
+    kCircle,
+    kRing,
+    kWheel,
+    kArrow,
+    kMarker,
+    kDiamond,
+    kStar,
+    kCellCount
+};
+constexpr int kCell = 128;
+constexpr int kSheetW = kCell * kCellCount, kSheetH = kCell;
 constexpr int kRoundedRadius = 32; ///< texels, in the 128-texel rounded cell
-
-enum Cell { kPlain = 0, kRounded = 1, kCircle = 2, kRing = 3, kWheel = 4 };
 
 /// Coverage of a shape at a texel centre, by signed distance (negative inside), one texel of
 /// smooth edge.
@@ -44,6 +56,47 @@ float wheelDistance(Vec2 p) {
         spokes = std::min(spokes, glm::length(p - dir * along) - 5.0f);
     }
     return std::min({rim, hub, spokes});
+}
+
+/// Signed distance to a closed polygon (negative inside), for the pointed pictures.
+template <std::size_t N>
+float polygonDistance(Vec2 p, const Vec2 (&v)[N]) {
+    float d = 1e9f;
+    bool inside = false;
+    for (std::size_t i = 0, j = N - 1; i < N; j = i++) {
+        const Vec2 e = v[j] - v[i], w = p - v[i];
+        const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+        d = std::min(d, glm::length(b));
+        // Crossings of a ray to the right tell inside from outside.
+        if ((v[i].y > p.y) != (v[j].y > p.y) &&
+            p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+            inside = !inside;
+    }
+    return inside ? -d : d;
+}
+
+float arrowDistance(Vec2 p) {
+    // An arrowhead pointing up (turned to point anywhere), its base notched so the tip reads.
+    const Vec2 v[] = {{0.0f, -58.0f}, {50.0f, 44.0f}, {0.0f, 22.0f}, {-50.0f, 44.0f}};
+    return polygonDistance(p, v);
+}
+
+float markerDistance(Vec2 p) {
+    // A fat arrow pointing down at what it marks: a shaft and a wide head, the tip at the bottom.
+    const Vec2 v[] = {{-20.0f, -60.0f}, {20.0f, -60.0f}, {20.0f, -6.0f}, {52.0f, -6.0f},
+                      {0.0f, 60.0f},    {-52.0f, -6.0f}, {-20.0f, -6.0f}};
+    return polygonDistance(p, v);
+}
+
+float starDistance(Vec2 p) {
+    // Five points, the first straight up.
+    Vec2 v[10];
+    for (int i = 0; i < 10; ++i) {
+        const float a = glm::radians(36.0f * static_cast<float>(i));
+        const float r = i % 2 == 0 ? 60.0f : 25.0f;
+        v[i] = Vec2(std::sin(a) * r, -std::cos(a) * r + 4.0f);
+    }
+    return polygonDistance(p, v);
 }
 
 UiTexture makeSheet() {
@@ -73,6 +126,18 @@ UiTexture makeSheet() {
             case kWheel:
                 d = wheelDistance(p);
                 break;
+            case kArrow:
+                d = arrowDistance(p);
+                break;
+            case kMarker:
+                d = markerDistance(p);
+                break;
+            case kDiamond:
+                d = (std::abs(p.x) + std::abs(p.y) - 60.0f) * 0.7071f;
+                break;
+            case kStar:
+                d = starDistance(p);
+                break;
             }
             t.alpha[static_cast<std::size_t>(y) * kSheetW + x] =
                 static_cast<std::uint8_t>(std::lround(coverage(d) * 255.0f));
@@ -86,6 +151,10 @@ int cellOf(const std::string& sprite) {
     if (sprite == "circle") return kCircle;
     if (sprite == "ring") return kRing;
     if (sprite == "wheel") return kWheel;
+    if (sprite == "arrow") return kArrow;
+    if (sprite == "marker") return kMarker;
+    if (sprite == "diamond") return kDiamond;
+    if (sprite == "star") return kStar;
     return kPlain;
 }
 
@@ -223,11 +292,42 @@ void UiPainter::paintLabel(const UiNode& n, const Label& label, std::vector<UiQu
         out.push_back(UiQuad{g.screen, label.color.rgba, tex, g.uv0, g.uv1, 0.0f});
 }
 
-std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes,
-                                     const PointerRouter* router) {
+void UiPainter::paintMarkers(const UiNode& n, const WorldMarkers& m, const UiView& view,
+                             std::vector<UiQuad>& out) {
+    if (m.marks().empty()) return;
+    // Each picture on a dark shadow a little larger, so it reads on sky and asphalt alike.
+    auto picture = [&](const std::string& sprite, Vec2 centre, float size, Vec4 color,
+                       float angle) {
+        const SpriteRegion r = region(sprite);
+        const float shadow = size * 1.22f;
+        out.push_back(UiQuad{Rect{centre - Vec2(shadow * 0.5f), Vec2(shadow)},
+                             Vec4(0.05f, 0.05f, 0.08f, 0.55f * color.w), 0, r.uv0, r.uv1, angle});
+        out.push_back(
+            UiQuad{Rect{centre - Vec2(size * 0.5f), Vec2(size)}, color, 0, r.uv0, r.uv1, angle});
+    };
+    const float size = m.size * n.scale;
+    bool anyShown = false;
+    for (const WorldMarkers::Mark& mark : m.marks()) {
+        const auto p = projectToScreen(view.viewProjection, mark.position, view.screen);
+        if (!p || !n.rect.contains(*p)) continue;
+        anyShown = true;
+        // The picture's tip (its bottom) on the point.
+        picture(m.sprite, *p - Vec2(0.0f, size * 0.5f), size, mark.color, 0.0f);
+    }
+    if (anyShown || !m.edgeArrow) return;
+    const WorldMarkers::Mark& first = m.marks().front();
+    const EdgeArrow a =
+        edgeArrowToward(view.viewProjection, first.position, view.screen, m.edgeMargin * n.scale);
+    picture(m.arrowSprite, a.position, m.arrowSize * n.scale, first.color, a.angleDegrees);
+}
+
+std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes, const PointerRouter* router,
+                                     const UiView* view) {
     std::vector<UiQuad> out;
     for (const UiNode& n : nodes) {
         const Object& o = *n.object;
+        if (const auto* marks = o.getComponent<WorldMarkers>(); marks && marks->isLive() && view)
+            paintMarkers(n, *marks, *view, out);
         Vec4 tint(1.0f);
         if (const Button* b = o.getComponent<Button>(); b && b->isLive()) {
             if (!b->interactable)

@@ -18,6 +18,12 @@ namespace engine {
 
 class PointerRouter;
 
+/// How the frame's camera sees the world, for pictures drawn over points of it (WorldMarkers).
+struct UiView {
+    glm::mat4 viewProjection{1.0f}; ///< world to GL clip space
+    Vec2 screen{1280.0f, 720.0f};   ///< the picture, in pixels
+};
+
 /// 0 is the sheet of built-in pictures; others are font atlases and radial fills.
 using UiTextureId = int;
 
@@ -45,8 +51,10 @@ class UiPainter {
 public:
     UiPainter();
 
-    /// Quads of every node in order. `router` (may be null) tells which buttons are held down.
-    std::vector<UiQuad> paint(const std::vector<UiNode>& nodes, const PointerRouter* router);
+    /// Quads of every node in order. `router` (may be null) tells which buttons are held down;
+    /// `view` (may be null: then no world markers show) is the camera the frame was drawn from.
+    std::vector<UiQuad> paint(const std::vector<UiNode>& nodes, const PointerRouter* router,
+                              const UiView* view = nullptr);
 
     /// The fonts the labels use; load them before painting (a missing font draws no text).
     FontLibrary& fonts() { return fonts_; }
@@ -60,6 +68,8 @@ private:
     void paintImage(const UiNode& n, const class Image& img, Vec4 tint, float angle,
                     std::vector<UiQuad>& out);
     void paintLabel(const UiNode& n, const class Label& label, std::vector<UiQuad>& out);
+    void paintMarkers(const UiNode& n, const class WorldMarkers& m, const UiView& view,
+                      std::vector<UiQuad>& out);
     UiTextureId fontTexture(const std::string& font, int pixelHeight);
     /// The texture of one image's radial fill, redrawn when its fill changes.
     UiTextureId radialTexture(const Object& image, const std::string& sprite, float fill);

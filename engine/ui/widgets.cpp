@@ -7,7 +7,7 @@ namespace engine {
 void Label::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
-    if (object().scene().loaded())
+    if (traced && object().scene().loaded())
         engine().log().write("ui", "text " + object().path() + " \"" + text_ + "\"");
 }
 

@@ -28,13 +28,18 @@ public:
     Color color;
     /// "left", "center" or "right"; lines are centred vertically.
     std::string alignment = "center";
+    /// False keeps this label's changes out of the trace: a figure that changes many times a
+    /// second (a fire's strength), or one only a player reads (a result), would drown the lines
+    /// that tell what the game did.
+    bool traced = true;
 
     static void describe(TypeBuilder<Label>& t) {
         t.field("text", &Label::text_)
             .field("font", &Label::font)
             .field("fontSize", &Label::fontSize)
             .field("color", &Label::color)
-            .field("alignment", &Label::alignment);
+            .field("alignment", &Label::alignment)
+            .field("traced", &Label::traced);
     }
 
 private:
@@ -46,8 +51,9 @@ class Image : public Component {
 public:
     /// How much of the picture shows, 0 to 1 (see fillMethod).
     float fillAmount = 1.0f;
-    /// The picture: built in are "rounded" (also "button"), "circle", "ring" and "wheel"; any
-    /// other name (the content's own pictures) draws as a plain rectangle.
+    /// The picture: built in are "rounded" (also "button"), "circle", "ring", "wheel", "arrow"
+    /// (pointing up), "marker" (an arrow pointing down), "diamond" and "star"; any other name
+    /// (the content's own pictures) draws as a plain rectangle.
     std::string sprite;
     Color color;
     /// "" shows all of it; "radial" shows a sector growing clockwise from the top with
@@ -63,6 +69,45 @@ public:
             .field("fillMethod", &Image::fillMethod)
             .field("raycastTarget", &Image::raycastTarget);
     }
+};
+
+/// Pictures over points of the world, drawn in the UI pass at the points' places on the screen
+/// as the frame's camera sees them, so they show over buildings and never touch the 3D passes.
+/// Code lists the points every frame (where to go next); the painter projects them. With
+/// `edgeArrow`, when none of the points is on the screen an arrow at the screen's edge points
+/// toward the first one.
+class WorldMarkers : public Component {
+    ENGINE_COMPONENT(WorldMarkers)
+public:
+    struct Mark {
+        Vec3 position{0.0f};
+        Vec4 color{1.0f};
+    };
+
+    /// The picture of each mark (built in: "marker", "diamond"...), its size in canvas units.
+    std::string sprite = "marker";
+    float size = 44.0f;
+    bool edgeArrow = true;
+    std::string arrowSprite = "arrow";
+    float arrowSize = 56.0f;
+    /// How far inside the screen's edge the arrow sits, in canvas units.
+    float edgeMargin = 56.0f;
+
+    void clear() { marks_.clear(); }
+    void add(const Vec3& position, const Vec4& color) { marks_.push_back({position, color}); }
+    const std::vector<Mark>& marks() const { return marks_; }
+
+    static void describe(TypeBuilder<WorldMarkers>& t) {
+        t.field("sprite", &WorldMarkers::sprite)
+            .field("size", &WorldMarkers::size)
+            .field("edgeArrow", &WorldMarkers::edgeArrow)
+            .field("arrowSprite", &WorldMarkers::arrowSprite)
+            .field("arrowSize", &WorldMarkers::arrowSize)
+            .field("edgeMargin", &WorldMarkers::edgeMargin);
+    }
+
+private:
+    std::vector<Mark> marks_;
 };
 
 /// The events a button runs bindings for.

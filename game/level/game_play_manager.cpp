@@ -110,6 +110,8 @@ int GamePlayManager::completionHits(int level) {
 // ---------------------------------------------------------------- engine moments
 
 void GamePlayManager::awake() {
+    failRequests_ = engine().events().subscribe<FailRequested>(
+        [this](const FailRequested& r) { failReason_ = r.reason; });
     // The background music lives across scenes; in a level it plays quietly.
     if (engine::Object* music = engine().findWithTag("Music"))
         if (auto* source = music->getComponent<engine::AudioSource>())
@@ -132,6 +134,7 @@ void GamePlayManager::levelStart() {
     GC::hitCount = 0;
     GC::lastEnemyCheck = false;
     outcomeReported_ = false;
+    failReason_ = FailReason::Unknown;
     engine().platform().setOrientation(engine::ScreenOrientation::LandscapeLeft);
     if (GC::activeLevel == 6) setActive(nextBtn, false); // the last level with a next one
     setTimeScale(1.0f);
@@ -192,16 +195,16 @@ void GamePlayManager::GameOver() {
     if (engine().prefs().getInt(GC::removeAds, 0) != 1)
         OlvoAdHandler::showFailureInterstitial(engine());
     Analytics::LogLevelFail(engine(), GC::activeLevel);
-    reportOutcome(GC::activeLevel, LevelOutcome::Result::Failed);
+    reportOutcome(GC::activeLevel, LevelOutcome::Result::Failed, failReason_);
     setTimeScale(0.0f);
 }
 
-void GamePlayManager::reportOutcome(int level, LevelOutcome::Result result) {
+void GamePlayManager::reportOutcome(int level, LevelOutcome::Result result, FailReason reason) {
     // A level run ends once: what follows its first outcome (a second fail request, a fail after
     // the win) shows its screen and sends its analytics event, but is not another outcome.
     if (outcomeReported_) return;
     outcomeReported_ = true;
-    engine().events().publish(LevelOutcome{level, result});
+    engine().events().publish(LevelOutcome{level, result, reason});
 }
 
 void GamePlayManager::fadeIn(float /*time*/) {

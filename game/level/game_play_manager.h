@@ -8,6 +8,7 @@
 // `LevelOutcome` on the engine's event hub.
 
 #include "engine/core/component.h"
+#include "engine/core/events.h"
 #include "game/level/level_outcome.h"
 
 namespace engine {
@@ -123,9 +124,13 @@ private:
     void leaveWithLoadingPanel(const char* method);
     void setDuckAttack(bool on);
     /// Announces how this level run ended (the first outcome only) on the engine's event hub.
-    void reportOutcome(int level, LevelOutcome::Result result);
+    void reportOutcome(int level, LevelOutcome::Result result,
+                       FailReason reason = FailReason::Unknown);
 
     bool outcomeReported_ = false;
+    /// The latest reason given for a fail in this scene.
+    FailReason failReason_ = FailReason::Unknown;
+    engine::EventHub::Subscription failRequests_;
 };
 
 } // namespace game

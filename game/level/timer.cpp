@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
+#include "game/level/level_outcome.h"
 #include "game/state/game_constants.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ void Timer::update() {
 
 void Timer::startTimer(float from) {
     stop = false;
+    failAsked_ = false;
     timeLeft = from;
     step();
     startRoutine(redraw());
@@ -80,11 +82,17 @@ void Timer::step() {
         seconds = 0.0f;
     }
     draw();
-    if (timeLeft <= 1.0f) GameConstants::isLevelFail = true;
+    if (timeLeft <= kFailAt) {
+        GameConstants::isLevelFail = true;
+        if (!failAsked_) engine().events().publish(FailRequested{FailReason::TimeUp});
+        failAsked_ = true;
+    }
 }
 
 void Timer::draw() {
-    if (text) text->setText(format(minutes, seconds));
+    // From the fail moment on the time is up for the player: the display says so rather than
+    // freezing at a rounded 0:01 under the failed screen.
+    if (text) text->setText(timeLeft <= kFailAt ? std::string("0:00") : format(minutes, seconds));
 }
 
 engine::Routine Timer::redraw() {

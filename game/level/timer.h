@@ -34,6 +34,8 @@ public:
     /// The display text: whole minutes with at least one digit, ":", seconds with at least two;
     /// both rounded half away from zero.
     static std::string format(float minutes, float seconds);
+    /// Seconds left at which the timer asks for the level's fail.
+    static constexpr float kFailAt = 1.0f;
 
     static void describe(engine::TypeBuilder<Timer>& t);
 
@@ -41,6 +43,8 @@ private:
     void step();
     void draw();
     engine::Routine redraw();
+
+    bool failAsked_ = false; ///< the fail's reason was given (once per count)
 };
 
 } // namespace game

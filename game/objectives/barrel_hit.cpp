@@ -37,6 +37,26 @@ engine::RigidBody* barrelHit::body() const {
     return rb;
 }
 
+namespace {
+bool targetTag(const std::string& tag) {
+    return tag == "barrel" || tag == "car" || tag == "container";
+}
+} // namespace
+
+void barrelHit::awake() {
+    // Remembered before the third hit retags a car or container "Untagged".
+    if (targetTag(tag())) kind_ = tag();
+}
+
+std::string_view barrelHit::kind() const {
+    if (!kind_.empty()) return kind_;
+    return targetTag(tag()) ? std::string_view(tag()) : std::string_view();
+}
+
+bool barrelHit::isTarget() const {
+    return !kind().empty() || counted();
+}
+
 void barrelHit::onCollisionEnter(const engine::Collision& collision) {
     if (!collision.other) return;
     const engine::Object& other = *collision.other;

@@ -39,6 +39,15 @@ public:
     static constexpr int kHitsToBreak = 3;
     static constexpr float kExplodingMass = 30.0f;
 
+    /// Counted toward the objective: a barrel at its first ram, a car or container at its third
+    /// counted hit.
+    bool counted() const { return oneTimeCheck || totalCount >= kHitsToBreak; }
+    /// A barrel, car or container (also once counted and retagged), not a prop only pushed.
+    bool isTarget() const;
+    /// "barrel", "car" or "container" as the scene tagged it; "" for anything else.
+    std::string_view kind() const;
+
+    void awake() override;
     void onCollisionEnter(const engine::Collision& collision) override;
 
     // Reached as delayed calls by name.
@@ -53,6 +62,8 @@ private:
     void vehicleBlock(std::string_view kind, const engine::Object& other);
     void startExploding(engine::Object* effect, float vanishDelay, const char* field);
     engine::RigidBody* body() const;
+
+    std::string kind_;
 };
 
 } // namespace game

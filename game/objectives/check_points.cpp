@@ -4,6 +4,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 #include "game/level/game_play_manager.h"
+#include "game/level/level_outcome.h"
 #include "game/state/game_constants.h"
 
 #include <string>
@@ -60,6 +61,7 @@ void EnemyCheckPoints::onTriggerEnter(engine::Object& other) {
         passMarker(*this, nextCheckPoint);
         log("enemyHitCount: " + std::to_string(enemyHitCount));
         if (enemyHitCount == kFinishPasses) {
+            engine().events().publish(FailRequested{FailReason::RivalFinished});
             if (gpm)
                 gpm->GameOver();
             else

@@ -7,6 +7,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
 #include "game/level/game_play_manager.h"
+#include "game/level/level_outcome.h"
 #include "game/level/scene_refs.h"
 #include "game/state/game_constants.h"
 
@@ -98,6 +99,7 @@ void Obstacles::LevelFail() {
         return;
     }
     showCanvas();
+    engine().events().publish(FailRequested{FailReason::ObstacleHit});
     gpm->GameOver();
 }
 
@@ -148,6 +150,7 @@ void AnimationSet::onTriggerEnter(engine::Object& other) {
 
 void ChainBreak::onJointBreak(float force) {
     GameConstants::isLevelFail = true;
+    engine().events().publish(FailRequested{FailReason::ChainBroke});
     std::ostringstream line;
     line << "chain broke: " << force;
     log(line.str());

@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "engine/render/components.h"
 #include "engine/sdk/ad_mediation.h"
+#include "engine/ui/widgets.h"
 #include "game/effects/blinkers.h"
 #include "game/frontend/character_selection.h"
 #include "game/frontend/privacy_policy.h"
@@ -162,6 +163,31 @@ INSTANTIATE_TEST_SUITE_P(Stored, LevelLocks,
                          ::testing::Values(LockCase{"FreshInstall", -1, 2}, LockCase{"Three", 3, 4},
                                            LockCase{"UnlockAllsTen", 10, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each tile lights the best stars stored for its level (none for a level never completed),
+// whatever the order the levels were won in.
+TEST(LevelTiles, ShowTheBestStarsStoredForTheirLevel) {
+    App app;
+    app.prefs().setInt(GC::unlockedLevels, 5);
+    app.prefs().setInt("levelStars1", 3);
+    app.prefs().setInt("levelStars2", 1);
+    app.prefs().setInt("levelStars4", 2);
+    openOn(app, "LevelSelection");
+    const int expected[] = {3, 1, 0, 2, 0, 0, 0};
+    for (int level = 1; level <= 7; ++level) {
+        int lit = 0;
+        for (int star = 1; star <= 3; ++star) {
+            const engine::Object* o =
+                app.engine().findObject("Canvas/Levels/Level" + std::to_string(level) +
+                                        "/Stars/Star" + std::to_string(star));
+            ASSERT_NE(o, nullptr);
+            ASSERT_TRUE(o->activeInHierarchy());
+            // Lit stars are opaque gold; the rest are faint.
+            if (o->getComponent<engine::Image>()->color.rgba.w > 0.9f) ++lit;
+        }
+        EXPECT_EQ(lit, expected[level - 1]) << "level " << level;
+    }
+}
 
 TEST(LevelLocks, TheStoredLevelIsPlayableAndTheNextIsRefused) {
     App app;

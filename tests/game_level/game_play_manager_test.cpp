@@ -538,80 +538,81 @@ TEST_P(OutcomeAnnounced, OncePerLevelRun) {
     for (std::size_t i = 0; i < c.heard.size(); ++i) {
         EXPECT_EQ(scene.outcomes[i].level, c.heard[i].level) << i;
         EXPECT_EQ(scene.outcomes[i].result, c.heard[i].result) << i;
+        EXPECT_EQ(scene.outcomes[i].reason, c.heard[i].reason) << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OutcomeAnnounced,
-                         ::testing::Values(OutcomeCase{"StillPlaying",
-                                                       1,
-                                                       [](LevelScene& s) {
-                                                           GameConstants::hitCount = 1;
-                                                           s.run(6.0f);
-                                                       },
-                                                       {}},
-                                           OutcomeCase{"CountReachesTheTarget",
-                                                       1,
-                                                       [](LevelScene& s) {
-                                                           GameConstants::hitCount = 2;
-                                                           s.run(5.2f);
-                                                       },
-                                                       {{1, Result::Completed}}},
-                                           OutcomeCase{"CountAndObjectiveBothComplete",
-                                                       2,
-                                                       [](LevelScene& s) {
-                                                           GameConstants::hitCount = 2;
-                                                           s.frame();
-                                                           s.gpm().LevelComplete();
-                                                           s.run(5.2f);
-                                                       },
-                                                       {{2, Result::Completed}}},
-                                           OutcomeCase{"CompletedWhileLeaving",
-                                                       4,
-                                                       [](LevelScene& s) {
-                                                           s.obj("LoadingPanel").setActive(true);
-                                                           s.gpm().LevelComplete();
-                                                       },
-                                                       {{4, Result::Completed}}},
-                                           OutcomeCase{"FailRequest",
-                                                       1,
-                                                       [](LevelScene& s) {
-                                                           GameConstants::isLevelFail = true;
-                                                           s.run(1.0f);
-                                                       },
-                                                       {{1, Result::Failed}}},
-                                           OutcomeCase{"CountdownRunsOut",
-                                                       3,
-                                                       [](LevelScene& s) {
-                                                           s.timer().startTimer(2.0f);
-                                                           s.run(3.0f);
-                                                       },
-                                                       {{3, Result::Failed}}},
-                                           OutcomeCase{"TwoGameOverCalls",
-                                                       3,
-                                                       [](LevelScene& s) {
-                                                           s.gpm().GameOver();
-                                                           s.gpm().GameOver();
-                                                       },
-                                                       {{3, Result::Failed}}},
-                                           OutcomeCase{"FailAfterTheWin",
-                                                       2,
-                                                       [](LevelScene& s) {
-                                                           s.gpm().LevelComplete();
-                                                           s.gpm().GameOver();
-                                                       },
-                                                       {{2, Result::Completed}}},
-                                           OutcomeCase{
-                                               "NextLevelIsARunOfItsOwn",
-                                               1,
-                                               [](LevelScene& s) {
-                                                   s.gpm().LevelComplete();
-                                                   s.gpm().continueBtn();
-                                                   s.run(3.2f);
-                                                   ASSERT_EQ(GameConstants::activeLevel, 2);
-                                                   s.gpm().GameOver();
-                                               },
-                                               {{1, Result::Completed}, {2, Result::Failed}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutcomeAnnounced,
+    ::testing::Values(OutcomeCase{"StillPlaying",
+                                  1,
+                                  [](LevelScene& s) {
+                                      GameConstants::hitCount = 1;
+                                      s.run(6.0f);
+                                  },
+                                  {}},
+                      OutcomeCase{"CountReachesTheTarget",
+                                  1,
+                                  [](LevelScene& s) {
+                                      GameConstants::hitCount = 2;
+                                      s.run(5.2f);
+                                  },
+                                  {{1, Result::Completed}}},
+                      OutcomeCase{"CountAndObjectiveBothComplete",
+                                  2,
+                                  [](LevelScene& s) {
+                                      GameConstants::hitCount = 2;
+                                      s.frame();
+                                      s.gpm().LevelComplete();
+                                      s.run(5.2f);
+                                  },
+                                  {{2, Result::Completed}}},
+                      OutcomeCase{"CompletedWhileLeaving",
+                                  4,
+                                  [](LevelScene& s) {
+                                      s.obj("LoadingPanel").setActive(true);
+                                      s.gpm().LevelComplete();
+                                  },
+                                  {{4, Result::Completed}}},
+                      OutcomeCase{"FailRequest",
+                                  1,
+                                  [](LevelScene& s) {
+                                      GameConstants::isLevelFail = true;
+                                      s.run(1.0f);
+                                  },
+                                  {{1, Result::Failed}}},
+                      OutcomeCase{"CountdownRunsOut",
+                                  3,
+                                  [](LevelScene& s) {
+                                      s.timer().startTimer(2.0f);
+                                      s.run(3.0f);
+                                  },
+                                  {{3, Result::Failed, game::FailReason::TimeUp}}},
+                      OutcomeCase{"TwoGameOverCalls",
+                                  3,
+                                  [](LevelScene& s) {
+                                      s.gpm().GameOver();
+                                      s.gpm().GameOver();
+                                  },
+                                  {{3, Result::Failed}}},
+                      OutcomeCase{"FailAfterTheWin",
+                                  2,
+                                  [](LevelScene& s) {
+                                      s.gpm().LevelComplete();
+                                      s.gpm().GameOver();
+                                  },
+                                  {{2, Result::Completed}}},
+                      OutcomeCase{"NextLevelIsARunOfItsOwn",
+                                  1,
+                                  [](LevelScene& s) {
+                                      s.gpm().LevelComplete();
+                                      s.gpm().continueBtn();
+                                      s.run(3.2f);
+                                      ASSERT_EQ(GameConstants::activeLevel, 2);
+                                      s.gpm().GameOver();
+                                  },
+                                  {{1, Result::Completed}, {2, Result::Failed}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutcomeAnnounced, CountsWithAnalyticsOffAndUntraced) {
     LevelScene scene(testName());

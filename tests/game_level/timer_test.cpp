@@ -87,9 +87,12 @@ TEST(TimerFail, RequestRaisedInTheFrameTimeDropsToOneSecond) {
     scene.frame();
     EXPECT_GT(scene.timer().timeLeft, 1.0f);
     EXPECT_FALSE(GameConstants::isLevelFail);
+    EXPECT_EQ(scene.label("TimerShow"), "0:01");
     scene.frame();
     EXPECT_LE(scene.timer().timeLeft, 1.0f);
     EXPECT_TRUE(GameConstants::isLevelFail);
+    // The time is up from the fail moment on, and the display says so.
+    EXPECT_EQ(scene.label("TimerShow"), "0:00");
     // The controller turns it into the failed screen on its next frame, which freezes the count.
     scene.frame();
     EXPECT_TRUE(scene.active("LevelFailPanel"));
@@ -97,7 +100,7 @@ TEST(TimerFail, RequestRaisedInTheFrameTimeDropsToOneSecond) {
     scene.run(2.0f);
     EXPECT_EQ(scene.timer().timeLeft, frozenAt);
     EXPECT_FALSE(scene.timer().stop);
-    EXPECT_EQ(scene.label("TimerShow"), "0:01");
+    EXPECT_EQ(scene.label("TimerShow"), "0:00") << "not a frozen 0:01";
 }
 
 TEST(TimerFreeze, PauseHoldsCountAndRedraw) {

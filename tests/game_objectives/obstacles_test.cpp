@@ -103,7 +103,8 @@ TEST_F(ObstacleTest, TwoStrikesAreOneFailedOutcome) {
     enter(goat());
     scene.run(8.0f);
     ASSERT_EQ(scene.outcomes.size(), 1u);
-    EXPECT_EQ(scene.outcomes[0], (game::LevelOutcome{2, game::LevelOutcome::Result::Failed}));
+    EXPECT_EQ(scene.outcomes[0], (game::LevelOutcome{2, game::LevelOutcome::Result::Failed,
+                                                     game::FailReason::ObstacleHit}));
 }
 
 TEST_F(ObstacleTest, StrikeStopsTheAnimatorAboveWhenAsked) {

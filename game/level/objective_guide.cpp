@@ -1,0 +1,155 @@
+#include "game/level/objective_guide.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/physics/colliders.h"
+#include "engine/ui/widgets.h"
+#include "game/level/game_play_manager.h"
+#include "game/level/level_manager.h"
+#include "game/level/level_outcome.h"
+#include "game/state/game_constants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace game {
+
+namespace {
+
+using Kind = CurrentObjective::Kind;
+
+// One colour a stage, the same on its markers and its bar: a player learns that gold is "ram
+// this", red the fire, green the flag, blue the zone.
+engine::Vec4 colourOf(Kind kind) {
+    switch (kind) {
+    case Kind::Fire:
+        return {1.0f, 0.36f, 0.16f, 1.0f};
+    case Kind::Race:
+        return {0.3f, 1.0f, 0.45f, 1.0f};
+    case Kind::Zone:
+        return {0.35f, 0.75f, 1.0f, 1.0f};
+    case Kind::Targets:
+    case Kind::None:
+        break;
+    }
+    return {1.0f, 0.8f, 0.15f, 1.0f};
+}
+
+/// Height of an object's top above its position, from its collider (a metre without one).
+float topOf(const engine::Object& o) {
+    const float scale = std::abs(o.lossyScale().y);
+    if (const auto* box = o.getComponent<engine::BoxCollider>())
+        return box->size().y * 0.5f * scale;
+    if (const auto* capsule = o.getComponent<engine::CapsuleCollider>())
+        return capsule->height() * 0.5f * scale;
+    return 1.0f;
+}
+
+int percent(float fraction, bool roundUp) {
+    const float p = std::clamp(fraction, 0.0f, 1.0f) * 100.0f;
+    return static_cast<int>(roundUp ? std::ceil(p - 1e-3f) : std::floor(p + 1e-3f));
+}
+
+} // namespace
+
+void ObjectiveGuide::describe(engine::TypeBuilder<ObjectiveGuide>& t) {
+    t.required("gpm", &ObjectiveGuide::gpm)
+        .required("lm", &ObjectiveGuide::lm)
+        .required("markers", &ObjectiveGuide::markers)
+        .field("panel", &ObjectiveGuide::panel)
+        .field("bar", &ObjectiveGuide::bar)
+        .field("text", &ObjectiveGuide::text);
+}
+
+void ObjectiveGuide::awake() {
+    // The figure changes with every drop of water on the fire: it is the player's, not the trace's.
+    if (text) text->traced = false;
+    outcome_ = engine().events().subscribe<LevelOutcome>([this](const LevelOutcome&) {
+        over_ = true;
+        if (markers) markers->clear();
+    });
+}
+
+void ObjectiveGuide::start() {
+    if (panel) panelAlpha_ = panel->color.rgba.w;
+}
+
+void ObjectiveGuide::lateUpdate() {
+    if (over_) return;
+    const engine::Object* root = lm ? playedLevelRoot(*lm) : nullptr;
+    if (root)
+        readObjective(*root, GameConstants::activeLevel, gpm, objective_);
+    else
+        objective_.clear();
+    placeMarkers();
+    showProgress();
+}
+
+void ObjectiveGuide::placeMarkers() {
+    if (!markers) return;
+    markers->clear();
+    const engine::Object* goose = gpm ? gpm->goat : nullptr;
+    const engine::Vec3 from = goose ? goose->position() : engine::Vec3(0.0f);
+    const float phase = engine().time().time * 2.0f * std::numbers::pi_v<float> / kBobPeriod;
+    const float lift = kClearance + kBob * 0.5f * (1.0f + std::sin(phase));
+    points_.clear();
+    for (const engine::Object* target : objective_.targets) {
+        const engine::Vec3 p = target->position();
+        const engine::Vec3 d = p - from;
+        points_.emplace_back(d.x * d.x + d.z * d.z,
+                             engine::Vec3(p.x, p.y + topOf(*target) + lift, p.z));
+    }
+    // The nearest first: the edge arrow points to it when none is in sight.
+    std::stable_sort(points_.begin(), points_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const engine::Vec4 colour = colourOf(objective_.kind);
+    for (const auto& [distance, point] : points_)
+        markers->add(point, colour);
+}
+
+std::string ObjectiveGuide::progressText(const CurrentObjective& o) {
+    switch (o.kind) {
+    case Kind::Targets:
+        return o.noun + " destroyed " + std::to_string(o.done) + " / " + std::to_string(o.needed);
+    case Kind::Fire:
+        return "Fire strength " + std::to_string(percent(o.fraction, true)) + "%";
+    case Kind::Race:
+        return "Flags passed " + std::to_string(o.done) + " / " + std::to_string(o.needed);
+    case Kind::Zone: {
+        const std::string what = o.noun == "basket" ? "Garbage loaded "
+                                 : o.noun == "box"  ? "Garbage dumped "
+                                                    : "Zone filled ";
+        return what + std::to_string(percent(o.fraction, false)) + "%";
+    }
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
+float ObjectiveGuide::progressFill(const CurrentObjective& o) {
+    switch (o.kind) {
+    case Kind::Targets:
+    case Kind::Race:
+        return o.needed > 0 ? std::clamp(static_cast<float>(o.done) / o.needed, 0.0f, 1.0f) : 0.0f;
+    case Kind::Fire:
+    case Kind::Zone:
+        return std::clamp(o.fraction, 0.0f, 1.0f);
+    case Kind::None:
+        break;
+    }
+    return 0.0f;
+}
+
+void ObjectiveGuide::showProgress() {
+    const bool shown = objective_.kind != Kind::None;
+    if (panel) panel->color.rgba.w = shown ? panelAlpha_ : 0.0f;
+    if (bar) {
+        bar->fillAmount = shown ? progressFill(objective_) : 0.0f;
+        bar->color.rgba = colourOf(objective_.kind);
+    }
+    if (text) text->setText(progressText(objective_));
+}
+
+} // namespace game
