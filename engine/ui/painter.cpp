@@ -311,8 +311,13 @@ void UiPainter::paintMarkers(const UiNode& n, const WorldMarkers& m, const UiVie
         const auto p = projectToScreen(view.viewProjection, mark.position, view.screen);
         if (!p || !n.rect.contains(*p)) continue;
         anyShown = true;
-        // The picture's tip (its bottom) on the point.
-        picture(m.sprite, *p - Vec2(0.0f, size * 0.5f), size, mark.color, 0.0f);
+        // The picture's tip (its bottom) on the point; where it would cover the top row (a far
+        // target sits near the horizon, under the HUD) turned over, under the target's foot.
+        const auto foot = projectToScreen(view.viewProjection, mark.base, view.screen);
+        if (p->y - size < n.rect.min.y + m.topClear * n.scale && foot)
+            picture(m.sprite, *foot + Vec2(0.0f, size * 0.5f), size, mark.color, 180.0f);
+        else
+            picture(m.sprite, *p - Vec2(0.0f, size * 0.5f), size, mark.color, 0.0f);
     }
     if (anyShown || !m.edgeArrow) return;
     const WorldMarkers::Mark& first = m.marks().front();

@@ -80,8 +80,10 @@ class WorldMarkers : public Component {
     ENGINE_COMPONENT(WorldMarkers)
 public:
     struct Mark {
-        Vec3 position{0.0f};
+        Vec3 position{0.0f}; ///< where the picture's tip goes: above what it marks
         Vec4 color{1.0f};
+        /// The foot of what it marks: a picture turned over (see topClear) points up at it.
+        Vec3 base{0.0f};
     };
 
     /// The picture of each mark (built in: "marker", "diamond"...), its size in canvas units.
@@ -92,9 +94,17 @@ public:
     float arrowSize = 56.0f;
     /// How far inside the screen's edge the arrow sits, in canvas units.
     float edgeMargin = 56.0f;
+    /// A band at the top of the screen kept clear (the HUD's top row), in canvas units: a mark
+    /// whose picture would reach into it points up from below its base instead.
+    float topClear = 0.0f;
 
     void clear() { marks_.clear(); }
-    void add(const Vec3& position, const Vec4& color) { marks_.push_back({position, color}); }
+    void add(const Vec3& position, const Vec4& color) {
+        marks_.push_back({position, color, position});
+    }
+    void add(const Vec3& position, const Vec4& color, const Vec3& base) {
+        marks_.push_back({position, color, base});
+    }
     const std::vector<Mark>& marks() const { return marks_; }
 
     static void describe(TypeBuilder<WorldMarkers>& t) {
@@ -103,7 +113,8 @@ public:
             .field("edgeArrow", &WorldMarkers::edgeArrow)
             .field("arrowSprite", &WorldMarkers::arrowSprite)
             .field("arrowSize", &WorldMarkers::arrowSize)
-            .field("edgeMargin", &WorldMarkers::edgeMargin);
+            .field("edgeMargin", &WorldMarkers::edgeMargin)
+            .field("topClear", &WorldMarkers::topClear);
     }
 
 private:

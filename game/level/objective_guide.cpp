@@ -97,15 +97,16 @@ void ObjectiveGuide::placeMarkers() {
     for (const engine::Object* target : objective_.targets) {
         const engine::Vec3 p = target->position();
         const engine::Vec3 d = p - from;
-        points_.emplace_back(d.x * d.x + d.z * d.z,
-                             engine::Vec3(p.x, p.y + topOf(*target) + lift, p.z));
+        const float top = topOf(*target);
+        points_.push_back(Point{d.x * d.x + d.z * d.z, engine::Vec3(p.x, p.y + top + lift, p.z),
+                                engine::Vec3(p.x, p.y - top, p.z)});
     }
     // The nearest first: the edge arrow points to it when none is in sight.
     std::stable_sort(points_.begin(), points_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const Point& a, const Point& b) { return a.distance < b.distance; });
     const engine::Vec4 colour = colourOf(objective_.kind);
-    for (const auto& [distance, point] : points_)
-        markers->add(point, colour);
+    for (const Point& point : points_)
+        markers->add(point.tip, colour, point.foot);
 }
 
 std::string ObjectiveGuide::progressText(const CurrentObjective& o) {

@@ -11,7 +11,6 @@
 #include "engine/core/events.h"
 #include "game/level/objective_targets.h"
 
-#include <utility>
 #include <vector>
 
 namespace engine {
@@ -58,7 +57,12 @@ private:
     void showProgress();
 
     CurrentObjective objective_;
-    std::vector<std::pair<float, engine::Vec3>> points_; ///< by distance from the goose
+    struct Point {
+        float distance; ///< squared, on the ground, from the goose
+        engine::Vec3 tip;
+        engine::Vec3 foot;
+    };
+    std::vector<Point> points_;
     float panelAlpha_ = 1.0f;
     bool over_ = false; ///< the level ended: nothing more to point at
     engine::EventHub::Subscription outcome_;

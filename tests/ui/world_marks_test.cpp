@@ -121,6 +121,20 @@ TEST_F(MarkersPainted, EachMarkInSightIsDrawnWithItsTipOnThePoint) {
     EXPECT_EQ(quads[1].angleDegrees, 0.0f);
 }
 
+TEST_F(MarkersPainted, OneNearTheTopPointsUpAtItsFootFromBelow) {
+    marks->topClear = 100.0f;
+    // 20 px from the top: the picture would cover the top row. Its foot is at 60 px.
+    const float y = (1.0f - 20.0f / 360.0f) * kHalfHeightAt10;
+    const float foot = (1.0f - 60.0f / 360.0f) * kHalfHeightAt10;
+    marks->add({0, y, 10}, {1, 1, 1, 1}, {0, foot, 10});
+    marks->add({0, 0, 10}, {1, 1, 1, 1});
+    const auto quads = paint(&view);
+    ASSERT_EQ(quads.size(), 4u);
+    EXPECT_EQ(quads[1].angleDegrees, 180.0f);
+    EXPECT_NEAR(quads[1].rect.min.y, 60.0f, 0.05f) << "its tip under the foot, from below";
+    EXPECT_EQ(quads[3].angleDegrees, 0.0f) << "one lower down stays above its point";
+}
+
 TEST_F(MarkersPainted, NoneInSightShowsOneArrowTowardTheFirst) {
     marks->add({0, 0, -10}, {0.3f, 1, 0.45f, 1}); // behind: the nearest, listed first
     marks->add({100, 0, 10}, {1, 1, 1, 1});       // far to the right
