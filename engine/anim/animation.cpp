@@ -128,6 +128,74 @@ void AnimationSystem::beforeLateUpdate(Engine&) {
             a->runIKPass();
 }
 
+void Animator::start() {
+    const std::size_t n = clipParameters.size();
+    phases_.assign(n, 0.0f);
+    rests_.assign(n, Rest{});
+    clipUsable_.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Object* part = i < clipParts.size() ? clipParts[i].get() : nullptr;
+        const float seconds = i < clipSeconds.size() ? clipSeconds[i] : 0.0f;
+        bool underUs = false;
+        for (const Object* o = part; o && !underUs; o = o->parent())
+            underUs = o == &object();
+        if (!part || !underUs || !(seconds > 0.0f)) {
+            engine().log().warning("Animator on " + object().path() + ": clip " +
+                                   std::to_string(i) + " (\"" + clipParameters[i] + "\") " +
+                                   (!part      ? "has no part"
+                                    : !underUs ? "moves a part that is not its object's"
+                                               : "has no length") +
+                                   "; it is left out");
+            continue;
+        }
+        if (!hasParameter(clipParameters[i]))
+            engine().log().warning("Animator on " + object().path() + ": clip " +
+                                   std::to_string(i) + " is played by \"" + clipParameters[i] +
+                                   "\", a parameter it does not know");
+        clipUsable_[i] = true;
+        rests_[i] = Rest{part->localPosition(), part->localRotation()};
+    }
+}
+
+void Animator::update() {
+    if (phases_.empty()) return;
+    const float dt = engine().time().deltaTime * speed;
+    bool moved = false;
+    for (std::size_t i = 0; i < phases_.size(); ++i) {
+        if (!clipUsable_[i]) continue;
+        const float goal = getBool(clipParameters[i]) ? 1.0f : 0.0f;
+        const float step = std::abs(dt) / clipSeconds[i];
+        const float before = phases_[i];
+        phases_[i] = goal > before ? std::min(goal, before + step) : std::max(goal, before - step);
+        moved |= phases_[i] != before;
+    }
+    if (!moved) return;
+    // Each part starts from its authored pose and takes every clip on it in order; eased, so an
+    // arm slows into its stops instead of slamming.
+    for (std::size_t i = 0; i < phases_.size(); ++i) {
+        if (!clipUsable_[i]) continue;
+        Object* part = clipParts[i].get();
+        if (!part) continue;
+        bool first = true;
+        for (std::size_t k = 0; k < i; ++k)
+            first &= !(clipUsable_[k] && clipParts[k].get() == part);
+        if (!first) continue;
+        Vec3 position = rests_[i].position;
+        Quat rotation = rests_[i].rotation;
+        for (std::size_t k = i; k < phases_.size(); ++k) {
+            if (!clipUsable_[k] || clipParts[k].get() != part) continue;
+            const float p = phases_[k];
+            const float eased = p * p * (3.0f - 2.0f * p);
+            const Vec3 turn = k < clipTurns.size() ? clipTurns[k] : Vec3{0.0f};
+            const Vec3 move = k < clipMoves.size() ? clipMoves[k] : Vec3{0.0f};
+            rotation = rotation * eulerToQuat(turn * eased);
+            position += move * eased;
+        }
+        part->setLocalRotation(rotation);
+        part->setLocalPosition(position);
+    }
+}
+
 void Animator::setBool(std::string_view name, bool value) {
     if (!hasParameter(name)) {
         engine().log().warning("Animator on " + object().path() + " has no parameter \"" +

@@ -1,7 +1,12 @@
 #pragma once
-// Animation stand-ins: a state machine driven by named bool parameters, and a clip player with
-// named clips. Poses are not computed; the parameters and clip states are what the game and its
-// tests read (and what a renderer will later show).
+// Animation: a state machine driven by named bool parameters, and a clip player with named
+// clips (whose poses the renderer draws from the model's clip tracks).
+//
+// The state machine moves its object's parts through pose clips, one per bool parameter: while
+// the parameter is set its clip plays forward, turning and moving the part from where it was
+// authored to the clip's end pose; when the parameter clears the clip plays back to the start.
+// The parts are scene objects, so what they carry moves with them (a barrier's trigger
+// volume swings with its arm). The playback speed scales the clips; at speed 0 they hold.
 //
 // A humanoid model's skeleton is its child objects, named after the bones ("RightUpperArm",
 // "RightLowerArm", "RightHand", ...). An animator with `ikPass` set runs an IK pass every frame
@@ -10,6 +15,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/subsystem.h"
 
@@ -19,8 +25,6 @@
 #include <vector>
 
 namespace engine {
-
-class Object;
 
 /// The humanoid bones the game asks for by name.
 enum class HumanBone {
@@ -56,6 +60,20 @@ public:
     /// Runs the IK pass every frame.
     bool ikPass = false;
 
+    /// The pose clips, index by index: the parameter that plays clip i, the part it moves (the
+    /// animator's own object or a descendant), the turn (Euler degrees, after the part's
+    /// authored rotation) and the move (local units) at its end, and how long it takes to play
+    /// through at speed 1. Several clips may move one part; their turns and moves add up in
+    /// order. A clip with no part, or of no length, is reported once and left out.
+    std::vector<std::string> clipParameters;
+    std::vector<Ref<Object>> clipParts;
+    std::vector<Vec3> clipTurns;
+    std::vector<Vec3> clipMoves;
+    std::vector<float> clipSeconds;
+
+    /// How far clip i has played, 0 (authored pose) to 1 (end pose); 0 for a clip it lacks.
+    float clipPhase(std::size_t i) const { return i < phases_.size() ? phases_[i] : 0.0f; }
+
     /// The bone's object among this object's descendants (depth first), or null.
     Object* getBoneTransform(HumanBone bone) const;
 
@@ -69,6 +87,8 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void start() override;
+    void update() override;
 
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name) const;
@@ -77,7 +97,12 @@ public:
     static void describe(TypeBuilder<Animator>& t) {
         t.field("speed", &Animator::speed)
             .field("parameters", &Animator::parameters)
-            .field("ikPass", &Animator::ikPass);
+            .field("ikPass", &Animator::ikPass)
+            .field("clipParameters", &Animator::clipParameters)
+            .field("clipParts", &Animator::clipParts)
+            .field("clipTurns", &Animator::clipTurns)
+            .field("clipMoves", &Animator::clipMoves)
+            .field("clipSeconds", &Animator::clipSeconds);
     }
 
 private:
@@ -89,6 +114,14 @@ private:
     void solveHand(AvatarIKGoal goal);
 
     std::map<std::string, bool, std::less<>> values_;
+    /// The authored pose of each clip's part, taken before the first frame.
+    struct Rest {
+        Vec3 position{0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    std::vector<float> phases_;
+    std::vector<Rest> rests_;
+    std::vector<bool> clipUsable_;
     /// Bones found by name once and kept while they exist.
     Object* bone(HumanBone b);
 

@@ -350,9 +350,12 @@ void InputMapper::apply(const std::string& input, float value) {
             break;
         case BindingAction::Kind::Control:
             if (was == 0.0f && value != 0.0f) {
-                if (!pressable_ || pressable_(a.name)) sink_.down(a.name);
+                if (!pressable_ || pressable_(a.name))
+                    if (sink_.down(a.name)) downControls_.insert({input, a.name});
             } else if (was != 0.0f && value == 0.0f) {
-                sink_.up(a.name);
+                // Only a finger that went down lifts: a key pressed while its control was
+                // hidden lets go silently.
+                if (downControls_.erase({input, a.name}) != 0) sink_.up(a.name);
             }
             break;
         case BindingAction::Kind::Back:

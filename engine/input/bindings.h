@@ -139,6 +139,8 @@ private:
     std::map<std::string, float, std::less<>> inputs_;   ///< input -> value (1 for held keys)
     std::map<std::string, float, std::less<>> sentAxes_; ///< last value sent per axis
     std::map<std::string, int, std::less<>> holds_;      ///< button -> inputs holding it
+    /// (input, control) pairs whose finger went down, so only those lift.
+    std::set<std::pair<std::string, std::string>> downControls_;
 };
 
 } // namespace engine

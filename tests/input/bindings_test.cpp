@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ BindingTable table(const std::string& text, std::vector<std::string>* problems =
 class Lines : public engine::ControlsSink {
 public:
     std::vector<std::string> lines;
+    std::set<std::string> refusedDowns; ///< controls whose finger cannot go down
     void setAxis(const std::string& n, float v) override {
         std::ostringstream s;
         s << "axis " << n << " " << v;
@@ -44,7 +46,7 @@ public:
     }
     bool down(const std::string& p) override {
         lines.push_back("down " + p);
-        return true;
+        return refusedDowns.count(p) == 0;
     }
     bool up(const std::string& p) override {
         lines.push_back("up " + p);
@@ -175,6 +177,24 @@ TEST_F(Mapper, AButtonThatCannotBePressedIsLeftAlone) {
     map.button("key P", true);
     map.button("key Space", true);
     EXPECT_EQ(sink.take(), (Strings{"down Canvas/Flap"}));
+}
+
+TEST_F(Mapper, AKeyWhoseControlDidNotGoDownLetsGoSilently) {
+    // Refused before it reached the control (hidden), or by the control itself.
+    map.setPressable([](const std::string& path) { return path != "Canvas/Flap"; });
+    map.button("key Space", true);
+    map.button("key Space", false);
+    EXPECT_EQ(sink.take(), Strings{});
+    map.setPressable({});
+    sink.refusedDowns.insert("Canvas/Flap");
+    map.button("key Space", true);
+    map.button("key Space", false);
+    EXPECT_EQ(sink.take(), (Strings{"down Canvas/Flap"}));
+    // Shown again, the next press goes down and up as ever.
+    sink.refusedDowns.clear();
+    map.button("key Space", true);
+    map.button("key Space", false);
+    EXPECT_EQ(sink.take(), (Strings{"down Canvas/Flap", "up Canvas/Flap"}));
 }
 
 TEST_F(Mapper, StickGivesAxesPastItsDeadZoneAndPedalsPastHalfWay) {
