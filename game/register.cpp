@@ -23,6 +23,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/level_results.h"
 #include "game/level/objective_guide.h"
+#include "game/level/steering_hint.h"
 #include "game/level/timer.h"
 #include "game/objectives/barrel_hit.h"
 #include "game/objectives/check_points.h"
@@ -68,6 +69,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<DialogScript>();
     types.add<ObjectiveGuide>();
     types.add<LevelResults>();
+    types.add<SteeringHint>();
     types.add<barrelHit>();
     types.add<CheckPoints>();
     types.add<EnemyCheckPoints>();

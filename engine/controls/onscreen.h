@@ -114,7 +114,8 @@ public:
     Object* joystick = nullptr;
 
     void update() override { apply(); }
-    void start() override { apply(); }
+    /// Shown, it picks at once, so the first frame drawn never holds two steering controls.
+    void onEnable() override { apply(); }
 
     static void describe(TypeBuilder<SteeringChoice>& t) {
         t.field("wheel", &SteeringChoice::wheel)

@@ -42,7 +42,7 @@ std::string_view DialogScript::objectiveText(int level) {
     }
 }
 
-void DialogScript::start() {
+void DialogScript::awake() {
     const std::string_view text = objectiveText(GameConstants::activeLevel);
     if (!text.empty() && dialogText) dialogText->setText(std::string(text));
 }

@@ -26,7 +26,9 @@ public:
     /// The objective text of a level, or empty for a level without one.
     static std::string_view objectiveText(int level);
 
-    void start() override;
+    /// The box's start of life, the first time it is shown: it fills in the level's text at
+    /// once, so the very first frame it is drawn in shows the real objective.
+    void awake() override;
 
     /// Shows the box with `textToShow` until the player closes it.
     void showObjBox(const std::string& textToShow);

@@ -1,61 +1,18 @@
 // The levels' hazards as a player meets them, in the real gameplay scene: the sign chain on
 // level 3 that a running ram breaks and a walking one does not, and free mode's swing barrier
 // and boom gate, which move as their state machines play.
-#include "app/controls_feed.h"
-#include "app/session.h"
 #include "engine/anim/animation.h"
-#include "engine/core/engine.h"
-#include "engine/core/object.h"
-#include "engine/core/scene.h"
 #include "engine/physics/joints.h"
-#include "game/state/game_constants.h"
+#include "gameplay_run.h"
 #include "tests/support/param_name.h"
-#include "tests/support/temp_dir.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 
+using play_test::GamePlayRun;
+
 namespace {
-
-class GamePlayRun : public ::testing::Test {
-protected:
-    void open(int level) {
-        pondrage::SessionOptions o;
-        o.prefsFile = dir_.path() / "prefs.json";
-        o.analyticsFile = dir_.path() / "analytics.jsonl";
-        session_ = std::make_unique<pondrage::Session>(o);
-        std::string error;
-        ASSERT_TRUE(session_->init(error)) << error;
-        engine().log().setChannelEnabled("ui", false);
-        game::GameConstants::activeLevel = level;
-        ASSERT_TRUE(session_->open("GamePlay"));
-        feed_ = std::make_unique<pondrage::ControlsFeed>(engine());
-        frames(2);
-        // The player reads the objective and closes the box, which brings back the controls.
-        ASSERT_TRUE(feed_->press("Canvas/ObjectiveBox/Close"));
-        frames(2);
-    }
-    engine::Engine& engine() { return session_->engine(); }
-    engine::Object& object(const std::string& path) {
-        engine::Object* o = engine().findObject(path);
-        EXPECT_NE(o, nullptr) << path;
-        return *o;
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            session_->frame();
-    }
-    void seconds(float s) { frames(static_cast<int>(s * 60.0f + 0.5f)); }
-    bool shown(const std::string& path) {
-        const engine::Object* o = engine().findObject(path);
-        return o && o->activeInHierarchy();
-    }
-
-    test_support::TempDir dir_{"pondrage-hazards"};
-    std::unique_ptr<pondrage::Session> session_;
-    std::unique_ptr<pondrage::ControlsFeed> feed_;
-};
 
 struct Ram {
     const char* name;
@@ -109,6 +66,50 @@ INSTANTIATE_TEST_SUITE_P(Rams, SignChainRam,
                                            Ram{"half a metre right, angled", 0.5f, 10.0f},
                                            Ram{"angled the other way", 0.0f, -10.0f}),
                          [](const auto& info) { return test_support::paramName(info.param.name); });
+
+/// Degrees from `from` to `to` the short way, -180 to 180.
+float turnBetween(float from, float to) {
+    return std::remainder(to - from, 360.0f);
+}
+
+TEST_F(GamePlayRun, TurningOntoATargetNinetyDegreesAwayTakesAboutASecondAtWalkingPace) {
+    open(1);
+    engine::Object& goose = object("Goose");
+    engine::Object& camera = object("Main Camera");
+    goose.setEulerAngles({0.0f, 0.0f, 0.0f});
+    goose.setPosition({0.0f, 0.6f, -30.0f});
+    feed_->hold("Gas");
+    seconds(2.0f); // up to walking pace, the camera settled behind
+    // A target straight out to the right: the keyboard's full right turn until the goose faces
+    // it, then straight on. The turn is done when the goose faces it and the camera looks
+    // along the same way.
+    const float bearing = goose.eulerAngles().y + 90.0f;
+    auto steer = [&](float s) {
+        feed_->setAxis("Horizontal", s);
+        feed_->setAxis("SteeringWheel", s);
+        if (s > 0.0f)
+            feed_->hold("Right");
+        else
+            feed_->release("Right");
+    };
+    steer(1.0f);
+    int frame = 0;
+    bool steering = true;
+    for (; frame < 5 * 60; ++frame) {
+        frames(1);
+        const float gooseOff = turnBetween(goose.eulerAngles().y, bearing);
+        if (steering && gooseOff < 3.0f) {
+            steer(0.0f);
+            steering = false;
+        }
+        if (!steering && std::abs(gooseOff) < 5.0f &&
+            std::abs(turnBetween(camera.eulerAngles().y, bearing)) < 5.0f)
+            break;
+    }
+    const float taken = static_cast<float>(frame + 1) / 60.0f;
+    EXPECT_GT(taken, 0.7f);
+    EXPECT_LT(taken, 1.3f);
+}
 
 constexpr const char* kArm = "Levels/Level7/Hazards/SwingBarrier/Arm";
 
