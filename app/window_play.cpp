@@ -10,6 +10,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/window_platform.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/widgets.h"
 #include "game/camera/camera_switch.h"
 
@@ -52,11 +53,9 @@ WindowPlay::WindowPlay(engine::Engine& engine, engine::RenderSystem& render,
                        const engine::BindingTable& bindings, bool devices)
     : engine_(engine), render_(render), platform_(platform), mapper_(bindings, feed), router_(feed),
       devices_(devices) {
-    mapper_.setPressable([this](const std::string& path) {
-        const engine::Object* o = engine_.findObject(path);
-        const auto* b = o ? o->getComponent<engine::Button>() : nullptr;
-        return b && b->isLive() && b->interactable;
-    });
+    // The one panel at a time rule holds for keys and pads as for the pointer.
+    mapper_.setPressable(
+        [this](const std::string& path) { return engine::canPress(engine_, path); });
     listener_ = platform_.addEventListener([this](const SDL_Event& e) { handle(e); });
     drawer_ = render_.addOverlayDrawer([this](engine::Overlay& o) { draw(o); });
     if (devices_ && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)

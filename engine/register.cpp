@@ -11,6 +11,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/components.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -23,6 +24,7 @@ void registerEngineTypes(TypeRegistry& types) {
     types.add<Button>();
     types.add<Canvas>();
     types.add<RectTransform>();
+    types.add<ModalPanel>();
     types.add<OnScreenButton>();
     types.add<SteeringWheel>();
     types.add<Joystick>();

@@ -2,6 +2,8 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/ui/modal.h"
+#include "engine/ui/widgets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,32 @@ Rect RectTransform::place(const Rect& parent) const {
 
 namespace {
 
+/// The one panel at a time rule: what the topmost shown modal panel leaves of `nodes`.
+void applyModal(std::vector<UiNode>& nodes) {
+    std::size_t top = nodes.size();
+    const ModalPanel* panel = nullptr;
+    for (std::size_t i = nodes.size(); i-- > 0;)
+        if (const ModalPanel* m = nodes[i].object->getComponent<ModalPanel>(); m && m->isLive()) {
+            top = i;
+            panel = m;
+            break;
+        }
+    if (!panel) return;
+    const Object& modal = *nodes[top].object;
+    std::vector<UiNode> kept;
+    kept.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        UiNode n = nodes[i];
+        // In draw order a panel's contents follow it, so only what comes before is beneath.
+        if (i < top && !n.object->isDescendantOf(modal)) {
+            if (!panel->dimBeneath) continue;
+            n.dimmed = true;
+        }
+        kept.push_back(n);
+    }
+    nodes = std::move(kept);
+}
+
 void layoutTree(Object& o, const Rect& parentUnits, float scale, std::vector<UiNode>& out) {
     if (!o.activeInHierarchy()) return;
     const RectTransform* rt = o.getComponent<RectTransform>();
@@ -55,7 +83,22 @@ std::vector<UiNode> layoutCanvases(const std::vector<Object*>& roots, const Vec2
         const float scale = c->scaleFor(screen);
         layoutTree(c->object(), Rect{Vec2(0.0f), screen / scale}, scale, nodes);
     }
+    applyModal(nodes);
     return nodes;
+}
+
+bool reachable(Engine& engine, const Object& o) {
+    if (!o.activeInHierarchy()) return false;
+    // The order decides, not the size: any screen will do.
+    for (const UiNode& n : layoutCanvases(canvasRoots(engine), Vec2(1280.0f, 720.0f)))
+        if (n.object == &o) return !n.dimmed;
+    return false;
+}
+
+bool canPress(Engine& engine, const std::string& path) {
+    const Object* o = engine.findObject(path);
+    const Button* b = o ? o->getComponent<Button>() : nullptr;
+    return b && b->isLive() && b->interactable && reachable(engine, *o);
 }
 
 std::vector<Object*> canvasRoots(Engine& engine) {

@@ -80,11 +80,14 @@ struct UiNode {
     Object* object = nullptr;
     Rect rect;          ///< screen pixels
     float scale = 1.0f; ///< pixels per canvas unit of its canvas
+    /// Beneath a modal panel that dims: drawn faded, never hit (engine/ui/modal.h).
+    bool dimmed = false;
 };
 
 /// The shown objects of every canvas under `roots` (and their descendants), laid out for a
 /// window of `screen` pixels, in draw order: canvases by sort order, then tree order, parents
-/// before children. Inactive objects and their subtrees are left out.
+/// before children. Inactive objects and their subtrees are left out, and so is what the topmost
+/// shown modal panel hides (engine/ui/modal.h).
 std::vector<UiNode> layoutCanvases(const std::vector<Object*>& roots, const Vec2& screen);
 
 /// The canvases of the running scene and the surviving objects, ready for layoutCanvases.

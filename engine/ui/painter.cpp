@@ -3,6 +3,7 @@
 #include "engine/controls/onscreen.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/pointer.h"
 #include "engine/ui/widgets.h"
 #include "engine/ui/world_marks.h"
@@ -331,6 +332,7 @@ std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes, const Poi
     std::vector<UiQuad> out;
     for (const UiNode& n : nodes) {
         const Object& o = *n.object;
+        const std::size_t first = out.size();
         if (const auto* marks = o.getComponent<WorldMarkers>(); marks && marks->isLive() && view)
             paintMarkers(n, *marks, *view, out);
         Vec4 tint(1.0f);
@@ -368,6 +370,10 @@ std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes, const Poi
         }
         if (const Label* label = o.getComponent<Label>(); label && label->isLive())
             paintLabel(n, *label, out);
+        // Faded beneath a modal panel: there, but plainly not what to press now.
+        if (n.dimmed)
+            for (std::size_t q = first; q < out.size(); ++q)
+                out[q].color.w *= kDimmedAlpha;
     }
     return out;
 }

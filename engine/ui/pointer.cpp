@@ -24,7 +24,8 @@ bool catchesPointer(const Object& o) {
 
 PointerHit hitTest(const std::vector<UiNode>& nodes, const Vec2& p) {
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if (!it->rect.contains(p) || !catchesPointer(*it->object)) continue;
+        // Faded beneath a modal panel: seen, never pressed.
+        if (it->dimmed || !it->rect.contains(p) || !catchesPointer(*it->object)) continue;
         PointerHit hit;
         hit.node = &*it;
         // The hit goes to the nearest button or control at or above the caught object, so an
@@ -119,10 +120,14 @@ void PointerRouter::up(int pointer, const Vec2& p, const std::vector<UiNode>& no
 
 void PointerRouter::update(float realSeconds, const std::vector<UiNode>& nodes) {
     // Captures whose widget went away were let go by the widget itself (see OnScreenControl); a
-    // held button hidden under the finger is lifted (its action ends, as the button allows).
+    // held button hidden under the finger is lifted (its action ends, as the button allows). A
+    // control a modal panel came over is let go the same way: it is no longer to be pressed.
     std::erase_if(captures_, [&](const Capture& c) {
-        if (nodeAt(c.path, nodes)) return false;
+        const UiNode* n = nodeAt(c.path, nodes);
+        if (n && !n->dimmed) return false;
         if (!c.isWidget && c.holding) sink_.up(c.path);
+        if (c.isWidget && n)
+            if (auto* w = n->object->getComponent<PointerWidget>()) w->cancel(sink_);
         return true;
     });
     for (const UiNode& n : nodes)
