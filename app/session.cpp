@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/content/json_doc.h"
 #include "engine/content/media_check.h"
 #include "engine/content/scene_list.h"
 #include "engine/physics/physics_world.h"
@@ -47,6 +48,19 @@ bool Session::init(std::string& error) {
     if (prefsFile.empty()) {
         error = "play: there is no home folder to keep the preferences in ($HOME is not set and "
                 "the user has none); pass --prefs FILE\n";
+        return false;
+    }
+    // One game per preference file: a second one saving at its quit would undo what the first
+    // stored meanwhile (a purchase, a level).
+    prefsLock_ = std::make_unique<engine::PrefsLock>(prefsFile);
+    if (prefsLock_->state() == engine::PrefsLock::State::Busy) {
+        initFailure_ = InitFailure::PrefsInUse;
+        const long holder = prefsLock_->holder();
+        error = "play: another game" +
+                (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                " is playing on the preferences in " +
+                engine::content::printable(prefsFile.string()) +
+                "; close it first, or give this one its own with --prefs FILE\n";
         return false;
     }
     e.prefs().open(prefsFile);

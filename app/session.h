@@ -62,7 +62,7 @@ struct SessionOptions {
 };
 
 /// Why init failed, so the app can tell a missing display (run headless) from a broken one.
-enum class InitFailure { None, Content, NoDisplay, NoOpenGL33 };
+enum class InitFailure { None, Content, NoDisplay, NoOpenGL33, PrefsInUse };
 
 class Session {
 public:
@@ -112,6 +112,8 @@ private:
     void writeFrame();
 
     SessionOptions options_;
+    /// Held for as long as the engine that saves into the file lives (so declared before it).
+    std::unique_ptr<engine::PrefsLock> prefsLock_;
     std::unique_ptr<engine::Engine> engine_;
     engine::RenderSystem* render_ = nullptr;
     engine::AudioSystem* audio_ = nullptr;

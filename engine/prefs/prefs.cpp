@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -45,6 +46,12 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    /// Hands the descriptor over; it is no longer closed here.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     /// Closes now and reports the result; close can be where a delayed write error shows up.
     int close() {
         const int result = ::close(fd_);
@@ -446,6 +453,69 @@ bool Prefs::save() {
     dirty_ = false;
     lastSaveFailed_ = false;
     return true;
+}
+
+PrefsLock::PrefsLock(const std::filesystem::path& file) {
+    const std::optional<std::filesystem::path> target = followLinks(file);
+    if (!target) {
+        problem_ = "it is a loop of symbolic links";
+        return;
+    }
+    // What is not a regular file is never saved over, so there is no progress to guard.
+    struct stat st {};
+    if (::stat(target->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem_ = "it is not a regular file";
+        return;
+    }
+    lockFile_ = *target;
+    lockFile_ += ".lock";
+    std::filesystem::path dir = lockFile_.parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // Never through a link, never blocking on a pipe someone put there.
+    const int fd = ::open(lockFile_.c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        problem_ = "cannot open " + printable(lockFile_.string()) + ": " + errnoText(errno);
+        return;
+    }
+    FileDescriptor lock(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem_ = printable(lockFile_.string()) + " is not a regular file";
+        return;
+    }
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        if (errno != EWOULDBLOCK) {
+            problem_ = "cannot lock " + printable(lockFile_.string()) + ": " + errnoText(errno);
+            return;
+        }
+        state_ = State::Busy;
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        long pid = 0;
+        if (n > 0) {
+            const auto [end, parsed] = std::from_chars(text, text + n, pid);
+            if (parsed == std::errc() && pid > 0) holder_ = pid;
+        }
+        return;
+    }
+    // Who holds it, for the message a second game shows.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    fd_ = lock.release();
+    state_ = State::Held;
+}
+
+PrefsLock::~PrefsLock() {
+    // Closing the descriptor lets go of the lock.
+    if (fd_ >= 0) ::close(fd_);
 }
 
 } // namespace engine

@@ -81,4 +81,36 @@ private:
     bool lastSaveFailed_ = false;
 };
 
+/// One running game per preference file: an advisory lock, held while the object lives, on
+/// "<file>.lock" beside the file the path names (through symbolic links, so a link and its target
+/// share one lock). A second game on the same file finds it busy and must not save over the
+/// first one's progress. The lock file stays when the game ends; only a live holder counts, so a
+/// game that was killed leaves nothing in the way.
+class PrefsLock {
+public:
+    enum class State {
+        Held,     ///< this game holds the lock
+        Busy,     ///< another game holds it
+        Unlocked, ///< there is nothing to lock (see `problem()`): saves cannot happen there either
+    };
+    explicit PrefsLock(const std::filesystem::path& file);
+    ~PrefsLock();
+    PrefsLock(const PrefsLock&) = delete;
+    PrefsLock& operator=(const PrefsLock&) = delete;
+
+    State state() const { return state_; }
+    /// The process that holds a busy lock, as it wrote it in the lock file; 0 when unknown.
+    long holder() const { return holder_; }
+    /// Why the file could not be locked (Unlocked).
+    const std::string& problem() const { return problem_; }
+    const std::filesystem::path& lockFile() const { return lockFile_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unlocked;
+    long holder_ = 0;
+    std::string problem_;
+    std::filesystem::path lockFile_;
+};
+
 } // namespace engine

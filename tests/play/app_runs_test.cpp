@@ -1,7 +1,11 @@
 // Whole-app runs from the first scene, as `pondrage play` starts: the loading screen's hand-over,
 // the bot's way through the menus, and a player's back key and exit from a script.
 
+#include "app/session.h"
 #include "play_fixture.h"
+
+#include <algorithm>
+#include <memory>
 
 using namespace play_test;
 using pondrage::PlayOptions;
@@ -66,3 +70,34 @@ TEST_F(AppRun, ABackKeyAndTheExitPanelEndTheApp) {
 }
 
 } // namespace
+
+TEST_F(AppRun, ASecondGameOnTheSamePreferencesIsRefusedAndTheFirstKeepsItsProgress) {
+    // The first game is running and has just stored a purchase.
+    pondrage::SessionOptions first;
+    first.prefsFile = path("run_prefs.json");
+    first.analyticsFile = path("first_analytics.jsonl");
+    auto a = std::make_unique<pondrage::Session>(first);
+    std::string error;
+    ASSERT_TRUE(a->init(error)) << error;
+    a->engine().prefs().setFloat("currency", 4300.0f);
+    a->engine().prefs().setInt("characterBought2", 1);
+    ASSERT_TRUE(a->engine().prefs().save());
+    const std::string stored = readFile(path("run_prefs.json"));
+
+    PlayOptions o = options();
+    o.idleSeconds = 1.0;
+    const RunResult second = run(o);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+    EXPECT_NE(second.err.find("another game (process " + std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find(path("run_prefs.json").string()), std::string::npos) << second.err;
+    EXPECT_EQ(readFile(path("run_prefs.json")), stored) << "nothing was saved over it";
+
+    // Once the first game has ended, the next one plays on what it stored.
+    a.reset();
+    const RunResult third = run(o);
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_NE(readFile(path("run_prefs.json")).find("\"characterBought2\": 1"), std::string::npos);
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -640,4 +642,114 @@ TEST(PrefsFormat, FloatsPrintInTheirShortestForm) {
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(Prefs::formatFloat(value), text);
+}
+
+// ---------------------------------------------------------------- one game per file
+
+namespace {
+
+/// How a second game names the same preference file as the first.
+struct SecondPath {
+    const char* name;
+    /// The first game's path and the second's, made in `dir`.
+    std::pair<fs::path, fs::path> (*make)(const fs::path& dir);
+};
+
+class PrefsLockSameFile : public ::testing::TestWithParam<SecondPath> {
+protected:
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_P(PrefsLockSameFile, IsBusyForTheSecondGameUntilTheFirstEnds) {
+    const auto [first, second] = GetParam().make(dir.path());
+    std::optional<engine::PrefsLock> a(std::in_place, first);
+    ASSERT_EQ(a->state(), engine::PrefsLock::State::Held) << a->problem();
+    {
+        const engine::PrefsLock b(second);
+        EXPECT_EQ(b.state(), engine::PrefsLock::State::Busy);
+        EXPECT_EQ(b.holder(), static_cast<long>(::getpid()));
+        EXPECT_TRUE(fs::equivalent(b.lockFile(), a->lockFile()));
+    }
+    a.reset();
+    const engine::PrefsLock c(second);
+    EXPECT_EQ(c.state(), engine::PrefsLock::State::Held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PrefsLockSameFile,
+    ::testing::Values(
+        SecondPath{"SamePath",
+                   [](const fs::path& d) { return std::make_pair(d / "p.json", d / "p.json"); }},
+        SecondPath{"ThroughALink",
+                   [](const fs::path& d) {
+                       fs::create_directories(d / "synced");
+                       writeFile(d / "synced" / "p.json", "{}");
+                       fs::create_symlink("synced/p.json", d / "link.json");
+                       return std::make_pair(d / "synced" / "p.json", d / "link.json");
+                   }},
+        SecondPath{"TwoLinksToATargetNotMadeYet",
+                   [](const fs::path& d) {
+                       fs::create_symlink("real.json", d / "a.json");
+                       fs::create_symlink("a.json", d / "b.json");
+                       return std::make_pair(d / "a.json", d / "b.json");
+                   }},
+        SecondPath{"ADotInThePath",
+                   [](const fs::path& d) {
+                       fs::create_directories(d / "sub");
+                       return std::make_pair(d / "p.json", d / "sub" / ".." / "p.json");
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsTest, LockOfAnotherFileInTheSameFolderIsNotInTheWay) {
+    // Tests and players run several games at once, each on its own file.
+    const engine::PrefsLock a(dir.path() / "a.json");
+    const engine::PrefsLock b(dir.path() / "b.json");
+    EXPECT_EQ(a.state(), engine::PrefsLock::State::Held);
+    EXPECT_EQ(b.state(), engine::PrefsLock::State::Held);
+}
+
+TEST_F(PrefsTest, AKilledGameLeavesTheLockFree) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const engine::PrefsLock held(file);
+        const char c = held.state() == engine::PrefsLock::State::Held ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &c, 1);
+        for (;;)
+            ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        const engine::PrefsLock busy(file);
+        EXPECT_EQ(busy.state(), engine::PrefsLock::State::Busy);
+        EXPECT_EQ(busy.holder(), static_cast<long>(child));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const engine::PrefsLock after(file);
+    EXPECT_EQ(after.state(), engine::PrefsLock::State::Held);
+}
+
+TEST_F(PrefsTest, NothingToLockWhereNothingCanBeSaved) {
+    // A folder or a pipe at the path is never saved over: the game plays on in memory as before.
+    fs::create_directories(dir.path() / "folder.json");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.json").c_str(), 0644), 0);
+    for (const char* name : {"folder.json", "pipe.json"}) {
+        const engine::PrefsLock lock(dir.path() / name);
+        EXPECT_EQ(lock.state(), engine::PrefsLock::State::Unlocked) << name;
+        EXPECT_FALSE(lock.problem().empty()) << name;
+    }
+    // A pipe in place of the lock file is not waited on.
+    ASSERT_EQ(::mkfifo((dir.path() / "p.json.lock").c_str(), 0644), 0);
+    const engine::PrefsLock lock(dir.path() / "p.json");
+    EXPECT_EQ(lock.state(), engine::PrefsLock::State::Unlocked);
+    EXPECT_NE(lock.problem().find("not a regular file"), std::string::npos) << lock.problem();
 }
