@@ -168,8 +168,16 @@ bool Bot::pressAfterReading(const std::string& op, const std::optional<int>& arg
 }
 
 bool Bot::navigateMenus() {
-    if (menuPressed_) return true; // on its way to the next screen
     const std::string& scene = engine_.activeSceneName();
+    // The loading screen needs nothing: it moves on by itself. A screen that is still there long
+    // after its button was pressed (a level that stays locked, a button that does nothing) is a
+    // dead end: the bot says so rather than wait for ever.
+    if (engine_.time().time - levelStart_ > kScreenSeconds) {
+        report_.reason = "stuck on the " + scene + " screen" +
+                         (menuPressed_ ? ": pressing its button led nowhere" : "");
+        return false;
+    }
+    if (menuPressed_) return true; // on its way to the next screen
     auto press = [&](const std::string& op, const std::optional<int>& arg = std::nullopt) {
         if (pressAfterReading(op, arg)) menuPressed_ = true;
     };
@@ -209,11 +217,6 @@ bool Bot::navigateMenus() {
             return false;
         }
         press("selectLevel", level_);
-    }
-    // The loading screen needs nothing: it moves on by itself.
-    if (engine_.time().time - levelStart_ > kScreenSeconds) {
-        report_.reason = "stuck on the " + scene + " screen";
-        return false;
     }
     return true;
 }

@@ -8,6 +8,8 @@
 #include "game/level/scene_refs.h"
 #include "game/state/game_constants.h"
 
+#include <algorithm>
+
 namespace game {
 
 using GC = GameConstants;
@@ -123,15 +125,23 @@ void LevelSelection::onApplicationQuit() {
     Analytics::LogEvent(engine(), "GameExitted", "LevelSelection", 1.0f);
 }
 
+namespace {
+// Level 1 is always open: a stored count of 0 or below (a flipped bit, a hand-edited file) must
+// never lock the player out of the game. The stored value itself is left as it is.
+int unlockedCount(const engine::Prefs& prefs) {
+    return std::max(1, prefs.getInt(GameConstants::unlockedLevels, 1));
+}
+} // namespace
+
 void LevelSelection::checkLevelsAreLocked() {
     for (std::size_t i = 0; i < locks.size(); ++i) {
-        const int unlocked = engine().prefs().getInt(GC::unlockedLevels, 1);
+        const int unlocked = unlockedCount(engine().prefs());
         if (static_cast<int>(i) < unlocked) setActive(locks[i], false);
     }
 }
 
 bool LevelSelection::checkIfLocked(int leveltoCheck) {
-    if (engine().prefs().getInt(GC::unlockedLevels, 1) >= leveltoCheck) return true;
+    if (unlockedCount(engine().prefs()) >= leveltoCheck) return true;
     setActive(lockedPanel, true);
     setActive(selectionBtn, false);
     return false;

@@ -11,7 +11,9 @@
 #include "game/frontend/privacy_policy.h"
 #include "game/state/game_constants.h"
 
+#include <climits>
 #include <fstream>
+#include <optional>
 
 using frontend_test::App;
 using game::CharacterSelection;
@@ -143,15 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Screens, QuitEvent,
 
 struct LockCase {
     const char* name;
-    int stored;      ///< -1: no key
-    int firstLocked; ///< the first level whose lock stays shown (8: none)
+    std::optional<int> stored; ///< none: no key
+    int firstLocked;           ///< the first level whose lock stays shown (8: none)
 };
 
 class LevelLocks : public ::testing::TestWithParam<LockCase> {};
 
 TEST_P(LevelLocks, FollowStoredProgress) {
     App app;
-    if (GetParam().stored >= 0) app.prefs().setInt(GC::unlockedLevels, GetParam().stored);
+    if (GetParam().stored) app.prefs().setInt(GC::unlockedLevels, *GetParam().stored);
     openOn(app, "LevelSelection");
     for (int level = 1; level <= 7; ++level)
         EXPECT_EQ(app.shown("Canvas/Levels/Level" + std::to_string(level) + "/Lock"),
@@ -160,8 +162,12 @@ TEST_P(LevelLocks, FollowStoredProgress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, LevelLocks,
-                         ::testing::Values(LockCase{"FreshInstall", -1, 2}, LockCase{"Three", 3, 4},
-                                           LockCase{"UnlockAllsTen", 10, 8}),
+                         ::testing::Values(LockCase{"FreshInstall", std::nullopt, 2},
+                                           LockCase{"Three", 3, 4},
+                                           LockCase{"UnlockAllsTen", 10, 8},
+                                           // A damaged store never locks level 1.
+                                           LockCase{"Zero", 0, 2}, LockCase{"Negative", -3, 2},
+                                           LockCase{"Lowest", INT_MIN, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each tile lights the best stars stored for its level (none for a level never completed),
@@ -202,6 +208,18 @@ TEST(LevelLocks, TheStoredLevelIsPlayableAndTheNextIsRefused) {
     EXPECT_EQ(GC::activeLevel, 3);
     app.seconds(3.1);
     EXPECT_EQ(app.engine().activeSceneName(), "GamePlay");
+}
+
+TEST(LevelLocks, AStoredZeroStillPlaysLevelOneAndIsKeptAsStored) {
+    App app;
+    app.prefs().setInt(GC::unlockedLevels, 0);
+    openOn(app, "LevelSelection");
+    app.press("Canvas/Levels/Level1");
+    EXPECT_FALSE(app.shown("Canvas/LockedPanel"));
+    EXPECT_EQ(app.prefs().getInt(GC::unlockedLevels, -1), 0) << "read as 1, stored as it was";
+    app.seconds(3.1);
+    ASSERT_EQ(app.engine().activeSceneName(), "GamePlay");
+    EXPECT_EQ(GC::activeLevel, 1);
 }
 
 struct FreeModeCase {

@@ -1,8 +1,12 @@
 // Bot runs end to end: the same seed plays the same game, a recorded run replays exactly, a
 // replay that does not belong to this game is refused, and a level not done in time fails.
 
+#include "app/bot.h"
+#include "app/controls_feed.h"
 #include "app/replay.h"
+#include "engine/ui/widgets.h"
 #include "play_fixture.h"
+#include "tests/support/test_engine.h"
 
 #include <fstream>
 
@@ -161,4 +165,60 @@ TEST_F(BotRun, LevelNotDoneInTimeExitsWithOne) {
     EXPECT_NE(summaryLine(r.out).find("completed none; failed 1;"), std::string::npos)
         << summaryLine(r.out);
     EXPECT_EQ(r.out.find("LevelComplete_levelNumber_"), std::string::npos);
+}
+
+TEST_F(BotRun, AStoredLevelCountOfZeroStillPlaysLevelOne) {
+    // One flipped bit turns the stored 1 into 0: level 1 stays open and the bot plays it.
+    PlayOptions o = options();
+    writeFile("run_prefs.json", R"({"version": 1, "ints": {"unlockedLevels": 0, "privacy": 1}})");
+    o.bot = true;
+    o.firstLevel = o.lastLevel = 1;
+    const RunResult r = run(o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(summaryLine(r.out).find("completed 1; failed none;"), std::string::npos)
+        << summaryLine(r.out) << r.err;
+}
+
+namespace {
+
+/// A level screen whose level buttons lead nowhere: pressed, nothing changes.
+class DeadEndScreen : public engine::Component {
+    ENGINE_COMPONENT(DeadEndScreen)
+public:
+    int presses = 0;
+    void selectLevel(int) { ++presses; }
+    static void describe(engine::TypeBuilder<DeadEndScreen>& t) {
+        t.op("selectLevel", &DeadEndScreen::selectLevel);
+    }
+};
+
+} // namespace
+
+TEST(BotMenus, GivesUpOnAScreenItsPressLeadsNowhereFrom) {
+    test_support::TestEngine e;
+    DeadEndScreen* screen = nullptr;
+    e.scenes().add("LevelSelection", [&screen](engine::Scene& s, std::vector<std::string>&) {
+        screen = &s.createObject("Level Selection").addComponent<DeadEndScreen>();
+        engine::Button& level1 = s.createObject("Level1").addComponent<engine::Button>();
+        return level1.bind(*screen, "selectLevel", 1).empty();
+    });
+    ASSERT_TRUE(e.loadSceneNow("LevelSelection"));
+    pondrage::ControlsFeed feed(e);
+    pondrage::BotSettings settings;
+    settings.firstLevel = settings.lastLevel = 1;
+    settings.fromFirstScene = true;
+    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
+    bool gaveUp = false;
+    while (e.time().frameCount < 60 * 180) {
+        if (!bot.step()) {
+            gaveUp = true;
+            break;
+        }
+        e.tick(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(gaveUp) << "still waiting after three minutes";
+    EXPECT_GE(screen->presses, 1) << "the bot pressed the level before it gave up";
+    EXPECT_LE(e.time().time, 62.0);
+    EXPECT_EQ(bot.report().reason,
+              "stuck on the LevelSelection screen: pressing its button led nowhere");
 }
