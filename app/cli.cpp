@@ -2,6 +2,8 @@
 
 #include "app/limits.h"
 #include "app/play.h"
+#include "app/session.h"
+#include "app/stop_signal.h"
 #include "app/validate.h"
 #include "engine/render/window.h"
 
@@ -147,6 +149,10 @@ int runCli(int argc, char** argv) {
             return usage("--seconds takes a number of seconds from 0 to 86400 (a day of game "
                          "time), not \"" +
                          excerpt(seconds) + "\"");
+        if (playCmd->count("--seconds") > 0) play.windowSeconds = play.idleSeconds;
+        if (!Session::isAdSdkMode(play.session.adSdk))
+            return usage("--ad-sdk takes ready, slow, no-fill or stuck, not \"" +
+                         excerpt(play.session.adSdk) + "\"");
         if (soakOpt->count() > 0 && (!parseSeed(soak, play.soakFrames) || play.soakFrames == 0 ||
                                      play.soakFrames > kMaxRunFrames))
             return usage("--soak takes a number of frames from 1 to " +
@@ -192,7 +198,13 @@ int runCli(int argc, char** argv) {
         if (!record.empty()) play.record = record;
         if (!replay.empty()) play.replay = replay;
         std::ios::sync_with_stdio(false);
-        return runPlay(play, std::cout, std::cerr);
+        const int status = runPlay(play, std::cout, std::cerr);
+        // Stopped by a signal: the run has ended as a quit would; the process ends by it.
+        if (const int signal = StopSignals::received()) {
+            std::cout.flush();
+            StopSignals::endProcess(signal);
+        }
+        return status;
     }
     if (validateCmd->parsed()) return runValidate(contentDir, std::cout);
     std::cout << app.help();

@@ -54,7 +54,7 @@ std::unique_ptr<RunDriver> makeDriver(const RunPlan& plan, Session& session, Con
     case RunMode::Script:
         return std::make_unique<ScriptDriver>(session, feed, *plan.script);
     case RunMode::Window:
-        return std::make_unique<WindowDriver>(session);
+        return std::make_unique<WindowDriver>(session, options.windowSeconds);
     case RunMode::Idle:
         break;
     }
@@ -119,8 +119,12 @@ bool SoakDriver::step() {
 void SoakDriver::finish(RunReport& report) {
     session_.engine().log().removeSink(sink_);
     sink_ = 0;
+    // A soak stopped early (by a signal) tells the frames it ran.
+    soak_.frames = given_;
     soak_.actions = monkey_.actions();
     std::tie(soak_.endBytes, soak_.peakBytes) = residentMemory();
+    // Stopped before it settled: there is no settled figure to grow from.
+    if (!settled_) soak_.settledBytes = soak_.endBytes;
     report.soak = soak_;
 }
 
@@ -179,6 +183,7 @@ void ScriptDriver::apply(const ScriptCommand& c) {
 }
 
 bool WindowDriver::step() {
+    if (seconds_ && session_.engine().time().unscaledTime >= *seconds_) return false;
     return session_.running();
 }
 

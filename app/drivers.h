@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace pondrage {
 
@@ -99,14 +100,17 @@ private:
     long waitLeft_ = 0;
 };
 
-/// A player's window: frames until it is closed or the game quits.
+/// A player's window: frames until it is closed or the game quits, or for `seconds` of the
+/// engine's real clock when given.
 class WindowDriver : public RunDriver {
 public:
-    explicit WindowDriver(Session& session) : session_(session) {}
+    WindowDriver(Session& session, std::optional<double> seconds)
+        : session_(session), seconds_(seconds) {}
     bool step() override;
 
 private:
     Session& session_;
+    std::optional<double> seconds_;
 };
 
 /// Nobody plays: the game runs a number of frames on its own.

@@ -1,6 +1,7 @@
 #include "app/play.h"
 
 #include "app/play_runner.h"
+#include "app/stop_signal.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/render/render_system.h"
@@ -9,6 +10,7 @@
 #include "game/state/game_constants.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -93,6 +95,8 @@ bool PlayRunner::begin(int& status) {
 }
 
 bool PlayRunner::frame() {
+    // Seen before the driver gives the next frame's inputs: the run ends where it stands.
+    if (StopSignals::received() != 0) return false;
     if (!driver_ || !driver_->step()) return false;
     session_->frame();
     return true;
@@ -168,12 +172,20 @@ int PlayRunner::finish() {
 }
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+    // A run asked to stop by a signal ends as at a quit, its trace and preferences kept.
+    const StopSignals stop;
+    StopSignals::clear();
     int status = 0;
     const std::unique_ptr<PlayRunner> run = PlayRunner::start(options, out, err, status);
-    if (!run) return status;
-    while (run->frame()) {
+    if (run) {
+        while (run->frame()) {
+        }
+        status = run->finish();
     }
-    return run->finish();
+    if (const int signal = StopSignals::received())
+        err << "play: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+            << "; the run ended as at a quit\n";
+    return status;
 }
 
 } // namespace pondrage

@@ -29,6 +29,9 @@ struct PlayOptions {
     double botLevelSeconds = 300.0;
     /// Real seconds a run without a script or bot lasts.
     double idleSeconds = 10.0;
+    /// Real seconds a player's window stays open (--seconds given with a window); without it,
+    /// until it is closed.
+    std::optional<double> windowSeconds;
     /// Frames of random inputs from the run's seed (a soak run); 0 for none. A soak run ends with
     /// status 1 when the game wrote an error line or its memory kept growing.
     std::uint64_t soakFrames = 0;

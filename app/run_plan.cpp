@@ -1,6 +1,7 @@
 #include "app/run_plan.h"
 
 #include "app/limits.h"
+#include "app/session.h"
 #include "engine/core/output_file.h"
 
 #include <cerrno>
@@ -63,6 +64,16 @@ std::optional<RunPlan> planRun(const PlayOptions& given, std::ostream& err) {
         err << "play: --seconds takes a number of seconds from 0 to 86400 (a day of game time), "
                "not "
             << options.idleSeconds << '\n';
+        return std::nullopt;
+    }
+    if (options.windowSeconds && !durationOk(*options.windowSeconds)) {
+        err << "play: --seconds takes a number of seconds from 0 to 86400, not "
+            << *options.windowSeconds << '\n';
+        return std::nullopt;
+    }
+    if (!Session::isAdSdkMode(options.session.adSdk)) {
+        err << "play: --ad-sdk takes ready, slow, no-fill or stuck, not \""
+            << excerpt(options.session.adSdk) << "\"\n";
         return std::nullopt;
     }
     if (options.script && (options.bot || options.replay)) {

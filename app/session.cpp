@@ -74,8 +74,8 @@ bool Session::init(std::string& error) {
     // Animation first: the frame's poses are set before anything reads them.
     e.addSubsystem(std::make_unique<engine::AnimationSystem>());
     if (!isAdSdkMode(options_.adSdk)) {
-        error =
-            "play: --ad-sdk takes ready, slow, no-fill or stuck, not \"" + options_.adSdk + "\"\n";
+        error = "play: --ad-sdk takes ready, slow, no-fill or stuck, not \"" +
+                engine::content::printable(options_.adSdk, true) + "\"\n";
         return false;
     }
     engine::ServiceOptions services;

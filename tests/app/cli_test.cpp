@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"FramesAndScreenshot",
                 {"--frames-out", "f", "--screenshot-at", "3", "--out", "x.png"},
                 "--frames-out and --screenshot-at"},
-        Refused{"UnknownOption", {"--speed", "9"}, "--speed"}),
+        Refused{"UnknownOption", {"--speed", "9"}, "--speed"},
+        Refused{"AdSdkUnknown",
+                {"--ad-sdk", "fast"},
+                "--ad-sdk takes ready, slow, no-fill or stuck, not \"fast\""},
+        Refused{"AdSdkWithControlBytes", {"--ad-sdk", "ready\n\x1b[2J\a\r"}, "--ad-sdk takes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, HelpAndVersionEndWithStatusZero) {
@@ -97,4 +101,14 @@ TEST(Cli, PlayHelpNamesTheContentOption) {
     const CliResult r = runCli({"play", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--content"), std::string::npos) << r.out;
+}
+
+TEST(Cli, AnAdSdkModeIsNeverEchoedRaw) {
+    // What a terminal would act on (a newline, ESC, BEL, CR) is shown escaped in the one line.
+    const CliResult r = runCli({"play", "--headless", "--ad-sdk", "ready\n\x1b[2J\a\rx"});
+    EXPECT_EQ(r.status, 2);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    for (const char c : {'\x1b', '\a', '\r'})
+        EXPECT_EQ(r.err.find(c), std::string::npos) << r.err;
 }

@@ -2,6 +2,7 @@
 // the up key holds the gas, P pauses, a click resumes, losing focus pauses the app; a virtual
 // gamepad steers. Each input must arrive through the controls feed (so it records) and do what
 // it does in the trace.
+#include "app/play.h"
 #include "engine/core/object.h"
 #include "engine/render/components.h"
 #include "engine/vehicle/vehicle.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using window_test::WindowGame;
 
@@ -287,4 +289,30 @@ TEST(WindowPlay, LookSwitchesToTheFreeCameraAndTheArrowKeysMoveItInsteadOfTheGoo
     game.frames(2);
     EXPECT_EQ(holds(), before + 1);
     EXPECT_TRUE(game.trace().texts("error").empty());
+}
+
+TEST(WindowPlay, SecondsClosesAPlayersWindowAfterThatLong) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test_support::TempDir dir("pondrage-window-seconds");
+    pondrage::PlayOptions o;
+    o.session.prefsFile = dir.path() / "prefs.json";
+    o.session.offline = true;
+    o.session.window = true;
+    o.session.headless = false;
+    o.session.windowConfig.width = 320;
+    o.session.windowConfig.height = 180;
+    o.quietUi = true;
+    o.windowSeconds = 0.5;
+    std::ostringstream out, err;
+    ASSERT_EQ(pondrage::runPlay(o, out, err), 0) << err.str();
+    const std::string trace = out.str();
+    const auto quit = trace.rfind(" app quit");
+    ASSERT_NE(quit, std::string::npos) << trace;
+    // The quit comes on the engine's real clock at half a second (the T column), not before.
+    const auto lineStart = trace.rfind('\n', quit);
+    const std::string line = trace.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    const auto t = line.find(" T");
+    ASSERT_NE(t, std::string::npos) << line;
+    EXPECT_GE(std::stod(line.substr(t + 2)), 0.5) << line;
 }
