@@ -99,7 +99,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 step "clang UBSan build" "$root/scripts/build.sh" ubsan
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 unit_tests "clang UBSan tests" "$root/build-ubsan"
 check "content validation" "$root/build/app/pondrage" validate "$root/content"
-for target in scene_loader prefs replay script; do
+for target in scene_loader prefs replay script models bindings; do
     check "fuzz $target" "$root/fuzz/run.sh" "$target" 5
 done
 check "soak" "$root/scripts/soak.sh" 20000
