@@ -171,6 +171,10 @@ void AudioSystem::present(const Engine& engine, float) {
     if (open_) feedDevice();
 }
 
+std::size_t AudioSystem::pendingSamples() const {
+    return open_ ? SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t) : 0;
+}
+
 void AudioSystem::feedDevice() {
     const std::size_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t);
     const auto lead = static_cast<std::size_t>(kDeviceLead * kSynthRate);

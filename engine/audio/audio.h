@@ -43,6 +43,9 @@ public:
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     bool hasDevice() const { return open_; }
+    /// Samples mixed and handed to the device that it has not taken yet (0 without a device):
+    /// what a test waits out before it reads what the device played.
+    std::size_t pendingSamples() const;
     bool capturing() const { return output_ == Output::Capture; }
     /// Lets go of the device (at exit, and for tests to read what was played); silent after.
     void close();

@@ -61,13 +61,25 @@ protected:
         }
         ADD_FAILURE() << "the mixer did not get on";
     }
+    /// Stops mixing and waits until the device has taken everything queued, and a few of its
+    /// buffers more, so the file holds all the sound mixed so far. (A device just opened can
+    /// write silence of its own for a while before it takes the queue, so bytes written alone
+    /// say nothing of what was heard.)
+    void drain() {
+        for (int t = 0; t < 10000 && audio->pendingSamples() > 0; ++t)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(audio->pendingSamples(), 0u) << "the device never took the queued sound";
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
     std::uintmax_t written() const {
         std::error_code ec;
         const auto n = std::filesystem::file_size(output(), ec);
         return ec ? 0 : n;
     }
-    /// The loudest sample the device was given (closes the device to flush the file).
+    /// The loudest sample the device was given (waits for the queue, then closes the device
+    /// to flush the file).
     int peak() {
+        drain();
         audio->close();
         std::ifstream in(output(), std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
@@ -120,11 +132,13 @@ TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
     run(8800); // about 50 ms of sound
     boom->mute = true;
     frame();
+    drain();
     const auto heardBefore = std::filesystem::file_size(output());
     run(26400); // about 150 ms of sound
+    drain();
     audio->close();
-    // Everything written after the frame that muted it is silence (allowing the mixer's buffer
-    // in flight when the mute came).
+    // Everything written after the frame that muted it is silence (allowing the gain's short
+    // glide, the device's own buffer and the part of the file not flushed when it was measured).
     std::ifstream in(output(), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int loudestAfter = 0;
