@@ -58,10 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (engine::deviceInputName(input) != input) std::abort();
     CountingSink sink;
     engine::InputMapper mapper(table, sink);
-    // A few dozen inputs show the mapper's bookkeeping; each one sums every axis again.
+    // The inputs the file changed show the mapper's bookkeeping (each one sums every axis
+    // again, so a few are enough).
     int pressed = 0;
     for (const auto& [input, actions] : table.all()) {
-        if (++pressed > 64) break;
+        if (const auto* before = game.find(input); before && *before == actions) continue;
+        if (++pressed > 16) break;
         mapper.button(input, true);
         mapper.axis(input, -1.0f);
     }
