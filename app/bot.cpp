@@ -1,6 +1,7 @@
 #include "app/bot.h"
 
 #include "engine/core/engine.h"
+#include "engine/ui/shown.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/level/level_outcome.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr const char* kTargetTags[] = {"barrel", "car", "container"};
 constexpr const char* kFlagTags[] = {"checkPoint", "Finish"};
 constexpr const char* kZoneTags[] = {"basket", "box"};
+/// Every tag the bot lists, in the order it reads them off the screen.
+constexpr const char* kListOrder[] = {"barrel",     "car",    "container", "fire",
+                                      "checkPoint", "Finish", "basket",    "box"};
 /// Where the bot stands to hose a fire down: the water arcs onto it from here.
 constexpr float kSprayNear = 5.0f;
 constexpr float kSprayFar = 8.0f;
@@ -42,8 +46,20 @@ float flatDistance(const engine::Vec3& a, const engine::Vec3& b) {
 
 Bot::Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
          engine::Random random)
-    : engine_(engine), controls_(controls), settings_(std::move(settings)), random_(random),
-      level_(settings_.firstLevel) {
+    : engine_(engine), controls_(controls), shown_(engine::ShownWidgets::of(engine)),
+      settings_(std::move(settings)), random_(random), level_(settings_.firstLevel) {
+    // The engine keeps each tag's list for its life: looked up once.
+    static_assert(std::size(kTargetTags) == std::size(Tagged{}.targets));
+    static_assert(std::size(kFlagTags) == std::size(Tagged{}.flags));
+    static_assert(std::size(kZoneTags) == std::size(Tagged{}.zones));
+    tagged_.player = &engine_.objectsTagged("Player");
+    for (std::size_t i = 0; i < std::size(kTargetTags); ++i)
+        tagged_.targets[i] = &engine_.objectsTagged(kTargetTags[i]);
+    tagged_.fire = &engine_.objectsTagged("fire");
+    for (std::size_t i = 0; i < std::size(kFlagTags); ++i)
+        tagged_.flags[i] = &engine_.objectsTagged(kFlagTags[i]);
+    for (std::size_t i = 0; i < std::size(kZoneTags); ++i)
+        tagged_.zones[i] = &engine_.objectsTagged(kZoneTags[i]);
     outcomes_ = engine_.events().subscribe<game::LevelOutcome>([this](const game::LevelOutcome& o) {
         (o.result == game::LevelOutcome::Result::Completed ? report_.completed : report_.failed)
             .push_back(o.level);
@@ -90,68 +106,61 @@ void Bot::onNewScene() {
     if (engine::Object* g = view_.goose) lastCheckPos_ = g->position();
 }
 
-Bot::Seen Bot::seenAs(const engine::Component& c) {
-    const engine::TypeInfo* type = &c.type();
-    // Most objects carry the same few types one after another; the last answer often fits.
-    if (type == lastType_) return lastSeen_;
-    lastType_ = type;
-    auto it = seenTypes_.find(type);
-    if (it != seenTypes_.end()) return lastSeen_ = it->second;
-    const Seen seen = dynamic_cast<const engine::Button*>(&c)  ? Seen::Button
-                      : dynamic_cast<const engine::Label*>(&c) ? Seen::Label
-                                                               : Seen::Nothing;
-    seenTypes_.emplace(type, seen);
-    return lastSeen_ = seen;
+void Bot::look() {
+    // What the bot reads this frame: the tagged objects of the running scene, and what the UI
+    // keeps of its shown widgets. No walk over the scene.
+    view_.goose = nullptr;
+    view_.targets.clear();
+    view_.fires.clear();
+    view_.flags.clear();
+    view_.zones.clear();
+    view_.scene = engine_.activeScene();
+    const engine::Scene* scene = view_.scene;
+    if (!scene) return;
+    // Listed by kind, in no set order within a kind: a choice between equals goes by
+    // listedBefore, so no list needs sorting.
+    auto collect = [&](const std::vector<engine::Object*>& tagged,
+                       std::vector<engine::Object*>& out) {
+        for (engine::Object* o : tagged)
+            if (o->activeInHierarchy() && &o->scene() == scene) out.push_back(o);
+    };
+    // The first "Player" object in tree order is the goose root; its parts may be tagged too.
+    for (engine::Object* o : *tagged_.player)
+        if (o->activeInHierarchy() && &o->scene() == scene &&
+            (!view_.goose || scene->precedes(*o, *view_.goose)))
+            view_.goose = o;
+    for (const auto* list : tagged_.targets)
+        collect(*list, view_.targets);
+    collect(*tagged_.fire, view_.fires);
+    for (const auto* list : tagged_.flags)
+        collect(*list, view_.flags);
+    for (const auto* list : tagged_.zones)
+        collect(*list, view_.zones);
 }
 
-void Bot::look() {
-    // One pass over the scene a frame: everything the bot reads this frame comes from it.
-    view_ = View{};
-    const engine::Scene* scene = engine_.activeScene();
-    if (!scene) return;
-    std::vector<engine::Object*> byTag[std::size(kTargetTags)];
-    scene->forEachObject([&](engine::Object& o) {
-        if (!o.activeInHierarchy()) return;
-        // In tree order the first "Player" object is the goose root; its parts may be tagged too.
-        if (!view_.goose && o.compareTag("Player")) view_.goose = &o;
-        for (std::size_t t = 0; t < std::size(kTargetTags); ++t)
-            if (o.compareTag(kTargetTags[t])) byTag[t].push_back(&o);
-        if (o.compareTag("fire")) view_.fires.push_back(&o);
-        for (const char* t : kFlagTags)
-            if (o.compareTag(t)) view_.flags.push_back(&o);
-        for (const char* t : kZoneTags)
-            if (o.compareTag(t)) view_.zones.push_back(&o);
-        const engine::Button* b = nullptr;
-        const engine::Label* l = nullptr;
-        for (const auto& c : o.components()) {
-            const Seen seen = seenAs(*c);
-            if (seen == Seen::Button && !b) b = static_cast<const engine::Button*>(c.get());
-            if (seen == Seen::Label && !l) l = static_cast<const engine::Label*>(c.get());
-        }
-        if (b && b->isLive() && b->interactable)
-            // What a tap does and what a held finger starts: both are on show.
-            for (const engine::ButtonEvent event :
-                 {engine::ButtonEvent::Click, engine::ButtonEvent::PointerDown})
-                for (const auto& binding : b->bindings(event)) {
-                    if (!view_.buttons.contains(binding.op))
-                        view_.buttons.emplace(binding.op, o.path());
-                    if (const int* arg = std::get_if<int>(&binding.arg))
-                        view_.argButtons.emplace(std::make_pair(binding.op, *arg), o.path());
-                }
-        if (l && l->isLive()) view_.labels.insert(l->text());
-    });
-    for (auto& tagged : byTag)
-        view_.targets.insert(view_.targets.end(), tagged.begin(), tagged.end());
+bool Bot::listedBefore(const engine::Object& a, const engine::Object& b) const {
+    // As a player reads the screen: kind by kind (in the order of the tag lists above), and
+    // within a kind in tree order.
+    auto kind = [](const engine::Object& o) {
+        std::size_t k = 0;
+        while (k < std::size(kListOrder) && !o.compareTag(kListOrder[k]))
+            ++k;
+        return k;
+    };
+    const std::size_t ka = kind(a), kb = kind(b);
+    return ka != kb ? ka < kb : view_.scene->precedes(a, b);
 }
 
 std::string Bot::shownButton(const std::string& op) const {
-    auto it = view_.buttons.find(op);
-    return it == view_.buttons.end() ? std::string() : it->second;
+    const engine::Button* b =
+        shown_ && view_.scene ? shown_->findButton(*view_.scene, op) : nullptr;
+    return b ? b->object().path() : std::string();
 }
 
 std::string Bot::shownButton(const std::string& op, int arg) const {
-    auto it = view_.argButtons.find({op, arg});
-    return it == view_.argButtons.end() ? std::string() : it->second;
+    const engine::Button* b =
+        shown_ && view_.scene ? shown_->findButton(*view_.scene, op, arg) : nullptr;
+    return b ? b->object().path() : std::string();
 }
 
 bool Bot::pressAfterReading(const std::string& op, const std::optional<int>& arg) {
@@ -222,7 +231,7 @@ bool Bot::navigateMenus() {
 }
 
 bool Bot::shownText(const std::string& text) const {
-    return view_.labels.contains(text);
+    return shown_ && view_.scene && shown_->showsText(*view_.scene, text);
 }
 
 bool Bot::handlePanels() {
@@ -287,7 +296,8 @@ engine::Object* Bot::chooseTarget(const engine::Object& goose) {
             const float d = flatDistance(o->position(), goose.position());
             // Keep the current target unless another is much nearer: no dithering between two.
             const float bias = o == target_.get() ? 0.7f : 1.0f;
-            if (d * bias < bestDistance) {
+            if (d * bias < bestDistance ||
+                (d * bias == bestDistance && best && listedBefore(*o, *best))) {
                 bestDistance = d * bias;
                 best = o;
             }
@@ -377,7 +387,7 @@ bool Bot::driveObjective(engine::Object& goose) {
         float bestDistance = std::numeric_limits<float>::max();
         for (engine::Object* o : list) {
             const float d = flatDistance(o->position(), goose.position());
-            if (d < bestDistance) {
+            if (d < bestDistance || (d == bestDistance && best && listedBefore(*o, *best))) {
                 bestDistance = d;
                 best = o;
             }

@@ -9,20 +9,19 @@
 #include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
-#include "engine/core/type_info.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
 class Engine;
 class Object;
 class Scene;
+class ShownWidgets;
 } // namespace engine
 
 namespace pondrage {
@@ -74,9 +73,12 @@ private:
     void setDrive(float throttle, float steer);
     void setAxis(const std::string& axis, float value);
     void holdButton(const std::string& button, bool down);
-    /// Reads the screen once a frame into `view_`.
+    /// Looks at the scene once a frame into `view_`.
     void look();
     engine::Object* chooseTarget(const engine::Object& goose);
+    /// Between two equally good choices the one listed first wins: kind by kind, then in tree
+    /// order, as a player reads the screen.
+    bool listedBefore(const engine::Object& a, const engine::Object& b) const;
     /// Plays the objective on screen, if any: a fire to hose down, a flag to run through, a zone
     /// to stand in. False when there is none and the bot should ram what stands.
     bool driveObjective(engine::Object& goose);
@@ -94,30 +96,30 @@ private:
     /// True when a shown label reads exactly `text`.
     bool shownText(const std::string& text) const;
 
-    /// What the bot sees this frame.
+    /// What the bot sees this frame (its buttons and labels it asks the UI's index for).
     struct View {
+        const engine::Scene* scene = nullptr;
         engine::Object* goose = nullptr;
-        std::vector<engine::Object*> targets;       ///< barrels, cars, containers still standing
-        std::vector<engine::Object*> fires;         ///< flames still burning
-        std::vector<engine::Object*> flags;         ///< the goose's checkpoint flags on show
-        std::vector<engine::Object*> zones;         ///< destination zones on show
-        std::map<std::string, std::string> buttons; ///< operation -> path of the first shown button
-        /// (operation, int argument) -> path, for buttons that differ only by argument.
-        std::map<std::pair<std::string, int>, std::string> argButtons;
-        std::set<std::string> labels; ///< texts of shown labels
+        std::vector<engine::Object*> targets; ///< barrels, cars, containers still standing
+        std::vector<engine::Object*> fires;   ///< flames still burning
+        std::vector<engine::Object*> flags;   ///< the goose's checkpoint flags on show
+        std::vector<engine::Object*> zones;   ///< destination zones on show
     };
-
-    /// What a component type is to the bot's eye, worked out once per type: the scan of every
-    /// object each frame then needs no type test per component.
-    enum class Seen : std::uint8_t { Nothing, Button, Label };
-    Seen seenAs(const engine::Component& c);
 
     engine::Engine& engine_;
     ControlsFeed& controls_;
+    /// The buttons and labels on show, kept by the UI (null in an engine without it).
+    const engine::ShownWidgets* shown_;
     View view_;
-    std::unordered_map<const engine::TypeInfo*, Seen> seenTypes_;
-    const engine::TypeInfo* lastType_ = nullptr;
-    Seen lastSeen_ = Seen::Nothing;
+    /// The engine's lists of the tags the bot looks for.
+    struct Tagged {
+        const std::vector<engine::Object*>* player = nullptr;
+        const std::vector<engine::Object*>* targets[3] = {};
+        const std::vector<engine::Object*>* fire = nullptr;
+        const std::vector<engine::Object*>* flags[2] = {};
+        const std::vector<engine::Object*>* zones[2] = {};
+    };
+    Tagged tagged_;
     BotSettings settings_;
     engine::Random random_;
     BotReport report_;

@@ -3,6 +3,9 @@
 //   Level6Bot60s       level 6, the busiest level, for 60 s of game time with the bot driving
 //   BotPlaythrough1to6 the whole headless run of levels 1 to 6 from the loading screen through
 //                      the menus, trace and summary included
+//   BotLookLevel6      one step of the bot on level 6 after 20 s of play: what it costs the bot to
+//                      read the screen (the goose, the targets, the shown buttons and texts)
+//                      and choose its inputs, without the frame around it
 //   MenuSceneSwitch    one switch between two menu screens (build the next scene from its
 //                      content, unload the last, start the new one): what a button press costs
 
@@ -125,6 +128,31 @@ void BotPlaythrough1to6(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BotPlaythrough1to6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BotLookLevel6(benchmark::State& state) {
+    DataDir data;
+    auto session = std::make_unique<pondrage::Session>(data.session());
+    std::string error;
+    if (!session->init(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    game::GameConstants::activeLevel = 6;
+    if (!session->open("GamePlay")) {
+        state.SkipWithError("the gameplay scene could not be opened");
+        return;
+    }
+    engine::Engine& e = session->engine();
+    pondrage::ControlsFeed feed(e);
+    pondrage::BotSettings settings;
+    settings.firstLevel = settings.lastLevel = 6;
+    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
+    while (e.time().time < 20.0 && bot.step())
+        session->frame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bot.step());
+}
+BENCHMARK(BotLookLevel6)->Unit(benchmark::kMicrosecond);
 
 void MenuSceneSwitch(benchmark::State& state) {
     DataDir data;

@@ -5,6 +5,7 @@
 //   0. platform             the device: the headless one the engine starts with, or the one the
 //                           app gives (a run with a window gives engine/render/window_platform.h's)
 //   1. on-screen controls   the virtual axes and buttons, over the engine's Input
+//      shown widgets        the buttons and labels on show (engine/ui/shown.h)
 //   2. vehicle settings     the driving package's shared flags (plain settings)
 //   3. the SDK stand-ins    ads, ad quality, attribution, analytics: the app adds them here,
 //                           configured as its options say; they deliver callbacks at frame begin

@@ -269,6 +269,7 @@ void Engine::destroyObjectTree(Object& o) {
         destroyComponent(*c);
     o.activeInHierarchy_ = false;
     o.destroyed_ = true;
+    if (o.tagSlot_ >= 0) untag(o);
     objectHandles_.remove(o.handle_);
     o.handle_ = 0;
 }
@@ -527,6 +528,31 @@ std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
     if (active_) active_->forEachObject(visit);
     persistent_->forEachObject(visit);
     return out;
+}
+
+const std::vector<Object*>& Engine::objectsTagged(std::string_view tag) const {
+    static const std::vector<Object*> none;
+    if (tag == Object::kUntagged) return none;
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) it = tagged_.emplace(std::string(tag), std::vector<Object*>{}).first;
+    return it->second;
+}
+
+void Engine::tagged(Object& o) {
+    auto it = tagged_.find(o.tag_);
+    if (it == tagged_.end()) it = tagged_.emplace(o.tag_, std::vector<Object*>{}).first;
+    o.tagSlot_ = static_cast<std::int32_t>(it->second.size());
+    it->second.push_back(&o);
+}
+
+void Engine::untag(Object& o) {
+    // Swap with the last: a scene of a thousand barrels unloads without a quadratic cost.
+    std::vector<Object*>& list = tagged_.find(o.tag_)->second;
+    Object* last = list.back();
+    list[o.tagSlot_] = last;
+    last->tagSlot_ = o.tagSlot_;
+    list.pop_back();
+    o.tagSlot_ = -1;
 }
 
 Object* Engine::findObject(std::string_view path) const {

@@ -65,6 +65,7 @@
 #include "engine/prefs/prefs.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,6 +171,11 @@ public:
     std::vector<Object*> findAllWithTag(std::string_view tag) const;
     /// An object by path from the running scene's root (or a surviving object's).
     Object* findObject(std::string_view path) const;
+    /// Every object that carries `tag` now, in any scene, active or not, in no set order (a
+    /// reader wanting tree order sorts with Scene::precedes): kept as tags change, so a reader
+    /// of a few tags each frame walks no scene. The list stays the same list for the engine's
+    /// life, so a reader may keep it. Always empty for "Untagged".
+    const std::vector<Object*>& objectsTagged(std::string_view tag) const;
     template <class T>
     T* findObjectOfType() const {
         T* found = nullptr;
@@ -282,6 +288,8 @@ private:
     }
     [[noreturn]] void missingService(const char* what);
     void registerComponent(Component& c);
+    void tagged(Object& o);
+    void untag(Object& o);
     void notifyActiveSet(Object& o, bool active);
     void componentLive(Component& c, bool live);
     void destroyComponent(Component& c);
@@ -307,6 +315,9 @@ private:
     // First, so they outlast every scene and object in teardown.
     HandleTable<Object> objectHandles_;
     HandleTable<Component> componentHandles_;
+    /// Tagged objects by tag; an object knows its slot (Object::tagSlot_).
+    /// Asked-for tags get their (empty) list at once; none is ever removed.
+    mutable std::map<std::string, std::vector<Object*>, std::less<>> tagged_;
     Time time_;
     Log log_;
     EventHub events_;

@@ -12,8 +12,17 @@ Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move
 }
 
 Object::~Object() {
+    if (tagSlot_ >= 0) scene_->engine().untag(*this);
     // Objects of a scene that never ran (a staged load dropped) still hold their handle.
     if (handle_) scene_->engine().objectHandles_.remove(handle_);
+}
+
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    Engine& e = engine();
+    if (tagSlot_ >= 0) e.untag(*this);
+    tag_ = std::move(tag);
+    if (tag_ != kUntagged && !destroyed_) e.tagged(*this);
 }
 
 Engine& Object::engine() const {

@@ -24,10 +24,14 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    /// The tag every object starts with; untagged objects are in no tag's list.
+    static constexpr std::string_view kUntagged = "Untagged";
+
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    /// Retags the object; the engine keeps every tagged object listed (Engine::objectsTagged).
+    void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     // ---- Activation ----
@@ -226,6 +230,7 @@ private:
     std::uint64_t handle_ = 0;
     std::string name_;
     std::string tag_ = "Untagged";
+    std::int32_t tagSlot_ = -1; ///< its place in the engine's list of its tag, -1 untagged
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool pendingDestroy_ = false;

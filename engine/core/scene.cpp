@@ -43,6 +43,35 @@ void Scene::forEachObject(const std::function<void(Object&)>& fn) const {
         visit(*roots_[i], fn);
 }
 
+bool Scene::precedes(const Object& a, const Object& b) const {
+    auto depth = [](const Object* o) {
+        std::size_t d = 0;
+        for (; o->parent(); o = o->parent())
+            ++d;
+        return d;
+    };
+    // Up to the same depth: an ancestor comes before its descendants.
+    const Object* x = &a;
+    const Object* y = &b;
+    std::size_t dx = depth(x), dy = depth(y);
+    for (; dx > dy; --dx)
+        x = x->parent();
+    for (; dy > dx; --dy)
+        y = y->parent();
+    if (x == y) return &a == x && &a != &b; // one holds the other (or they are one)
+    // Then up together to two siblings: their order decides.
+    while (x->parent() != y->parent()) {
+        x = x->parent();
+        y = y->parent();
+    }
+    const auto& siblings = x->parent() ? x->parent()->children() : roots_;
+    for (const auto& s : siblings) {
+        if (s.get() == x) return true;
+        if (s.get() == y) return false;
+    }
+    return false;
+}
+
 std::unique_ptr<Object> Scene::detachRoot(Object& o) {
     auto it =
         std::find_if(roots_.begin(), roots_.end(), [&](const auto& p) { return p.get() == &o; });

@@ -34,6 +34,9 @@ public:
 
     /// Visits every object, parents before children, in tree order.
     void forEachObject(const std::function<void(Object&)>& fn) const;
+    /// True when `a` comes before `b` in tree order (parents before children, siblings in
+    /// order); both are objects of this scene.
+    bool precedes(const Object& a, const Object& b) const;
 
 private:
     friend class Object;

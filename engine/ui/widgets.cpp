@@ -1,14 +1,25 @@
 #include "engine/ui/widgets.h"
 
 #include "engine/core/engine.h"
+#include "engine/ui/shown.h"
 
 namespace engine {
 
 void Label::setText(std::string text) {
     if (text == text_) return;
-    text_ = std::move(text);
+    text_.swap(text); // `text` keeps the old one for the index
+    if (isLive())
+        if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->retexted(*this, text);
     if (traced && object().scene().loaded())
         engine().log().write("ui", "text " + object().path() + " \"" + text_ + "\"");
+}
+
+void Label::onEnable() {
+    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->shown(*this);
+}
+
+void Label::onDisable() {
+    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->hidden(*this);
 }
 
 void UiTrace::activeSet(Object& object, bool active) {
@@ -22,7 +33,17 @@ std::string Button::bind(Component& target, std::string op, Value arg, ButtonEve
                      : event == ButtonEvent::PointerDown ? pointerDown_
                                                          : pointerUp_;
     list.push_back(Binding{Ref<Component>(&target), std::move(op), std::move(arg)});
+    if (isLive() && event != ButtonEvent::PointerUp)
+        if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->bound(*this, list.back().op);
     return {};
+}
+
+void Button::onEnable() {
+    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->shown(*this);
+}
+
+void Button::onDisable() {
+    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->hidden(*this);
 }
 
 const Bindings& Button::bindings(ButtonEvent event) const {

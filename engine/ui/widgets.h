@@ -21,6 +21,9 @@ public:
     /// Sets the text; a change is traced on the "ui" channel once the scene runs.
     void setText(std::string text);
 
+    void onEnable() override;
+    void onDisable() override;
+
     /// A font file name without ".ttf" from the fonts folders (see engine/ui/font.h).
     std::string font = "DejaVuSans-Bold";
     /// Letter height in canvas units; long texts shrink to fit their rectangle.
@@ -167,6 +170,8 @@ public:
     bool pointerUp();
     bool held() const { return held_; }
 
+    void onEnable() override;
+    void onDisable() override;
     void onDestroy() override { held_ = false; }
 
     static void describe(TypeBuilder<Button>& t) {

@@ -150,3 +150,52 @@ TEST_F(Lookup, SameNamedSiblingsAreSearchedInTurn) {
     EXPECT_EQ(engine.findObject("Town/Street"), street);
     EXPECT_EQ(engine.findObject("Town/Street/Bus"), &twin.child(0));
 }
+
+TEST_F(Lookup, TaggedListFollowsRetagsAndDestruction) {
+    auto tagged = [&](const char* tag) {
+        std::vector<engine::Object*> v = engine.objectsTagged(tag);
+        std::sort(v.begin(), v.end(), [](auto* a, auto* b) { return a->name() < b->name(); });
+        return v;
+    };
+    // Inactive objects are listed too: the reader decides what counts as shown.
+    EXPECT_EQ(tagged("car"), (std::vector<engine::Object*>{car1, car2}));
+    EXPECT_TRUE(engine.objectsTagged("Untagged").empty());
+    car1->setTag("wreck");
+    EXPECT_EQ(tagged("car"), (std::vector<engine::Object*>{car2}));
+    EXPECT_EQ(tagged("wreck"), (std::vector<engine::Object*>{car1}));
+    car2->setTag("Untagged");
+    EXPECT_TRUE(engine.objectsTagged("car").empty());
+    engine::Object& car3 = engine.activeScene()->createObject("Car3", street);
+    car3.setTag("car");
+    car1->setTag("car");
+    engine.destroyImmediate(*car1);
+    EXPECT_EQ(tagged("car"), (std::vector<engine::Object*>{&car3}));
+    // A scene switch takes its objects out of every list; the survivor stays.
+    music->dontDestroyOnLoad();
+    addScene("Empty", [](engine::Scene&) {});
+    engine.loadSceneNow("Empty");
+    engine.tick(coretest::kFrame);
+    EXPECT_TRUE(engine.objectsTagged("car").empty());
+    EXPECT_TRUE(engine.objectsTagged("Player").empty());
+    EXPECT_EQ(tagged("Music"), (std::vector<engine::Object*>{music}));
+}
+
+TEST_F(Lookup, TreeOrderPutsParentsFirstThenSiblingsInOrder) {
+    const engine::Scene& s = *engine.activeScene();
+    struct Case {
+        engine::Object* a;
+        engine::Object* b;
+        bool before;
+    };
+    const Case cases[] = {
+        {town, street, true}, {street, town, false}, {car1, car2, true},  {car2, car1, false},
+        {car2, park, true},   {goose, car1, false},  {town, goose, true}, {goose, music, true},
+        {music, car1, false}, {car1, car1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.precedes(*c.a, *c.b), c.before) << c.a->path() << " before " << c.b->path();
+    // A move under another parent moves it in the order too.
+    goose->setParent(street);
+    EXPECT_TRUE(s.precedes(*goose, *park));
+    EXPECT_TRUE(s.precedes(*car2, *goose));
+}

@@ -1,5 +1,6 @@
 // UI widgets: label texts and activation in the trace, buttons running their bindings.
 #include "core_fixture.h"
+#include "engine/ui/shown.h"
 #include "engine/ui/widgets.h"
 
 #include <sstream>
@@ -341,4 +342,118 @@ TEST_F(Widgets, InputInsideAFrameLeavesStartsToTheFrame) {
     target->onUpdate = nullptr;
     engine.tick(kFrame);
     EXPECT_EQ(count("Late:start"), 1);
+}
+
+// ---------------------------------------------------------------- what is on show
+
+namespace {
+
+/// The shown-widget index of the Hud scene, asked as a reader of the screen asks it.
+class ShownWidgets : public Widgets {
+protected:
+    engine::ShownWidgets* shown = nullptr;
+    engine::Button* second = nullptr; ///< "Canvas/Panel/Also", after Next in tree order
+
+    void SetUp() override {
+        Widgets::SetUp();
+        shown = engine::ShownWidgets::of(engine);
+        ASSERT_NE(shown, nullptr);
+        button->bind(*target, "addInt", 1);
+        second = &engine.activeScene()->createObject("Also", panel).addComponent<engine::Button>();
+        second->bind(*target, "addInt", 2);
+        second->bind(*target, "ping", {}, engine::ButtonEvent::PointerDown);
+    }
+    std::string found(std::string_view op, std::optional<int> arg = std::nullopt) const {
+        const engine::Button* b = shown->findButton(*engine.activeScene(), op, arg);
+        return b ? b->object().path() : "none";
+    }
+    bool showing(std::string_view text) const {
+        return shown->showsText(*engine.activeScene(), text);
+    }
+};
+
+} // namespace
+
+TEST_F(ShownWidgets, ButtonsAreFoundByOperationArgumentAndTreeOrder) {
+    EXPECT_EQ(found("addInt"), "Canvas/Panel/Next");
+    EXPECT_EQ(found("addInt", 1), "Canvas/Panel/Next");
+    EXPECT_EQ(found("addInt", 2), "Canvas/Panel/Also");
+    EXPECT_EQ(found("addInt", 3), "none");
+    // What a held finger starts is on show as much as what a tap does.
+    EXPECT_EQ(found("ping"), "Canvas/Panel/Also");
+    EXPECT_EQ(found("pong"), "none");
+    // Shown last, the first wins by tree order wherever it was made.
+    engine.activeScene()->createObject("Top").addComponent<engine::Button>().bind(*target, "addInt",
+                                                                                  2);
+    EXPECT_EQ(found("addInt", 2), "Canvas/Panel/Also");
+    canvas->addComponent<engine::Button>().bind(*target, "addInt", 2);
+    EXPECT_EQ(found("addInt", 2), "Canvas");
+    engine::Object& first = engine.activeScene()->createObject("First", canvas);
+    panel->setParent(&first);
+    EXPECT_EQ(found("addInt", 1), "Canvas/First/Panel/Next");
+}
+
+struct ShownCase {
+    const char* name;
+    void (*change)(engine::Object& panel, engine::Button& next);
+    void (*undo)(engine::Object& panel, engine::Button& next);
+};
+
+class ShownWidgetsHidden : public ShownWidgets, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownWidgetsHidden, AButtonThatCannotBePressedIsNotFoundUntilItCanAgain) {
+    GetParam().change(*panel, *button);
+    EXPECT_EQ(found("addInt", 1), "none");
+    EXPECT_EQ(found("addInt"), panel->activeInHierarchy() ? "Canvas/Panel/Also" : "none");
+    GetParam().undo(*panel, *button);
+    EXPECT_EQ(found("addInt", 1), "Canvas/Panel/Next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownWidgetsHidden,
+    ::testing::Values(ShownCase{"PanelHidden",
+                                [](engine::Object& p, engine::Button&) { p.setActive(false); },
+                                [](engine::Object& p, engine::Button&) { p.setActive(true); }},
+                      ShownCase{"ButtonDisabled",
+                                [](engine::Object&, engine::Button& b) { b.setEnabled(false); },
+                                [](engine::Object&, engine::Button& b) { b.setEnabled(true); }},
+                      ShownCase{"NotInteractable",
+                                [](engine::Object&, engine::Button& b) { b.interactable = false; },
+                                [](engine::Object&, engine::Button& b) { b.interactable = true; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShownWidgets, LabelTextsAreSeenAsTheyChangeAndOnlyWhileShown) {
+    EXPECT_TRUE(showing("0 / 2"));
+    score->setText("1 / 2");
+    EXPECT_FALSE(showing("0 / 2"));
+    EXPECT_TRUE(showing("1 / 2"));
+    canvas->setActive(false);
+    EXPECT_FALSE(showing("1 / 2"));
+    score->setText("2 / 2"); // changed while hidden: seen as it is once shown again
+    canvas->setActive(true);
+    EXPECT_TRUE(showing("2 / 2"));
+    score->object().destroy();
+    engine.tick(kFrame);
+    EXPECT_FALSE(showing("2 / 2"));
+    EXPECT_TRUE(shown->labels().empty());
+}
+
+TEST_F(ShownWidgets, OnlyTheAskedScenesWidgetsCount) {
+    // A surviving overlay's label and button belong to no screen the reader asked about.
+    engine::Object& overlay = engine.activeScene()->createObject("Overlay");
+    overlay.addComponent<engine::Label>().setText("Loading");
+    overlay.addComponent<engine::Button>().bind(*target, "pong");
+    overlay.dontDestroyOnLoad();
+    EXPECT_FALSE(showing("Loading"));
+    EXPECT_EQ(found("pong"), "none");
+    EXPECT_TRUE(shown->showsText(engine.persistentScene(), "Loading"));
+    EXPECT_NE(shown->findButton(engine.persistentScene(), "pong"), nullptr);
+    // The next screen's widgets replace the last one's.
+    addScene("Menu", [](engine::Scene& s) {
+        s.createObject("Title").addComponent<engine::Label>().setText("Main Menu");
+    });
+    engine.loadSceneNow("Menu");
+    EXPECT_TRUE(showing("Main Menu"));
+    EXPECT_FALSE(showing("0 / 2"));
+    EXPECT_EQ(shown->buttons().size(), 1u) << "only the overlay's button is left";
 }
