@@ -122,12 +122,13 @@ void readObjective(const engine::Object& levelRoot, int level, const GamePlayMan
     }
     if (zone) {
         out.kind = CurrentObjective::Kind::Zone;
-        out.targets.push_back(&zone->object());
         out.noun = zone->object().tag();
         const engine::Object* ring = gpm ? gpm->radialProgressBar : nullptr;
         const engine::Object* fill = gpm ? gpm->loadingBar : nullptr;
         const auto* image = fill ? fill->getComponent<engine::Image>() : nullptr;
         out.fraction = live(ring) && image ? std::clamp(image->fillAmount, 0.0f, 1.0f) : 0.0f;
+        // Inside, the ring shows the way: the marker would only stand on it.
+        if (!live(ring)) out.targets.push_back(&zone->object());
         return;
     }
     const int hits = GamePlayManager::completionHits(level);

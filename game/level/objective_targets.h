@@ -19,7 +19,7 @@ class LevelManager;
 struct CurrentObjective {
     enum class Kind { None, Targets, Fire, Race, Zone };
     Kind kind = Kind::None;
-    /// The live targets of this stage: each gets a marker.
+    /// The live targets of this stage: each gets a marker (not the zone the goose stands in).
     std::vector<const engine::Object*> targets;
     /// Targets destroyed or flags passed, of those the stage needs.
     int done = 0;

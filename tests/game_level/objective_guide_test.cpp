@@ -229,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     s.obj("Levels/Level7/Basket").setActive(true);
                                 },
                                 Kind::Zone, "Basket", "Garbage loaded 0%", 0.0f},
+                      // Inside the zone the ring fills; no marker stands on it.
                       StageCase{"ZoneFilling",
                                 [](LevelScene& s) {
                                     fireOut(s);
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     s.obj("Ring/Fill").getComponent<engine::Image>()->fillAmount =
                                         0.4f;
                                 },
-                                Kind::Zone, "Basket", "Garbage loaded 40%", 0.4f}),
+                                Kind::Zone, "", "Garbage loaded 40%", 0.4f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
