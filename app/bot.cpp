@@ -44,7 +44,7 @@ float flatDistance(const engine::Vec3& a, const engine::Vec3& b) {
 
 } // namespace
 
-Bot::Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
+Bot::Bot(engine::Engine& engine, engine::ControlsFeed& controls, BotSettings settings,
          engine::Random random)
     : engine_(engine), controls_(controls), shown_(engine::ShownWidgets::of(engine)),
       settings_(std::move(settings)), random_(random), level_(settings_.firstLevel) {

@@ -4,7 +4,7 @@
 // axes and buttons, and presses of shown buttons. It never calls game components or touches
 // shared game state; it hears how each level ended from the game's announcement, as the app does.
 
-#include "app/controls_feed.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/events.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -47,7 +47,7 @@ struct BotSettings {
 
 class Bot {
 public:
-    Bot(engine::Engine& engine, ControlsFeed& controls, BotSettings settings,
+    Bot(engine::Engine& engine, engine::ControlsFeed& controls, BotSettings settings,
         engine::Random random);
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
@@ -107,7 +107,7 @@ private:
     };
 
     engine::Engine& engine_;
-    ControlsFeed& controls_;
+    engine::ControlsFeed& controls_;
     /// The buttons and labels on show, kept by the UI (null in an engine without it).
     const engine::ShownWidgets* shown_;
     View view_;

@@ -1,9 +1,9 @@
 #include "app/drivers.h"
 
-#include "app/controls_feed.h"
 #include "app/limits.h"
 #include "app/run_plan.h"
 #include "app/session.h"
+#include "engine/controls/controls_feed.h"
 #include "game/objectives/water_spray.h"
 #include "game/state/game_constants.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 /// Points the goose's water spray `degrees` above level through its aim axis, as a player's
 /// stick would, so the run records and replays.
-void aimSpray(engine::Engine& e, ControlsFeed& feed, float degrees) {
+void aimSpray(engine::Engine& e, engine::ControlsFeed& feed, float degrees) {
     const auto* spray = e.findObjectOfType<game::WaterSpray>();
     if (!spray) {
         e.log().error("aim: there is no water spray to aim here");
@@ -36,7 +36,8 @@ void aimSpray(engine::Engine& e, ControlsFeed& feed, float degrees) {
 
 } // namespace
 
-std::unique_ptr<RunDriver> makeDriver(const RunPlan& plan, Session& session, ControlsFeed& feed) {
+std::unique_ptr<RunDriver> makeDriver(const RunPlan& plan, Session& session,
+                                      engine::ControlsFeed& feed) {
     const PlayOptions& options = plan.options;
     switch (plan.mode()) {
     case RunMode::Replay:
@@ -62,7 +63,7 @@ std::unique_ptr<RunDriver> makeDriver(const RunPlan& plan, Session& session, Con
         session, framesFor(options.idleSeconds, options.session.frameSeconds));
 }
 
-ReplayDriver::ReplayDriver(Session& session, ControlsFeed& feed, const ReplayFile& replay)
+ReplayDriver::ReplayDriver(Session& session, engine::ControlsFeed& feed, const ReplayFile& replay)
     : session_(session), feed_(feed), replay_(replay) {}
 
 bool ReplayDriver::step() {
@@ -73,7 +74,7 @@ bool ReplayDriver::step() {
     return true;
 }
 
-BotDriver::BotDriver(Session& session, ControlsFeed& feed, const BotSettings& settings)
+BotDriver::BotDriver(Session& session, engine::ControlsFeed& feed, const BotSettings& settings)
     : session_(session),
       bot_(session.engine(), feed, settings, session.engine().randomStream("bot")) {}
 
@@ -86,7 +87,7 @@ void BotDriver::finish(RunReport& report) {
     report.botFailed = bot_.report().failed;
 }
 
-SoakDriver::SoakDriver(Session& session, ControlsFeed& feed, std::uint64_t frames)
+SoakDriver::SoakDriver(Session& session, engine::ControlsFeed& feed, std::uint64_t frames)
     : session_(session), sink_(session.engine().log().addSink([this](const engine::LogRecord& r) {
           if (r.channel == "error") ++soak_.errors;
       })),
@@ -128,7 +129,7 @@ void SoakDriver::finish(RunReport& report) {
     report.soak = soak_;
 }
 
-ScriptDriver::ScriptDriver(Session& session, ControlsFeed& feed, const Script& script)
+ScriptDriver::ScriptDriver(Session& session, engine::ControlsFeed& feed, const Script& script)
     : session_(session), feed_(feed), script_(script) {}
 
 bool ScriptDriver::step() {

@@ -21,7 +21,6 @@
 
 namespace pondrage {
 
-class ControlsFeed;
 class Session;
 struct RunPlan;
 
@@ -37,17 +36,18 @@ public:
 };
 
 /// The plan's driver, playing through `feed`. `plan`, `session` and `feed` outlive it.
-std::unique_ptr<RunDriver> makeDriver(const RunPlan& plan, Session& session, ControlsFeed& feed);
+std::unique_ptr<RunDriver> makeDriver(const RunPlan& plan, Session& session,
+                                      engine::ControlsFeed& feed);
 
 /// A recorded run's inputs, each before the frame it was given in, for as many frames as it had.
 class ReplayDriver : public RunDriver {
 public:
-    ReplayDriver(Session& session, ControlsFeed& feed, const ReplayFile& replay);
+    ReplayDriver(Session& session, engine::ControlsFeed& feed, const ReplayFile& replay);
     bool step() override;
 
 private:
     Session& session_;
-    ControlsFeed& feed_;
+    engine::ControlsFeed& feed_;
     const ReplayFile& replay_;
     std::size_t next_ = 0;
 };
@@ -55,7 +55,7 @@ private:
 /// The bot plays the levels until it has played them all or given up.
 class BotDriver : public RunDriver {
 public:
-    BotDriver(Session& session, ControlsFeed& feed, const BotSettings& settings);
+    BotDriver(Session& session, engine::ControlsFeed& feed, const BotSettings& settings);
     bool step() override;
     void finish(RunReport& report) override;
 
@@ -68,7 +68,7 @@ private:
 /// through the game quitting (the monkey finds the exit too), so a soak always runs its length.
 class SoakDriver : public RunDriver {
 public:
-    SoakDriver(Session& session, ControlsFeed& feed, std::uint64_t frames);
+    SoakDriver(Session& session, engine::ControlsFeed& feed, std::uint64_t frames);
     ~SoakDriver() override;
     bool step() override;
     void finish(RunReport& report) override;
@@ -87,14 +87,14 @@ private:
 /// A play script's commands in order; a wait runs its frames, the end or "quit" ends the run.
 class ScriptDriver : public RunDriver {
 public:
-    ScriptDriver(Session& session, ControlsFeed& feed, const Script& script);
+    ScriptDriver(Session& session, engine::ControlsFeed& feed, const Script& script);
     bool step() override;
 
 private:
     void apply(const ScriptCommand& command);
 
     Session& session_;
-    ControlsFeed& feed_;
+    engine::ControlsFeed& feed_;
     const Script& script_;
     std::size_t next_ = 0;
     long waitLeft_ = 0;

@@ -19,7 +19,7 @@ const char* pick(engine::Random& random, const char* const (&names)[N]) {
 
 } // namespace
 
-Monkey::Monkey(engine::Engine& engine, ControlsFeed& controls, engine::Random random)
+Monkey::Monkey(engine::Engine& engine, engine::ControlsFeed& controls, engine::Random random)
     : engine_(engine), controls_(controls), random_(random) {}
 
 Monkey::Shown Monkey::look() const {

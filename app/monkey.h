@@ -4,7 +4,7 @@
 // them, swings the axes, taps the back key, and sends the app to the background and back. Same
 // seed, same content: same run.
 
-#include "app/controls_feed.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/random.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace pondrage {
 
 class Monkey {
 public:
-    Monkey(engine::Engine& engine, ControlsFeed& controls, engine::Random random);
+    Monkey(engine::Engine& engine, engine::ControlsFeed& controls, engine::Random random);
 
     /// Sets the inputs for the next frame.
     void step();
@@ -38,7 +38,7 @@ private:
     void lift(const std::string& path);
 
     engine::Engine& engine_;
-    ControlsFeed& controls_;
+    engine::ControlsFeed& controls_;
     engine::Random random_;
     std::vector<std::string> down_; ///< held controls a finger is on
     bool backHeld_ = false;

@@ -121,7 +121,7 @@ int PlayRunner::finish() {
         rec.frames = e.time().frameCount;
         // Inputs given as the run ended (the bot letting go of the pedals) never reached a frame:
         // they had no effect, and a replay has no frame to apply them in.
-        for (const InputEvent& input : feed_->recorded())
+        for (const engine::InputEvent& input : feed_->recorded())
             if (input.frame <= rec.frames) rec.events.push_back(input);
         writeReplay(plan_.recordFile, rec);
         plan_.recordFile.close();

@@ -6,12 +6,12 @@
 //   plan (options checked, inputs read)  ->  session started (headless when no window opens)
 //   -> scene opened -> driver made -> frame()... -> finish(): record written, game quit, report
 
-#include "app/controls_feed.h"
 #include "app/drivers.h"
 #include "app/run_plan.h"
 #include "app/run_report.h"
 #include "app/session.h"
 #include "app/window_play.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/log.h"
 #include "engine/input/bindings.h"
 
@@ -41,7 +41,7 @@ public:
 
     const RunPlan& plan() const { return plan_; }
     Session& session() { return *session_; }
-    ControlsFeed& feed() { return *feed_; }
+    engine::ControlsFeed& feed() { return *feed_; }
 
 private:
     PlayRunner(RunPlan plan, std::ostream& out, std::ostream& err);
@@ -57,7 +57,7 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<engine::StreamSink> trace_;
     std::unique_ptr<OutcomeWatcher> outcome_;
-    std::optional<ControlsFeed> feed_;
+    std::optional<engine::ControlsFeed> feed_;
     engine::BindingTable bindings_;
     std::optional<WindowPlay> windowPlay_;
     std::unique_ptr<RunDriver> driver_;

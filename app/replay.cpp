@@ -41,31 +41,31 @@ bool parseNum(std::string_view s, T& out) {
     return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
 
-const char* kindWord(InputEvent::Kind k) {
+const char* kindWord(engine::InputEvent::Kind k) {
     switch (k) {
-    case InputEvent::Kind::Axis:
+    case engine::InputEvent::Kind::Axis:
         return "axis";
-    case InputEvent::Kind::Hold:
+    case engine::InputEvent::Kind::Hold:
         return "hold";
-    case InputEvent::Kind::Release:
+    case engine::InputEvent::Kind::Release:
         return "release";
-    case InputEvent::Kind::Press:
+    case engine::InputEvent::Kind::Press:
         return "press";
-    case InputEvent::Kind::Down:
+    case engine::InputEvent::Kind::Down:
         return "down";
-    case InputEvent::Kind::Up:
+    case engine::InputEvent::Kind::Up:
         return "up";
-    case InputEvent::Kind::Back:
+    case engine::InputEvent::Kind::Back:
         return "back";
     }
     return "?";
 }
 
-std::string eventLine(const InputEvent& e) {
+std::string eventLine(const engine::InputEvent& e) {
     std::string line = "F" + std::to_string(e.frame) + " " + kindWord(e.kind);
-    if (e.kind == InputEvent::Kind::Back) return line;
+    if (e.kind == engine::InputEvent::Kind::Back) return line;
     line += " ";
-    if (e.kind == InputEvent::Kind::Axis) {
+    if (e.kind == engine::InputEvent::Kind::Axis) {
         char value[32];
         std::snprintf(value, sizeof value, "%.9g", static_cast<double>(e.value));
         line += e.name + " " + value;
@@ -107,7 +107,7 @@ void writeReplay(std::ostream& out, const ReplayFile& r) {
     line("seed " + std::to_string(r.seed));
     line("levels " + std::to_string(r.firstLevel) + "-" + std::to_string(r.lastLevel) +
          (r.fromFirstScene ? " app" : ""));
-    for (const InputEvent& e : r.events)
+    for (const engine::InputEvent& e : r.events)
         line(eventLine(e));
     line("frames " + std::to_string(r.frames));
     out << "end " << r.events.size() << ' ' << hex(sum) << '\n';
@@ -199,7 +199,7 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
         std::istringstream words(l);
         std::string frame, kind, name;
         words >> frame >> kind;
-        InputEvent e;
+        engine::InputEvent e;
         if (frame.size() < 2 || frame[0] != 'F' ||
             !parseNum(std::string_view(frame).substr(1), e.frame))
             return fail("expected a frame \"F<number>\"");
@@ -211,23 +211,24 @@ std::optional<ReplayFile> readReplay(std::istream& in, std::string& error) {
         if (kind == "axis") {
             const auto space = rest.rfind(' ');
             if (space == std::string::npos) return fail("axis takes a name and a value");
-            e.kind = InputEvent::Kind::Axis;
+            e.kind = engine::InputEvent::Kind::Axis;
             e.name = rest.substr(0, space);
             if (!parseNum(std::string_view(rest).substr(space + 1), e.value))
                 return fail("bad axis value");
         } else if (kind == "back") {
             if (!rest.empty()) return fail("back takes nothing");
-            e.kind = InputEvent::Kind::Back;
+            e.kind = engine::InputEvent::Kind::Back;
         } else if (kind == "hold" || kind == "release" || kind == "press" || kind == "down" ||
                    kind == "up") {
             if (rest.empty()) return fail(kind + " takes a name");
-            e.kind = kind == "hold"      ? InputEvent::Kind::Hold
-                     : kind == "release" ? InputEvent::Kind::Release
-                     : kind == "press"   ? InputEvent::Kind::Press
-                     : kind == "down"    ? InputEvent::Kind::Down
-                                         : InputEvent::Kind::Up;
+            e.kind = kind == "hold"      ? engine::InputEvent::Kind::Hold
+                     : kind == "release" ? engine::InputEvent::Kind::Release
+                     : kind == "press"   ? engine::InputEvent::Kind::Press
+                     : kind == "down"    ? engine::InputEvent::Kind::Down
+                                         : engine::InputEvent::Kind::Up;
             e.name = rest;
-            e.value = e.kind == InputEvent::Kind::Hold ? 1.0f : 0.0f; // as the feed records them
+            e.value =
+                e.kind == engine::InputEvent::Kind::Hold ? 1.0f : 0.0f; // as the feed records them
         } else {
             return fail("unknown input \"" + excerpt(kind) + "\"");
         }

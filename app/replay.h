@@ -14,7 +14,7 @@
 //
 // Axis values are written with enough digits to read back the same float.
 
-#include "app/controls_feed.h"
+#include "engine/controls/controls_feed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ struct ReplayFile {
     int lastLevel = 6;
     /// The run started from the first scene (the whole app), not in the gameplay scene.
     bool fromFirstScene = false;
-    std::vector<InputEvent> events;
+    std::vector<engine::InputEvent> events;
     std::uint64_t frames = 0;
 };
 

@@ -10,9 +10,9 @@
 //                      content, unload the last, start the new one): what a button press costs
 
 #include "app/bot.h"
-#include "app/controls_feed.h"
 #include "app/play.h"
 #include "app/session.h"
+#include "engine/controls/controls_feed.h"
 #include "game/state/game_constants.h"
 
 #include <benchmark/benchmark.h>
@@ -73,7 +73,7 @@ void Level6Bot60s(benchmark::State& state) {
             break;
         }
         engine::Engine& e = session->engine();
-        auto feed = std::make_unique<pondrage::ControlsFeed>(e);
+        auto feed = std::make_unique<engine::ControlsFeed>(e);
         pondrage::BotSettings settings;
         settings.firstLevel = settings.lastLevel = 6;
         auto bot = std::make_unique<pondrage::Bot>(e, *feed, settings, e.randomStream("bot"));
@@ -143,7 +143,7 @@ void BotLookLevel6(benchmark::State& state) {
         return;
     }
     engine::Engine& e = session->engine();
-    pondrage::ControlsFeed feed(e);
+    engine::ControlsFeed feed(e);
     pondrage::BotSettings settings;
     settings.firstLevel = settings.lastLevel = 6;
     pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!pondrage::levelRangeOk(replay->firstLevel, replay->lastLevel)) std::abort();
     if (replay->frames > pondrage::kMaxRunFrames) std::abort();
-    for (const pondrage::InputEvent& e : replay->events)
+    for (const engine::InputEvent& e : replay->events)
         if (e.frame > replay->frames) std::abort();
     std::ostringstream out;
     pondrage::writeReplay(out, *replay);

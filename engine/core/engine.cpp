@@ -488,6 +488,7 @@ void Engine::switchScene(std::unique_ptr<Scene> next) {
         calls_.removeIf([this](const CallQueue::Call& p) { return resolve(p.target) == nullptr; });
     }
     active_ = std::move(next);
+    ++sceneSwitches_;
     log_.write("scene", "load " + active_->name());
     bringLive(*active_);
     startingPending_ = holding;

@@ -32,8 +32,9 @@
 // earlier input between the same frames brought live. Input never reaches a component that has
 // not started. Durations are still the last frame's. Without input they start in step 4.
 //
-// The app's loop around it (app/session.cpp): pump the platform's events, feed the frame's
-// input, tick, then hand the frame to its outputs, the picture and the sound, as peers
+// The app's loop around it (app/session.cpp): pump the platform's events (each delivered to
+// `Input` as a device event and routed on by engine/controls/device_router.h), feed the
+// frame's input, tick, then hand the frame to its outputs, the picture and the sound, as peers
 // (engine/core/frame_output.h), each told `Time::fixedStepFraction` for drawing between fixed
 // steps, and the platform shows what was drawn (a window's buffer swap). Headless runs have no
 // outputs; the simulation never depends on them.
@@ -163,6 +164,8 @@ public:
     bool loadSceneNow(std::string_view name);
     Scene* activeScene() const { return active_.get(); }
     const std::string& activeSceneName() const;
+    /// Scenes switched to so far: what was laid out or looked up in one scene is stale after.
+    std::uint64_t sceneSwitches() const { return sceneSwitches_; }
     /// Holds the objects that survive scene loads.
     Scene& persistentScene() { return *persistent_; }
 
@@ -344,6 +347,7 @@ private:
     std::vector<CallQueue::Call> dueCalls_; ///< the calls running in this frame's call step
     std::vector<RunningRoutine> routines_;
     std::vector<Object*> destroyQueue_;
+    std::uint64_t sceneSwitches_ = 0;
     /// Objects destroyed at once, kept until the next frame starts (see destroyImmediate).
     std::vector<std::unique_ptr<Object>> graveyard_;
 

@@ -307,6 +307,11 @@ std::filesystem::path userBindingsFile() {
 // ---- InputMapper ----
 
 void InputMapper::button(const std::string& input, bool down) {
+    if (const InputContext* claimant = contexts_ ? contexts_->claimant(input) : nullptr) {
+        // A copy: the context may take itself off the stack as it hears the input.
+        if (const auto heard = claimant->onInput) heard(input, down ? 1.0f : 0.0f);
+        if (down) return;
+    }
     const bool was = inputs_.count(input) != 0;
     if (down == was) return; // key repeat, or an up without a down
     apply(input, down ? 1.0f : 0.0f);
@@ -315,6 +320,10 @@ void InputMapper::button(const std::string& input, bool down) {
 void InputMapper::axis(const std::string& input, float value) {
     value = std::clamp(value, -1.0f, 1.0f);
     if (std::abs(value) < kDeadZone) value = 0.0f;
+    if (const InputContext* claimant = contexts_ ? contexts_->claimant(input) : nullptr) {
+        if (const auto heard = claimant->onInput) heard(input, value);
+        value = 0.0f;
+    }
     auto it = inputs_.find(input);
     const float was = it == inputs_.end() ? 0.0f : it->second;
     if (value == was) return;

@@ -28,6 +28,7 @@
 // lines the rest are counted ("... and N more").
 
 #include "engine/input/controls_sink.h"
+#include "engine/input/input_contexts.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -116,11 +117,15 @@ public:
     void setPressable(std::function<bool(const std::string&)> pressable) {
         pressable_ = std::move(pressable);
     }
+    /// The contexts asked before an input reaches the bindings (null: none are): an input a
+    /// context claims goes to that context instead; letting go still reaches the bindings.
+    void setContexts(const InputContexts* contexts) { contexts_ = contexts; }
 
     /// A key or pad button went down or up ("key Up", "pad a"). Repeats of a held key are
     /// ignored.
     void button(const std::string& input, bool down);
-    /// A pad axis moved ("pad leftx"), -1 to 1; small values count as none.
+    /// A pad axis moved ("pad leftx"), -1 to 1; small values count as none. A claimed axis goes
+    /// to its context, and counts as let go for the bindings.
     void axis(const std::string& input, float value);
     /// Lets go of everything (focus lost, the pad unplugged).
     void releaseAll();
@@ -136,6 +141,7 @@ private:
     const BindingTable& table_;
     ControlsSink& sink_;
     std::function<bool(const std::string&)> pressable_;
+    const InputContexts* contexts_ = nullptr;
     std::map<std::string, float, std::less<>> inputs_;   ///< input -> value (1 for held keys)
     std::map<std::string, float, std::less<>> sentAxes_; ///< last value sent per axis
     std::map<std::string, int, std::less<>> holds_;      ///< button -> inputs holding it

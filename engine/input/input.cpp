@@ -51,4 +51,19 @@ float Input::getAxis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
+int Input::addDeviceListener(DeviceListener listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void Input::removeDeviceListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Input::deliver(const DeviceEvent& event) {
+    const auto current = listeners_;
+    for (const auto& [id, listener] : current)
+        if (listener) listener(event);
+}
+
 } // namespace engine

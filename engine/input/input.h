@@ -1,14 +1,23 @@
 #pragma once
 // Keyboard, mouse and named-axis state as the game reads it. The windowed build feeds it from
 // real devices; headless runs feed it from the bot, scripts and replays.
+//
+// It is also where the player's devices enter the engine: the platform delivers each device
+// event here (`deliver`, during the platform's pumpEvents, before the frame's tick) and the
+// device router (engine/controls/device_router.h) takes it on to the bindings and the canvases.
+// The input contexts say who the keys and pads speak to now (engine/input/input_contexts.h).
 
 #include "engine/core/math.h"
+#include "engine/input/device_event.h"
+#include "engine/input/input_contexts.h"
 
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -40,12 +49,25 @@ public:
     float getAxis(std::string_view name) const;
     const Vec2& mousePosition() const { return mouse_; }
 
+    // ---- Devices ----
+    using DeviceListener = std::function<void(const DeviceEvent&)>;
+    /// Hears every device event from now on, in the order they came; the id removes it.
+    int addDeviceListener(DeviceListener listener);
+    void removeDeviceListener(int id);
+    /// A device event from the platform, to every listener (as the list stood when it came).
+    void deliver(const DeviceEvent& event);
+    InputContexts& contexts() { return contexts_; }
+    const InputContexts& contexts() const { return contexts_; }
+
 private:
     std::set<std::string, std::less<>> held_, down_, up_;
     std::map<std::string, float, std::less<>> axes_;
     std::set<std::string, std::less<>> frameAxes_;
     Vec2 mouse_{0.0f};
     std::function<void()> beforeFeed_;
+    std::vector<std::pair<int, DeviceListener>> listeners_;
+    int nextListener_ = 1;
+    InputContexts contexts_;
 };
 
 } // namespace engine

@@ -40,9 +40,13 @@ public:
     Platform& operator=(const Platform&) = delete;
 
     // ---- The device (what a windowed platform provides) ----
-    /// Takes the device's pending events into `input` (keys, pointer, window changes). False
-    /// when the user closed the window or the system asks the app to quit.
+    /// Takes the device's pending events and delivers each to `input` as a DeviceEvent (keys,
+    /// pads, pointer, focus), in the order they came. False when the user closed the window or
+    /// the system asks the app to quit.
     virtual bool pumpEvents(Input& input) = 0;
+    /// Whether the player's gamepads are to be opened (a player plays in the window); they are
+    /// only heard while wanted. Nothing without pads.
+    virtual void setGamepadsWanted(bool /*wanted*/) {}
     /// The drawable size in pixels.
     virtual WindowSize windowSize() const = 0;
     /// Shows what was drawn for this frame (a buffer swap); nothing without a window.
@@ -77,6 +81,9 @@ public:
     /// Seconds until the screen sleeps; negative means never.
     void setSleepTimeout(int seconds) { sleepTimeout_ = seconds; }
     int sleepTimeout() const { return sleepTimeout_; }
+
+protected:
+    Log& log() { return log_; }
 
 private:
     Log& log_;

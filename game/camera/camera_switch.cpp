@@ -23,8 +23,32 @@ void CameraSwitch::toggleFreeCamera() {
             movement->lookFrom(free->localEulerAngles());
     }
     free->setActive(on_);
+    claimArrows(on_);
     // The chase camera keeps following, unseen: the first live camera is the one drawn.
     if (chaseView) chaseView->setEnabled(!on_);
+}
+
+void CameraSwitch::onEnable() {
+    claimArrows(on_);
+}
+
+void CameraSwitch::onDisable() {
+    claimArrows(false);
+}
+
+void CameraSwitch::claimArrows(bool claim) {
+    engine::InputContexts& contexts = engine().input().contexts();
+    if (!claim) {
+        contexts.remove(arrows_);
+        arrows_ = engine::InputContextId::None;
+    } else if (arrows_ == engine::InputContextId::None) {
+        // The camera reads the arrow keys themselves (CameraMovement); the bindings do not hear
+        // them go down.
+        engine::InputContext free;
+        free.name = "free camera";
+        free.claims = {"key Up", "key Down", "key Left", "key Right"};
+        arrows_ = contexts.push(std::move(free));
+    }
 }
 
 } // namespace game

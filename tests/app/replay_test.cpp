@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-using pondrage::InputEvent;
+using engine::InputEvent;
 using pondrage::readReplay;
 using pondrage::ReplayFile;
 using pondrage::writeReplay;
@@ -17,13 +17,14 @@ ReplayFile sample() {
     r.seed = 7;
     r.firstLevel = 2;
     r.lastLevel = 5;
-    r.events = {{12, InputEvent::Kind::Axis, "Vertical", 0.1f},
-                {12, InputEvent::Kind::Hold, "Gas", 1.0f},
-                {40, InputEvent::Kind::Axis, "Horizontal", -0.333333343f},
-                {41, InputEvent::Kind::Release, "Gas", 0.0f},
-                {41, InputEvent::Kind::Down, "Canvas/Controls/Run", 0.0f},
-                {90, InputEvent::Kind::Up, "Canvas/Controls/Run", 0.0f},
-                {300, InputEvent::Kind::Press, "GamePlay Canvas/Level Complete/Continue", 0.0f}};
+    r.events = {
+        {12, engine::InputEvent::Kind::Axis, "Vertical", 0.1f},
+        {12, engine::InputEvent::Kind::Hold, "Gas", 1.0f},
+        {40, engine::InputEvent::Kind::Axis, "Horizontal", -0.333333343f},
+        {41, engine::InputEvent::Kind::Release, "Gas", 0.0f},
+        {41, engine::InputEvent::Kind::Down, "Canvas/Controls/Run", 0.0f},
+        {90, engine::InputEvent::Kind::Up, "Canvas/Controls/Run", 0.0f},
+        {300, engine::InputEvent::Kind::Press, "GamePlay Canvas/Level Complete/Continue", 0.0f}};
     r.frames = 400;
     return r;
 }

@@ -2,8 +2,8 @@
 // The gameplay scene running headless with its canvases laid out at a window size, drawn on the
 // CPU: what a player sees of the HUD, without a GPU.
 
-#include "app/controls_feed.h"
 #include "app/session.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/painter.h"
 #include "engine/ui/pointer.h"
@@ -31,12 +31,12 @@ public:
         EXPECT_TRUE(session_->init(error)) << error;
         game::GameConstants::activeLevel = level;
         EXPECT_TRUE(session_->open("GamePlay"));
-        feed_ = std::make_unique<pondrage::ControlsFeed>(session_->engine());
+        feed_ = std::make_unique<engine::ControlsFeed>(session_->engine());
         router_ = std::make_unique<engine::PointerRouter>(*feed_);
     }
 
     engine::Engine& engine() { return session_->engine(); }
-    pondrage::ControlsFeed& feed() { return *feed_; }
+    engine::ControlsFeed& feed() { return *feed_; }
     engine::PointerRouter& router() { return *router_; }
     engine::UiPainter& painter() { return painter_; }
     const engine::Vec2& screen() const { return screen_; }
@@ -76,7 +76,7 @@ private:
     test_support::TempDir dir_{"pondrage-ui"};
     engine::Vec2 screen_;
     std::unique_ptr<pondrage::Session> session_;
-    std::unique_ptr<pondrage::ControlsFeed> feed_;
+    std::unique_ptr<engine::ControlsFeed> feed_;
     std::unique_ptr<engine::PointerRouter> router_;
     engine::UiPainter painter_;
 };

@@ -2,8 +2,8 @@
 // inside the window and clear of the others, and a finger on a button's picture presses it.
 // Each screen's picture is written beside the build to look at.
 
-#include "app/controls_feed.h"
 #include "app_fixture.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/painter.h"
 #include "engine/ui/png.h"
@@ -69,7 +69,7 @@ TEST_P(MenuLook, ButtonsFitTheWindowAndATapPressesThem) {
                                          1280, 720, rgba));
         }
         // A finger on the button's picture, as on a phone.
-        pondrage::ControlsFeed feed(app.engine());
+        engine::ControlsFeed feed(app.engine());
         engine::PointerRouter router(feed);
         const engine::Rect* target = nullptr;
         for (const auto& n : buttons)

@@ -390,3 +390,93 @@ TEST(DefaultBindings, NameOnlyInputsTheDevicesHave) {
     unchecked.readFile(kGameBindings, problems);
     EXPECT_EQ(t.all(), unchecked.all()); // every line kept, under the devices' own spelling
 }
+
+namespace {
+
+/// A context over the gameplay's bindings, with what it heard as "input value" lines.
+engine::InputContext claiming(std::vector<std::string> claims, Strings* heard = nullptr,
+                              bool all = false) {
+    engine::InputContext c;
+    c.name = "over";
+    c.claims = std::move(claims);
+    c.claimsAll = all;
+    if (heard)
+        c.onInput = [heard](const std::string& input, float value) {
+            std::ostringstream s;
+            s << input << " " << value;
+            heard->push_back(s.str());
+        };
+    return c;
+}
+
+} // namespace
+
+TEST_F(Mapper, AClaimedInputGoesToItsContextAndNotToTheBindings) {
+    engine::InputContexts contexts;
+    map.setContexts(&contexts);
+    Strings heard;
+    const auto id = contexts.push(claiming({"key Left", "pad leftx"}, &heard));
+    map.button("key Left", true);
+    map.button("key Right", true);
+    map.axis("pad leftx", 0.7f);
+    EXPECT_EQ(sink.take(), (Strings{"hold Right", "axis Horizontal 1"}));
+    map.button("key Left", false);
+    map.axis("pad leftx", 0.0f);
+    EXPECT_EQ(heard, (Strings{"key Left 1", "pad leftx 0.7", "key Left 0", "pad leftx 0"}));
+    EXPECT_EQ(sink.take(), Strings{}) << "the bindings never held what was claimed";
+    // Gone again: the bindings have the input back.
+    contexts.remove(id);
+    map.button("key Left", true);
+    EXPECT_EQ(sink.take(), (Strings{"hold Left", "axis Horizontal 0"}));
+}
+
+TEST_F(Mapper, WhatWasHeldBeforeAContextClaimedItIsStillLetGo) {
+    engine::InputContexts contexts;
+    map.setContexts(&contexts);
+    map.button("key Left", true);
+    map.axis("pad lefty", -1.0f);
+    sink.take();
+    contexts.push(claiming({}, nullptr, true));
+    map.button("key Left", false);
+    map.axis("pad lefty", -1.0f); // still pushed, now claimed: the pedal lets go
+    map.button("key P", true);
+    EXPECT_EQ(sink.take(),
+              (Strings{"release Left", "axis Horizontal 0", "release Gas", "axis Vertical 0"}));
+}
+
+TEST(InputContexts, TheTopmostClaimantHasTheInputAndAnyMayGoFirst) {
+    engine::InputContexts contexts;
+    EXPECT_EQ(contexts.claimant("key Up"), nullptr);
+    const auto camera = contexts.push(claiming({"key Up", "key Down"}));
+    const auto panel = contexts.push(claiming({"key Down"}));
+    contexts.push(claiming({"key Return"}));
+    ASSERT_NE(contexts.claimant("key Down"), nullptr);
+    EXPECT_EQ(contexts.claimant("key Down")->claims, (Strings{"key Down"}));
+    EXPECT_EQ(contexts.claimant("key Up")->claims, (Strings{"key Up", "key Down"}));
+    EXPECT_EQ(contexts.claimant("key W"), nullptr);
+    // The camera goes while the panel stays open over it.
+    contexts.remove(camera);
+    EXPECT_EQ(contexts.claimant("key Up"), nullptr);
+    EXPECT_EQ(contexts.claimant("key Down")->claims, (Strings{"key Down"}));
+    contexts.remove(panel);
+    contexts.remove(panel); // twice is fine
+    EXPECT_EQ(contexts.stack().size(), 1u);
+    EXPECT_EQ(contexts.claimant("key Down"), nullptr);
+}
+
+TEST_F(Mapper, AContextMayTakeItselfOffAsItHearsAnInput) {
+    engine::InputContexts contexts;
+    map.setContexts(&contexts);
+    engine::InputContextId id{};
+    engine::InputContext once = claiming({"key P"});
+    int heard = 0;
+    once.onInput = [&](const std::string&, float) {
+        ++heard;
+        contexts.remove(id);
+    };
+    id = contexts.push(std::move(once));
+    map.button("key P", true);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(sink.take(), Strings{});
+    EXPECT_TRUE(contexts.empty());
+}

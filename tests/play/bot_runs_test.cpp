@@ -2,8 +2,8 @@
 // replay that does not belong to this game is refused, and a level not done in time fails.
 
 #include "app/bot.h"
-#include "app/controls_feed.h"
 #include "app/replay.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/ui/widgets.h"
 #include "play_fixture.h"
 #include "tests/support/test_engine.h"
@@ -203,7 +203,7 @@ TEST(BotMenus, GivesUpOnAScreenItsPressLeadsNowhereFrom) {
         return level1.bind(*screen, "selectLevel", 1).empty();
     });
     ASSERT_TRUE(e.loadSceneNow("LevelSelection"));
-    pondrage::ControlsFeed feed(e);
+    engine::ControlsFeed feed(e);
     pondrage::BotSettings settings;
     settings.firstLevel = settings.lastLevel = 1;
     settings.fromFirstScene = true;

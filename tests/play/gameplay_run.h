@@ -2,8 +2,8 @@
 // The real gameplay scene opened on one level, in process and headless, with the controls feed a
 // player's fingers would use: for tests of what a player meets in a level.
 
-#include "app/controls_feed.h"
 #include "app/session.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "game/state/game_constants.h"
@@ -29,7 +29,7 @@ protected:
         engine().log().setChannelEnabled("ui", false);
         game::GameConstants::activeLevel = level;
         ASSERT_TRUE(session_->open("GamePlay"));
-        feed_ = std::make_unique<pondrage::ControlsFeed>(engine());
+        feed_ = std::make_unique<engine::ControlsFeed>(engine());
         frames(1); // the first frame drawn
         if (!closeBox) return;
         frames(1);
@@ -55,7 +55,7 @@ protected:
 
     test_support::TempDir dir_{"pondrage-hazards"};
     std::unique_ptr<pondrage::Session> session_;
-    std::unique_ptr<pondrage::ControlsFeed> feed_;
+    std::unique_ptr<engine::ControlsFeed> feed_;
 };
 
 } // namespace play_test

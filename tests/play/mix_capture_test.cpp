@@ -2,10 +2,10 @@
 // no device): every explosion stands well above the music, the music itself is audible, and no
 // sample clips.
 #include "app/bot.h"
-#include "app/controls_feed.h"
 #include "app/session.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -56,7 +56,7 @@ LevelMix playLevel(int level, std::uint64_t seed) {
     e.log().setChannelEnabled("ui", false);
     game::GameConstants::activeLevel = level;
     EXPECT_TRUE(session.open("GamePlay"));
-    pondrage::ControlsFeed feed(e);
+    engine::ControlsFeed feed(e);
     pondrage::BotSettings settings;
     settings.firstLevel = settings.lastLevel = level;
     pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));

@@ -3,8 +3,8 @@
 // tested elsewhere; this one sees a Bullet, compiler, engine or game change that moves the play
 // at all. The value holds in the release, the GCC sanitizer and the clang UBSan builds.
 #include "app/bot.h"
-#include "app/controls_feed.h"
 #include "app/session.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -40,7 +40,7 @@ TEST(PinnedPlay, LevelOneOnSeedOneMovesExactlyAsPinned) {
     e.log().setChannelEnabled("ui", false);
     game::GameConstants::activeLevel = 1;
     ASSERT_TRUE(session.open("GamePlay"));
-    pondrage::ControlsFeed feed(e);
+    engine::ControlsFeed feed(e);
     pondrage::BotSettings settings;
     settings.firstLevel = settings.lastLevel = 1;
     pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));

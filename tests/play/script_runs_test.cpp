@@ -114,7 +114,7 @@ TEST_F(ScriptRun, AimTurnsTheSprayThroughItsAxisAndRecordsIt) {
     ASSERT_TRUE(replay) << error;
     std::vector<float> aims;
     for (const auto& e : replay->events)
-        if (e.kind == pondrage::InputEvent::Kind::Axis && e.name == "SprayAim")
+        if (e.kind == engine::InputEvent::Kind::Axis && e.name == "SprayAim")
             aims.push_back(e.value);
     EXPECT_EQ(aims, (std::vector<float>{0.5f, 1.0f}));
 }

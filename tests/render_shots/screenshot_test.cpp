@@ -6,9 +6,9 @@
 // pictures it writes before committing them.
 
 #include "app/bot.h"
-#include "app/controls_feed.h"
 #include "app/session.h"
 #include "engine/anim/animation.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/register.h"
@@ -127,7 +127,7 @@ engine::RgbaImage gameShot(const std::function<bool(engine::Engine&)>& until, in
     e.log().setChannelEnabled("ui", false);
     game::GameConstants::activeLevel = 1;
     EXPECT_TRUE(session.open("GamePlay"));
-    pondrage::ControlsFeed feed(e);
+    engine::ControlsFeed feed(e);
     pondrage::BotSettings settings;
     settings.firstLevel = settings.lastLevel = 1;
     pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));

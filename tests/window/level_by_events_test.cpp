@@ -22,8 +22,8 @@ class Hands {
 public:
     explicit Hands(WindowGame& game) : game_(game) {}
 
-    void apply(const pondrage::InputEvent& in) {
-        using Kind = pondrage::InputEvent::Kind;
+    void apply(const engine::InputEvent& in) {
+        using Kind = engine::InputEvent::Kind;
         switch (in.kind) {
         case Kind::Press:
             game_.click(in.name);

@@ -3,9 +3,9 @@
 // by synthetic mouse, touch, key and gamepad events pushed into SDL's queue: the path a
 // player's input takes.
 
-#include "app/controls_feed.h"
 #include "app/session.h"
 #include "app/window_play.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/log.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/layout.h"
@@ -49,7 +49,7 @@ public:
         }
         game::GameConstants::activeLevel = level;
         EXPECT_TRUE(session_->open("GamePlay"));
-        feed_ = std::make_unique<pondrage::ControlsFeed>(session_->engine());
+        feed_ = std::make_unique<engine::ControlsFeed>(session_->engine());
         feed_->setRecording(true);
         std::vector<std::string> problems;
         bindings_.readFile(std::filesystem::path(PONDRAGE_CONTENT_DIR) / "bindings.txt", problems);
@@ -64,7 +64,7 @@ public:
     const std::string& error() const { return error_; }
     engine::Engine& engine() { return session_->engine(); }
     engine::RenderSystem* render() { return engine().subsystem<engine::RenderSystem>(); }
-    pondrage::ControlsFeed& feed() { return *feed_; }
+    engine::ControlsFeed& feed() { return *feed_; }
     pondrage::WindowPlay& play() { return *play_; }
     engine::MemorySink& trace() { return *sink_; }
 
@@ -185,7 +185,7 @@ private:
     test_support::TempDir dir_{"pondrage-window"};
     std::unique_ptr<pondrage::Session> session_;
     std::unique_ptr<engine::MemorySink> sink_;
-    std::unique_ptr<pondrage::ControlsFeed> feed_;
+    std::unique_ptr<engine::ControlsFeed> feed_;
     engine::BindingTable bindings_;
     std::optional<pondrage::WindowPlay> play_;
     Uint32 windowId_ = 0;

@@ -1,7 +1,7 @@
 // A player in the window: mouse clicks close the objective box, a finger closes the tutorial,
 // the up key holds the gas, P pauses, a click resumes, losing focus pauses the app; a virtual
 // gamepad steers. Each input must arrive through the controls feed (so it records) and do what
-// it does in the trace.
+// it does in the trace; the canvases are laid out once a frame for the events and the picture.
 #include "app/play.h"
 #include "engine/core/object.h"
 #include "engine/render/components.h"
@@ -315,4 +315,28 @@ TEST(WindowPlay, SecondsClosesAPlayersWindowAfterThatLong) {
     const auto t = line.find(" T");
     ASSERT_NE(t, std::string::npos) << line;
     EXPECT_GE(std::stod(line.substr(t + 2)), 0.5) << line;
+}
+
+TEST(WindowPlay, TheCanvasesAreLaidOutOnceAFrameHoweverManyEventsCome) {
+    WindowGame game(1, true);
+    ASSERT_TRUE(game.ok()) << game.error();
+    game.frames(5);
+    const std::uint64_t before = game.play().canvases().layouts();
+    for (int i = 0; i < 10; ++i) {
+        // A drag across the screen and a key, all in one frame.
+        game.mouse(SDL_MOUSEBUTTONDOWN, {100.0f, 300.0f});
+        for (int x = 100; x < 400; x += 50) {
+            SDL_Event m{};
+            m.type = SDL_MOUSEMOTION;
+            m.motion.x = x;
+            m.motion.y = 300;
+            m.motion.xrel = 50;
+            WindowGame::push(m);
+        }
+        game.mouse(SDL_MOUSEBUTTONUP, {400.0f, 300.0f});
+        game.key(SDL_KEYDOWN, SDLK_h);
+        game.key(SDL_KEYUP, SDLK_h);
+        game.frames(1);
+    }
+    EXPECT_EQ(game.play().canvases().layouts() - before, 10u);
 }

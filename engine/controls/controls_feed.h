@@ -10,11 +10,9 @@
 #include <vector>
 
 namespace engine {
+
 class Button;
 class Engine;
-} // namespace engine
-
-namespace pondrage {
 
 struct InputEvent {
     enum class Kind { Axis, Hold, Release, Press, Down, Up, Back };
@@ -28,9 +26,9 @@ struct InputEvent {
 
 /// Devices in the window (keyboard, gamepad, mouse and touch on the canvas) give their inputs
 /// here too, so a player's run records and replays like the bot's.
-class ControlsFeed : public engine::ControlsSink {
+class ControlsFeed : public ControlsSink {
 public:
-    explicit ControlsFeed(engine::Engine& engine) : engine_(engine) {}
+    explicit ControlsFeed(Engine& engine) : engine_(engine) {}
 
     void setAxis(const std::string& name, float value) override;
     void hold(const std::string& button) override;
@@ -51,11 +49,11 @@ public:
 
 private:
     void record(InputEvent::Kind kind, const std::string& name, float value);
-    engine::Button* holdable(const std::string& verb, const std::string& path);
+    Button* holdable(const std::string& verb, const std::string& path);
 
-    engine::Engine& engine_;
+    Engine& engine_;
     bool recording_ = false;
     std::vector<InputEvent> recorded_;
 };
 
-} // namespace pondrage
+} // namespace engine

@@ -1,9 +1,9 @@
-#include "app/controls_feed.h"
+#include "engine/controls/controls_feed.h"
 
 #include "engine/core/engine.h"
 #include "engine/ui/widgets.h"
 
-namespace pondrage {
+namespace engine {
 
 void ControlsFeed::record(InputEvent::Kind kind, const std::string& name, float value) {
     // Inputs go in before the next frame runs, so they belong to the frame about to begin.
@@ -28,8 +28,8 @@ void ControlsFeed::release(const std::string& button) {
 
 bool ControlsFeed::press(const std::string& path) {
     record(InputEvent::Kind::Press, path, 0.0f);
-    engine::Object* o = engine_.findObject(path);
-    engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr;
+    Object* o = engine_.findObject(path);
+    Button* b = o ? o->getComponent<Button>() : nullptr;
     if (!o)
         engine_.log().error("press: no object at \"" + path + "\"");
     else if (!b || b->bindings().empty())
@@ -41,9 +41,9 @@ bool ControlsFeed::press(const std::string& path) {
     return false;
 }
 
-engine::Button* ControlsFeed::holdable(const std::string& verb, const std::string& path) {
-    engine::Object* o = engine_.findObject(path);
-    engine::Button* b = o ? o->getComponent<engine::Button>() : nullptr;
+Button* ControlsFeed::holdable(const std::string& verb, const std::string& path) {
+    Object* o = engine_.findObject(path);
+    Button* b = o ? o->getComponent<Button>() : nullptr;
     if (!o)
         engine_.log().error(verb + ": no object at \"" + path + "\"");
     else if (!b || !b->holdable())
@@ -55,7 +55,7 @@ engine::Button* ControlsFeed::holdable(const std::string& verb, const std::strin
 
 bool ControlsFeed::down(const std::string& path) {
     record(InputEvent::Kind::Down, path, 0.0f);
-    engine::Button* b = holdable("down", path);
+    Button* b = holdable("down", path);
     if (!b) return false;
     if (!b->pointerDown()) {
         engine_.log().error("down: \"" + path + "\" is not shown");
@@ -66,7 +66,7 @@ bool ControlsFeed::down(const std::string& path) {
 
 bool ControlsFeed::up(const std::string& path) {
     record(InputEvent::Kind::Up, path, 0.0f);
-    engine::Button* b = holdable("up", path);
+    Button* b = holdable("up", path);
     if (!b) return false;
     if (!b->pointerUp()) {
         engine_.log().error("up: \"" + path + "\" is not held");
@@ -107,4 +107,4 @@ void ControlsFeed::apply(const InputEvent& event) {
     }
 }
 
-} // namespace pondrage
+} // namespace engine
