@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: the format check, unit tests in three builds (release;
 # GCC with AddressSanitizer and UBSan; clang with its whole UBSan set), the content validator,
-# short runs of the fuzz targets, a short soak and kill test, and one full bot playthrough.
+# short runs of the fuzz targets, short soaks on several seeds, a kill test, and one full bot
+# playthrough.
 # One line a step; a failing step shows the end of its log (all logs: build/test-logs/). The
 # last line counts every test and check: "tests: N passed, 0 failed".
 set -uo pipefail
@@ -102,7 +103,11 @@ check "content validation" "$root/build/app/pondrage" validate "$root/content"
 for target in scene_loader prefs replay script models bindings; do
     check "fuzz $target" "$root/fuzz/run.sh" "$target" 5
 done
-check "soak" "$root/scripts/soak.sh" 20000
+# Several seeds: each drives the menus and levels down other paths (seed 3 once pressed a
+# screen's button in the very frame the screen came, which seed 1 never did).
+for seed in 1 2 3; do
+    check "soak seed $seed" "$root/scripts/soak.sh" 30000 "$seed"
+done
 check "kill test" "$root/scripts/kill.sh" 20
 check "bot playthrough" playthrough
 finish
