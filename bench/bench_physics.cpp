@@ -1,5 +1,6 @@
 // One physics step of a busy level: 300 dynamic bodies on the ground (barrels, cars, props)
-// and 50 trigger zones, with every event delivered. Target: under 1 ms a step.
+// and 50 trigger zones, with every event delivered. Targets: resting (asleep) at most 0.2 ms
+// a step, all moving at most 0.6 ms.
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -63,7 +64,7 @@ std::unique_ptr<engine::Engine> town() {
 void BM_PhysicsStepResting(benchmark::State& state) {
     auto e = town();
     engine::PhysicsWorld& w = engine::PhysicsWorld::of(*e);
-    for (int i = 0; i < 100; ++i) // everything lands and settles
+    for (int i = 0; i < 250; ++i) // everything lands, settles and falls asleep
         w.step(kStep);
     for (auto _ : state)
         w.step(kStep);

@@ -85,7 +85,9 @@ void Collider::join(PhysicsWorld& world) {
         body_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     own_->setCollisionFlags(flags);
-    own_->forceActivationState(DISABLE_DEACTIVATION);
+    // A static collider never moves by itself: asleep, it costs nothing against sleeping bodies.
+    // One riding a body stays awake with it.
+    own_->forceActivationState(body_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     int group = kGroupStatic, mask = kMaskStatic;
     if (isTrigger_ && body_) {
         group = kGroupMovingTrigger;
@@ -97,9 +99,18 @@ void Collider::join(PhysicsWorld& world) {
     }
     placeOwn();
     world_->world_->addCollisionObject(own_.get(), group, mask);
+    if (!body_ && !isTrigger_) wakeTouching(); // set down among sleepers
+}
+
+void Collider::wakeTouching() {
+    if (!own_ || !world_) return;
+    btVector3 lo, hi;
+    own_->getCollisionShape()->getAabb(own_->getWorldTransform(), lo, hi);
+    world_->wakeAround(toVec(lo), toVec(hi));
 }
 
 void Collider::leave() {
+    if (own_ && world_ && !body_ && !isTrigger_) wakeTouching(); // what it held up falls
     if (own_ && world_) world_->world_->removeCollisionObject(own_.get());
     own_.reset();
     if (body_) body_->detach(*this);
@@ -138,7 +149,11 @@ void Collider::syncFromObject() {
     if (samePose(p, q, lastPos_, lastRot_)) return;
     lastPos_ = p;
     lastRot_ = q;
+    // Moved by code: what lay against it where it was, and what it reaches now, wake.
+    if (!isTrigger_) wakeTouching();
     placeOwn();
+    world_->world_->updateSingleAabb(own_.get());
+    if (!isTrigger_) wakeTouching();
 }
 
 // ---------------------------------------------------------------- shapes

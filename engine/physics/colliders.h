@@ -65,6 +65,8 @@ private:
     void computeLocalPose(const RigidBody& body);
     /// World pose of the shape from its own object (static) or its body (carried trigger).
     void placeOwn();
+    /// Wakes the sleeping bodies its box meets.
+    void wakeTouching();
     void syncFromObject();
 
     bool isTrigger_ = false;

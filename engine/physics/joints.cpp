@@ -52,6 +52,11 @@ bool Joint::form() {
 }
 
 void Joint::release() {
+    // What it held may fall or swing now.
+    if (constraint_) {
+        if (formedOn_) formedOn_->wake();
+        if (formedWith_) formedWith_->wake();
+    }
     if (constraint_ && world_) world_->world_->removeConstraint(constraint_.get());
     constraint_.reset();
     formedOn_ = nullptr;

@@ -219,6 +219,10 @@ PhysicsWorld::PhysicsWorld(const Vec3& gravity)
     // few metres a second is not taken out of the tree and put back (and its pairs searched
     // again) every step. The narrow phase is unchanged; only more near pairs reach it.
     bullet_->broadphase.m_prediction = 0.25f;
+    // Sleeping bodies and static colliders keep their boxes: only what is awake, and what code
+    // moved (RigidBody and Collider teleports update their own), is looked at again.
+    world_->setForceUpdateAllAabbs(false);
+    world_->getSolverInfo().m_numIterations = kSolverIterations;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -240,8 +244,24 @@ PhysicsWorld& PhysicsWorld::of(Engine& engine) {
 void PhysicsWorld::setGravity(const Vec3& g) {
     gravity_ = g;
     world_->setGravity(toBt(g));
-    for (RigidBody* b : bodies_)
+    for (RigidBody* b : bodies_) {
         b->applyMass();
+        b->wake();
+    }
+}
+
+void PhysicsWorld::wakeAround(const Vec3& lo, const Vec3& hi) {
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kOwnerBody)
+                static_cast<RigidBody*>(o->getUserPointer())->wake();
+            return true;
+        }
+    } waker;
+    // A little wider than the box: a body resting on it touches it within the contact margin.
+    const btVector3 pad(0.05f, 0.05f, 0.05f);
+    world_->getBroadphase()->aabbTest(toBt(lo) - pad, toBt(hi) + pad, waker);
 }
 
 // ---------------------------------------------------------------- membership
@@ -262,6 +282,12 @@ void PhysicsWorld::addBody(RigidBody& body) {
 }
 
 void PhysicsWorld::removeBody(RigidBody& body) {
+    // What rested on it wakes and falls.
+    if (body.inWorld_) {
+        btVector3 lo, hi;
+        body.body_->getAabb(lo, hi);
+        wakeAround(toVec(lo), toVec(hi));
+    }
     std::vector<Collider*> riders = body.solids_;
     riders.insert(riders.end(), body.carried_.begin(), body.carried_.end());
     std::sort(riders.begin(), riders.end(),

@@ -108,6 +108,12 @@ public:
         std::vector<Candidate> candidates_;
     };
 
+    /// Wakes every sleeping body whose box meets this one (something changed where they lie).
+    void wakeAround(const Vec3& lo, const Vec3& hi);
+
+    /// Constraint solver passes a step: enough for stacks of a few bodies and a ramming goose.
+    static constexpr int kSolverIterations = 4;
+
     std::size_t bodyCount() const { return bodies_.size(); }
     std::size_t colliderCount() const { return colliders_.size(); }
 

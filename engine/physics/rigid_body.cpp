@@ -15,6 +15,11 @@ using namespace physics_detail;
 namespace {
 constexpr float kMinimumMass = 0.001f;
 
+/// Slower than this (m/s, rad/s) for two seconds, a body falls asleep. Low enough that a barrel
+/// still rolling to a stop or a car coasting is never frozen on the way.
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+
 /// Bullet damps as v *= (1 - d)^dt; drag k per second means v *= e^(-k dt).
 float dampingFor(float drag) {
     return drag <= 0.0f ? 0.0f : 1.0f - std::exp(-drag);
@@ -120,9 +125,15 @@ void RigidBody::applyFlags() {
     if (isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body_->setCollisionFlags(flags);
     body_->setFlags(body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    // Bodies never sleep: a resting barrel must still feel a push set from code, and a goose
-    // standing in a zone must keep reporting it.
-    body_->forceActivationState(DISABLE_DEACTIVATION);
+    // Dynamic bodies may sleep (see rigid_body.h), starting awake. Kinematic ones never do: each
+    // is moved by code and wakes what it pushes.
+    if (isKinematic_) {
+        body_->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body_->forceActivationState(ACTIVE_TAG);
+        body_->setDeactivationTime(0.0f);
+        body_->setSleepingThresholds(kSleepLinear, kSleepAngular);
+    }
     body_->setDamping(dampingFor(drag_), dampingFor(angularDrag_));
     body_->setFriction(friction_);
     body_->setAngularFactor(
@@ -192,12 +203,18 @@ void RigidBody::syncFromObject() {
         body_->setInterpolationWorldTransform(t);
         lastPos_ = p;
         lastRot_ = q;
+        wake();
+        // Asleep, the world would not look at its box again: a body put somewhere new finds its
+        // new neighbours in this step.
+        world_->world_->updateSingleAabb(body_.get());
     }
+    awakeBeforeStep_ = body_->isActive();
     preStepVelocity_ = isKinematic_ ? Vec3{0.0f} : toVec(body_->getLinearVelocity());
 }
 
 void RigidBody::writeToObject() {
-    if (isKinematic_) return;
+    // A body asleep through the step stands where it was written last.
+    if (isKinematic_ || (!awakeBeforeStep_ && !body_->isActive())) return;
     const btTransform& t = body_->getWorldTransform();
     object().setPosition(toVec(t.getOrigin()));
     object().setRotation(toQuat(t.getRotation()));
@@ -205,14 +222,24 @@ void RigidBody::writeToObject() {
     lastRot_ = object().rotation();
 }
 
+bool RigidBody::sleeping() const {
+    return inWorld_ && !isKinematic_ && !body_->isActive();
+}
+
+void RigidBody::wake() {
+    if (inWorld_ && !isKinematic_) body_->activate(true);
+}
+
 // ---------------------------------------------------------------- settings
 
 void RigidBody::setMass(float mass) {
     mass_ = std::max(mass, kMinimumMass);
     if (inWorld_) applyMass();
+    wake();
 }
 
 void RigidBody::setUseGravity(bool on) {
+    if (on != useGravity_) wake();
     useGravity_ = on;
     if (inWorld_) applyMass();
 }
@@ -241,6 +268,7 @@ void RigidBody::setAngularDrag(float drag) {
 void RigidBody::setFriction(float friction) {
     friction_ = std::max(0.0f, friction);
     if (body_) body_->setFriction(friction_);
+    wake(); // less grip on a slope: it may slide now
 }
 
 void RigidBody::setFreezeRotation(bool x, bool y, bool z) {
@@ -250,6 +278,7 @@ void RigidBody::setFreezeRotation(bool x, bool y, bool z) {
     freezeAll_ = x && y && z;
     if (inWorld_)
         body_->setAngularFactor(btVector3(x ? 0.0f : 1.0f, y ? 0.0f : 1.0f, z ? 0.0f : 1.0f));
+    wake();
 }
 
 // ---------------------------------------------------------------- motion
@@ -260,7 +289,11 @@ Vec3 RigidBody::velocity() const {
 
 void RigidBody::setVelocity(const Vec3& v) {
     if (!inWorld_ || isKinematic_) return;
-    body_->setLinearVelocity(toBt(v));
+    // Only a change wakes: a controller that holds a sleeping body still lets it sleep.
+    const btVector3 nv = toBt(v);
+    if (nv == body_->getLinearVelocity()) return;
+    body_->setLinearVelocity(nv);
+    wake();
 }
 
 Vec3 RigidBody::angularVelocity() const {
@@ -269,12 +302,17 @@ Vec3 RigidBody::angularVelocity() const {
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
     if (!inWorld_ || isKinematic_) return;
-    body_->setAngularVelocity(toBt(w) * body_->getAngularFactor());
+    const btVector3 nw = toBt(w) * body_->getAngularFactor();
+    if (nw == body_->getAngularVelocity()) return;
+    body_->setAngularVelocity(nw);
+    wake();
 }
 
 void RigidBody::addForce(const Vec3& force, ForceMode mode) {
     if (!inWorld_ || isKinematic_) return;
     const btVector3 f = toBt(force);
+    if (f.isZero()) return; // no push, nothing to wake for
+    wake();
     switch (mode) {
     case ForceMode::Force:
         body_->applyCentralForce(f);
@@ -294,6 +332,8 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
 void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
     if (!inWorld_ || isKinematic_) return;
     const btVector3 t = toBt(torque);
+    if (t.isZero()) return;
+    wake();
     const btMatrix3x3 inertia = body_->getInvInertiaTensorWorld().inverse();
     switch (mode) {
     case ForceMode::Force:
@@ -315,6 +355,8 @@ void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& point, ForceMo
     if (!inWorld_ || isKinematic_) return;
     const btVector3 rel = toBt(point) - body_->getCenterOfMassPosition();
     const btVector3 f = toBt(force);
+    if (f.isZero()) return;
+    wake();
     switch (mode) {
     case ForceMode::Force:
         body_->applyForce(f, rel);

@@ -6,6 +6,14 @@
 // step. Kinematic bodies stay where code puts them, push dynamic bodies and feel nothing. Moving
 // the object from code teleports the body at the next step, keeping its velocity.
 //
+// A dynamic body that has hardly moved for two seconds falls asleep: the world leaves it out of
+// the step (no motion, no contact search between sleepers) until something wakes it. Every change
+// made to it from code wakes it (a velocity, force, torque or impulse, a teleport, its mass,
+// gravity, friction or freezing, becoming dynamic again), and so does a touch by a body that is
+// awake or kinematic, a static collider moved, added or taken away where it lies, a body it
+// rests on leaving the world, and a joint on it letting go. A sleeping body inside a trigger
+// still reports its stays.
+//
 // The centre of mass is the object's origin.
 
 #include "engine/core/component.h"
@@ -73,6 +81,10 @@ public:
 
     /// In the world now (live and joined).
     bool inWorld() const { return inWorld_; }
+    /// In the world and asleep (see above); kinematic bodies never sleep.
+    bool sleeping() const;
+    /// Wakes a sleeping body (nothing for one awake, kinematic or outside the world).
+    void wake();
     const std::vector<Collider*>& colliders() const { return solids_; }
     /// The solid collider making up part `index` of the body's shape.
     Collider* colliderAtChild(int index) const;
@@ -137,6 +149,7 @@ private:
     Vec3 lastPos_{0.0f};
     Quat lastRot_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 preStepVelocity_{0.0f};
+    bool awakeBeforeStep_ = true;
 };
 
 } // namespace engine
