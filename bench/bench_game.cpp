@@ -6,6 +6,8 @@
 //   BotLookLevel6      one step of the bot on level 6 after 20 s of play: what it costs the bot to
 //                      read the screen (the goose, the targets, the shown buttons and texts)
 //                      and choose its inputs, without the frame around it
+//   HeadlessStartToFirstFrame  a headless start: the content registered and checked, the first
+//                      scene opened and its first frame run (target: at most 6 ms)
 //   MenuSceneSwitch    one switch between two menu screens (build the next scene from its
 //                      content, unload the last, start the new one): what a button press costs
 
@@ -153,6 +155,26 @@ void BotLookLevel6(benchmark::State& state) {
         benchmark::DoNotOptimize(bot.step());
 }
 BENCHMARK(BotLookLevel6)->Unit(benchmark::kMicrosecond);
+
+void HeadlessStartToFirstFrame(benchmark::State& state) {
+    DataDir data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pondrage::SessionOptions options = data.session();
+        state.ResumeTiming();
+        auto session = std::make_unique<pondrage::Session>(std::move(options));
+        std::string error;
+        if (!session->init(error) || !session->openFirstScene()) {
+            state.SkipWithError(("the game could not start: " + error).c_str());
+            break;
+        }
+        session->frame();
+        state.PauseTiming();
+        session.reset(); // the teardown is not start-up
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void MenuSceneSwitch(benchmark::State& state) {
     DataDir data;
