@@ -4,6 +4,7 @@
 #include "engine/ui/shown.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
+#include "game/level/level_manager.h"
 #include "game/level/level_outcome.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ bool Bot::navigateMenus() {
     auto press = [&](const std::string& op, const std::optional<int>& arg = std::nullopt) {
         if (pressAfterReading(op, arg)) menuPressed_ = true;
     };
-    const bool freeMode = level_ >= 7;
+    const bool freeMode = level_ >= game::LevelManager::kFreeModeLevel;
     if (scene == "MainMenu") {
         // The privacy question comes first; the bot agrees, as most players do.
         if (!shownButton("acceptPolicy").empty()) {

@@ -99,6 +99,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     unit_tests "sanitizer tests" "$root/build-asan"
 step "clang UBSan build" "$root/scripts/build.sh" ubsan
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 unit_tests "clang UBSan tests" "$root/build-ubsan"
+# Which engine folders include which (scripts/check_layers.sh holds them to one order).
+check "include graph" python3 "$root/scripts/include_graph.py" "$root"
 check "content validation" "$root/build/app/pondrage" validate "$root/content"
 for target in scene_loader prefs replay script models bindings; do
     check "fuzz $target" "$root/fuzz/run.sh" "$target" 5

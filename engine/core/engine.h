@@ -92,8 +92,6 @@ private:
     std::unique_ptr<Scene> staged_;
 };
 
-/// Watches scene objects from outside them (the UI trace, a renderer mirroring the scene). Called
-/// in the middle of a change: it reads, it does not change the scene.
 namespace detail {
 std::size_t nextServiceId();
 /// A small dense number per service type, for lookup without a scan.
@@ -104,6 +102,8 @@ std::size_t serviceId() {
 }
 } // namespace detail
 
+/// Watches scene objects from outside them (the UI trace, a renderer mirroring the scene). Called
+/// in the middle of a change: it reads, it does not change the scene.
 class ObjectObserver {
 public:
     virtual ~ObjectObserver() = default;

@@ -661,6 +661,21 @@ void PhysicsWorld::endPairsOf(Collider& collider) {
 
 // ---------------------------------------------------------------- queries
 
+namespace {
+
+/// The nearest hit of a ray, and which child of a compound shape it hit (-1 for a plain shape).
+struct NearestChild : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    int child = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        // Compound children report their index as the "triangle" index.
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+} // namespace
+
 std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction,
                                                 float maxDistance) const {
     const float len = glm::length(direction);
@@ -668,15 +683,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction / len * maxDistance);
 
-    struct Nearest : btCollisionWorld::ClosestRayResultCallback {
-        using ClosestRayResultCallback::ClosestRayResultCallback;
-        int child = -1;
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-            // Compound children report their index as the "triangle" index.
-            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-        }
-    } cb(from, to);
+    NearestChild cb(from, to);
     cb.m_collisionFilterGroup = kGroupDynamic;
     cb.m_collisionFilterMask = kGroupDynamic | kGroupKinematic | kGroupStatic;
     world_->rayTest(from, to, cb);
@@ -715,14 +722,6 @@ std::optional<RaycastHit> PhysicsWorld::SegmentQuery::cast(const Vec3& from, con
     const Vec3 hi = glm::max(from, to);
     const float length = glm::length(to - from);
     if (length <= 0.0f) return std::nullopt;
-    struct Nearest : btCollisionWorld::ClosestRayResultCallback {
-        using ClosestRayResultCallback::ClosestRayResultCallback;
-        int child = -1;
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-        }
-    };
     const btVector3 bFrom = toBt(from);
     const btVector3 bTo = toBt(to);
     btTransform rayFrom, rayTo;
@@ -737,7 +736,7 @@ std::optional<RaycastHit> PhysicsWorld::SegmentQuery::cast(const Vec3& from, con
         if (hi.x < c.lo.x || lo.x > c.hi.x || hi.y < c.lo.y || lo.y > c.hi.y || hi.z < c.lo.z ||
             lo.z > c.hi.z)
             continue;
-        Nearest cb(bFrom, bTo);
+        NearestChild cb(bFrom, bTo);
         btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(c.object),
                                         c.object->getCollisionShape(),
                                         c.object->getWorldTransform(), cb);

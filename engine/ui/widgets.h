@@ -131,9 +131,6 @@ enum class ButtonEvent {
     PointerUp,   ///< the finger that went down on it lifts, wherever it is ("pointerUp")
 };
 
-/// A pressable widget. A tap runs its click bindings; a held control binds pointer down and up
-/// too, so it can start an action on press and end it on release (the goose's run, attack and
-/// howl controls).
 /// Writes "ui active PATH true|false" each time a loaded object is shown or hidden: the trace of
 /// every screen, panel and control as it comes and goes.
 class UiTrace : public ObjectObserver {
@@ -145,6 +142,9 @@ private:
     Log& log_;
 };
 
+/// A pressable widget. A tap runs its click bindings; a held control binds pointer down and up
+/// too, so it can start an action on press and end it on release (the goose's run, attack and
+/// howl controls).
 class Button : public Component {
     ENGINE_COMPONENT(Button)
 public:

@@ -5,6 +5,7 @@
 #include "game/ads/analytics.h"
 #include "game/ads/olvo_ad_handler.h"
 #include "game/frontend/screen_helpers.h"
+#include "game/level/level_manager.h"
 #include "game/level/scene_refs.h"
 #include "game/state/game_constants.h"
 
@@ -69,7 +70,7 @@ void ModeSelection::toGamePlay() {
         return;
     }
     setActive(loading, true);
-    GC::activeLevel = 7;
+    GC::activeLevel = LevelManager::kFreeModeLevel;
     invoke("game", kLoadDelay);
 }
 

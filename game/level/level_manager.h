@@ -29,6 +29,8 @@ public:
     std::vector<engine::Object*> startingPoints;
 
     static constexpr int kLevelCount = 7;
+    /// Free mode is played as the last level: the town with every target, no series after it.
+    static constexpr int kFreeModeLevel = kLevelCount;
 
     /// Forces the test level before any component of the scene reads the active level.
     void awake() override;

@@ -5,7 +5,7 @@
 // every picture before committing it.
 #include "engine/controls/onscreen.h"
 #include "engine/input/bindings.h"
-#include "engine/ui/png.h"
+#include "engine/render/image.h"
 #include "engine/ui/widgets.h"
 #include "game/objectives/water_spray.h"
 #include "hud_fixture.h"
@@ -36,22 +36,23 @@ Picture shoot(ui_test::HudScene& hud) {
 void expectLooksLike(const Picture& pic, const std::string& name) {
     const std::filesystem::path shots = PONDRAGE_UI_SHOTS;
     std::filesystem::create_directories(shots);
-    ASSERT_TRUE(engine::writePng(shots / (name + ".png"), pic.width, pic.height, pic.rgba));
+    const engine::RgbaImage shot{pic.width, pic.height, pic.rgba};
+    std::string error;
+    ASSERT_TRUE(engine::writePng(shots / (name + ".png"), shot, error)) << error;
     if (std::getenv("PONDRAGE_UPDATE_UI_REFS")) {
         std::filesystem::create_directories(kRefs);
-        ASSERT_TRUE(engine::writePng(kRefs / (name + ".png"), pic.width, pic.height, pic.rgba));
+        ASSERT_TRUE(engine::writePng(kRefs / (name + ".png"), shot, error)) << error;
         return;
     }
-    engine::PngImage ref;
-    std::string error;
-    ASSERT_TRUE(engine::readPng(kRefs / (name + ".png"), ref, error)) << error;
+    const engine::RgbaImage ref = engine::readPng(kRefs / (name + ".png"), error);
+    ASSERT_FALSE(ref.empty()) << error;
     ASSERT_EQ(ref.width, pic.width);
     ASSERT_EQ(ref.height, pic.height);
     std::size_t differing = 0;
     for (std::size_t i = 0; i < pic.rgba.size(); i += 4) {
         int worst = 0;
         for (int k = 0; k < 3; ++k)
-            worst = std::max(worst, std::abs(int(pic.rgba[i + k]) - int(ref.rgba[i + k])));
+            worst = std::max(worst, std::abs(int(pic.rgba[i + k]) - int(ref.pixels[i + k])));
         if (worst > 40) ++differing;
     }
     EXPECT_LT(differing, 200u) << name << ": " << differing

@@ -4,9 +4,9 @@
 
 #include "app_fixture.h"
 #include "engine/controls/controls_feed.h"
+#include "engine/render/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/painter.h"
-#include "engine/ui/png.h"
 #include "engine/ui/pointer.h"
 #include "game/state/game_constants.h"
 
@@ -65,8 +65,10 @@ TEST_P(MenuLook, ButtonsFitTheWindowAndATapPressesThem) {
                                                 engine::Vec4(0.49f, 0.78f, 0.89f, 1.0f));
             const std::filesystem::path shots = PONDRAGE_UI_SHOTS;
             std::filesystem::create_directories(shots);
+            std::string error;
             EXPECT_TRUE(engine::writePng(shots / (std::string("menu_") + GetParam().scene + ".png"),
-                                         1280, 720, rgba));
+                                         engine::RgbaImage{1280, 720, rgba}, error))
+                << error;
         }
         // A finger on the button's picture, as on a phone.
         engine::ControlsFeed feed(app.engine());
@@ -101,7 +103,10 @@ std::vector<engine::UiNode> picture(App& app, const std::string& name) {
                           engine::Vec4(0.49f, 0.78f, 0.89f, 1.0f));
     const std::filesystem::path shots = PONDRAGE_UI_SHOTS;
     std::filesystem::create_directories(shots);
-    EXPECT_TRUE(engine::writePng(shots / (name + ".png"), 1280, 720, rgba));
+    std::string error;
+    EXPECT_TRUE(
+        engine::writePng(shots / (name + ".png"), engine::RgbaImage{1280, 720, rgba}, error))
+        << error;
     return nodes;
 }
 
