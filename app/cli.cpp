@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/stop_signal.h"
 #include "app/validate.h"
+#include "engine/core/charconv.h"
 #include "engine/render/window.h"
 
 #include <CLI/CLI.hpp>
@@ -24,7 +25,7 @@ bool parseSeed(const std::string& text, std::uint64_t& seed) {
 }
 
 bool parseSeconds(const std::string& text, double& seconds) {
-    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    const auto [p, ec] = engine::floatFromChars(text.data(), text.data() + text.size(), seconds);
     return !text.empty() && ec == std::errc() && p == text.data() + text.size() &&
            durationOk(seconds);
 }

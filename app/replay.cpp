@@ -1,6 +1,7 @@
 #include "app/replay.h"
 
 #include "app/limits.h"
+#include "engine/core/charconv.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,6 +33,11 @@ std::string hex(std::uint64_t v) {
 
 bool parseHex(std::string_view s, std::uint64_t& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, 16);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+bool parseNum(std::string_view s, float& out) {
+    auto [p, ec] = engine::floatFromChars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
 

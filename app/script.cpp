@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include "app/limits.h"
+#include "engine/core/charconv.h"
 
 #include <charconv>
 #include <cmath>
@@ -20,7 +21,7 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 bool parseNumber(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = engine::floatFromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 

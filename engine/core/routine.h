@@ -14,7 +14,8 @@
 // Waits on game time hold while the game is frozen; frame and scene-load waits do not. A routine
 // ends with its component.
 
-#include <coroutine>
+#include "engine/core/coroutine.h"
+
 #include <cstdint>
 #include <exception>
 #include <memory>

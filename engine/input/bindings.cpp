@@ -1,5 +1,7 @@
 #include "engine/input/bindings.h"
 
+#include "engine/core/charconv.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -66,7 +68,7 @@ std::vector<std::string> split(std::string_view s, char sep) {
 
 bool parseFloat(const std::string& s, float& out) {
     const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
+    auto [p, ec] = floatFromChars(s.data(), end, out);
     return ec == std::errc() && p == end && std::isfinite(out);
 }
 

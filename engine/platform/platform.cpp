@@ -1,15 +1,7 @@
 #include "engine/platform/platform.h"
 
 #include "engine/core/log.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <thread>
-
-extern char** environ;
+#include "engine/platform/launch.h"
 
 namespace engine {
 
@@ -115,30 +107,10 @@ bool Platform::openUrl(std::string_view url) {
     opened_.push_back(address);
     if (headless_) return true;
 
-    // Started directly with an argument vector: the address never passes through a shell.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // Keep the opener's chatter out of stdout, where the trace may be going.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string program = opener_;
-    std::string argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        log_.error("url: could not start " + opener_ + " for " + address + ": " +
-                   std::error_code(error, std::generic_category()).message());
+    if (const std::string problem = launchUrl(opener_, address); !problem.empty()) {
+        log_.error("url: " + problem);
         return false;
     }
-    // The opener may stay up as long as the browser does; reap it off the main thread so the game
-    // neither waits for it nor leaves a zombie behind.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/prefs/prefs.h"
 
 #include "engine/content/json_doc.h"
+#include "engine/core/charconv.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,7 +82,7 @@ bool writeAll(int fd, std::string_view data) {
 double tidyFloat(float value) {
     const std::string text = Prefs::formatFloat(value);
     double tidy = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), tidy);
+    const auto [end, ec] = floatFromChars(text.data(), text.data() + text.size(), tidy);
     if (ec == std::errc() && end == text.data() + text.size() && static_cast<float>(tidy) == value)
         return tidy;
     return static_cast<double>(value);
@@ -142,17 +144,6 @@ unsigned long long nextCorruptNumber(const std::filesystem::path& file) {
     return highest + 1;
 }
 
-// Renames without ever replacing what is at `to`; false with errno set (EEXIST when taken).
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link fails rather than replace, then drop the name.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 } // namespace
 
 Prefs::Prefs(Log& log) : log_(log) {}
@@ -164,7 +155,7 @@ std::filesystem::path Prefs::defaultPath() {
 
 std::string Prefs::formatFloat(float value) {
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = floatToChars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc()) return "nan";
     return std::string(buffer, end);
 }

@@ -1,12 +1,12 @@
 #include "engine/render/renderer.h"
 
+#include "engine/render/gl.h"
 #include "engine/render/overlay.h"
 #include "engine/render/shaders.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -17,13 +17,8 @@ namespace {
 // World matrix, a colour per slot, the share of pixels drawn (and three bytes of padding).
 constexpr std::size_t kInstanceStride = sizeof(float) * 16 + kMaxMaterialSlots * 4 + 4;
 
-std::string versionLine() {
-    // Desktop GL here; the ES build swaps this line for "#version 300 es" and precisions.
-    return "#version 330 core\n";
-}
-
 unsigned compile(GLenum kind, const char* source, const char* defines, std::string& error) {
-    const std::string full = versionLine() + defines + source;
+    const std::string full = std::string(gl::kShaderPreamble) + defines + source;
     const char* text = full.c_str();
     const unsigned s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);

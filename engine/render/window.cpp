@@ -1,8 +1,9 @@
 #include "engine/render/window.h"
 
+#include "engine/render/gl.h"
+
 #include <SDL2/SDL.h>
 #include <cstdlib>
-#include <epoxy/gl.h>
 
 namespace engine {
 
@@ -27,8 +28,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     std::unique_ptr<Window> w(new Window());
     w->ownsVideo_ = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kEs ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gl::kEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     // The renderer draws into its own framebuffer (with or without multisampling) and copies it
@@ -58,7 +60,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         error = "this game needs OpenGL 3.3; the graphics driver offers " + offered;
         return nullptr;
     }
-    if (epoxy_gl_version() < 33) {
+    if (gl::contextVersion() < gl::kNeededVersion) {
         const GLubyte* v = glGetString(GL_VERSION);
         error = std::string("this game needs OpenGL 3.3; the graphics driver offers ") +
                 (v ? reinterpret_cast<const char*>(v) : "an unknown version");

@@ -1,5 +1,6 @@
 #include "engine/sdk/ad_mediation.h"
 
+#include "engine/core/charconv.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -13,7 +14,7 @@ namespace {
 std::string formatRevenue(const std::optional<double>& revenue) {
     if (!revenue) return "none";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *revenue);
+    const auto [end, ec] = floatToChars(buffer, buffer + sizeof buffer, *revenue);
     return ec == std::errc() ? std::string(buffer, end) : std::string("none");
 }
 

@@ -1,5 +1,6 @@
 #include "game/ads/analytics.h"
 
+#include "engine/core/charconv.h"
 #include "engine/core/engine.h"
 #include "engine/sdk/analytics.h"
 
@@ -17,8 +18,8 @@ std::string Analytics::numberText(float value) {
     // Plain digits for everyday magnitudes, exponent form (1E+20) for the far ends.
     const bool plain = magnitude >= 1e-4f && magnitude < 1e15f;
     const auto result =
-        plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
-              : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+        engine::floatToChars(buf, buf + sizeof buf, value,
+                             plain ? engine::FloatFormat::Fixed : engine::FloatFormat::Scientific);
     std::string text(buf, result.ptr);
     if (!plain) {
         // "1e+20" → "1E+20"

@@ -1,0 +1,42 @@
+# The browser build's libraries: Bullet, SDL2, SDL2_mixer and GoogleTest compiled for WebAssembly
+# from Debian's sources, and links to Debian's header-only libraries, all in one prefix that
+# scripts/web-deps.sh fills (and scripts/web.sh passes in).
+set(PONDRAGE_WEB_PREFIX "$ENV{HOME}/.cache/pondrage-web/prefix" CACHE PATH
+    "Where scripts/web-deps.sh installed the browser build's libraries")
+set(web ${PONDRAGE_WEB_PREFIX})
+if(NOT EXISTS ${web}/lib/libSDL2.a)
+    message(FATAL_ERROR "no browser libraries in ${web}: run scripts/web-deps.sh first")
+endif()
+
+set(BULLET_INCLUDE_DIRS ${web}/include/bullet)
+set(BULLET_LIBRARIES ${web}/lib/libBulletDynamics.a ${web}/lib/libBulletCollision.a
+    ${web}/lib/libLinearMath.a)
+
+function(pondrage_web_library name)
+    cmake_parse_arguments(arg "" "" "INCLUDE;LINK" ${ARGN})
+    add_library(${name} INTERFACE IMPORTED)
+    set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${arg_INCLUDE}"
+        INTERFACE_LINK_LIBRARIES "${arg_LINK}")
+endfunction()
+
+pondrage_web_library(glm::glm INCLUDE ${web}/include)
+pondrage_web_library(nlohmann_json::nlohmann_json INCLUDE ${web}/include)
+# No threads in the page: nothing of the game needs one there.
+pondrage_web_library(Threads::Threads)
+pondrage_web_library(PkgConfig::SDL2 INCLUDE ${web}/include ${web}/include/SDL2 LINK ${web}/lib/libSDL2.a)
+pondrage_web_library(PkgConfig::SDL2_MIXER INCLUDE ${web}/include/SDL2 LINK ${web}/lib/libSDL2_mixer.a)
+# GLES 3 comes with emscripten itself (WebGL 2).
+pondrage_web_library(PkgConfig::EPOXY)
+# Header-only; the unit suites test the command line, the page never links it.
+pondrage_web_library(CLI11::CLI11 INCLUDE ${web}/include)
+pondrage_web_library(GTest::gtest INCLUDE ${web}/include LINK ${web}/lib/libgtest.a)
+pondrage_web_library(GTest::gmock INCLUDE ${web}/include LINK ${web}/lib/libgmock.a)
+pondrage_web_library(GTest::gtest_main LINK ${web}/lib/libgtest_main.a)
+
+# WebGL 2 only (the renderer needs ES 3.0); memory grows as levels load.
+add_link_options(-sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1)
+
+# Programs run by Node.js (the unit suites, the headless bot): the machine's real files through
+# Node's file system, the exit status passed on, and the module compiled before main runs.
+set(PONDRAGE_NODE_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0
+    -sENVIRONMENT=node)
