@@ -84,7 +84,12 @@ void Monkey::step() {
             }
         }
     } else if (roll < 0.70f) {
-        controls_.setAxis(pick(random_, kAxes), random_.range(-1.0f, 1.0f));
+        // One draw after the other: as two arguments of one call their order would be the
+        // compiler's choice, and another compiler would play another soak. The value comes
+        // first, as the desktop build (GCC) has always drawn them.
+        const float value = random_.range(-1.0f, 1.0f);
+        const char* axis = pick(random_, kAxes);
+        controls_.setAxis(axis, value);
     } else if (roll < 0.88f) {
         if (random_.value() < 0.5f)
             controls_.hold(pick(random_, kButtons));
