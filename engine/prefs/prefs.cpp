@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/files.h"
+#include "engine/platform/persist.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -443,6 +444,7 @@ bool Prefs::save() {
                      printable(dir.string()) + ": " + errnoText(errno));
     dirty_ = false;
     lastSaveFailed_ = false;
+    persistSaves();
     return true;
 }
 
@@ -507,6 +509,12 @@ PrefsLock::PrefsLock(const std::filesystem::path& file) {
 PrefsLock::~PrefsLock() {
     // Closing the descriptor lets go of the lock.
     if (fd_ >= 0) ::close(fd_);
+}
+
+void Prefs::saveLost(const std::string& why) {
+    log_.error("prefs: " + printable(path_ ? path_->string() : std::string("the store")) +
+               " was not kept: " + printable(why, true) + "; values stay in memory");
+    lastSaveFailed_ = true;
 }
 
 } // namespace engine

@@ -58,6 +58,10 @@ public:
     bool dirty() const { return dirty_; }
     /// True when the latest save did not reach the file.
     bool lastSaveFailed() const { return lastSaveFailed_; }
+    /// A save that reached the file but not the device's lasting storage (a browser's, full or
+    /// private): an error line saying why, and the save counts as failed until the next one
+    /// succeeds.
+    void saveLost(const std::string& why);
 
     /// The JSON text `save()` writes for the current values.
     std::string serialize() const;

@@ -753,3 +753,21 @@ TEST_F(PrefsTest, NothingToLockWhereNothingCanBeSaved) {
     EXPECT_EQ(lock.state(), engine::PrefsLock::State::Unlocked);
     EXPECT_NE(lock.problem().find("not a regular file"), std::string::npos) << lock.problem();
 }
+
+TEST_F(PrefsTest, ASaveTheDeviceDidNotKeepCountsAsFailedUntilTheNextOne) {
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    prefs.setInt("unlockedLevels", 3);
+    ASSERT_TRUE(prefs.save());
+    EXPECT_FALSE(prefs.lastSaveFailed());
+    prefs.saveLost("the browser's storage is full");
+    EXPECT_TRUE(prefs.lastSaveFailed());
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("prefs.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the browser's storage is full"), std::string::npos) << errors[0];
+    // The values are still there, and the next save that lasts clears the failure.
+    EXPECT_EQ(prefs.getInt("unlockedLevels"), 3);
+    ASSERT_TRUE(prefs.save());
+    EXPECT_FALSE(prefs.lastSaveFailed());
+}
