@@ -109,6 +109,7 @@ bool Session::init(std::string& error) {
         analytics.setFile(options_.analyticsFile ? *options_.analyticsFile
                           : options_.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
                                                  : engine::AnalyticsSdk::defaultFile());
+        analytics.setFileLimit(options_.analyticsFileLimit);
     };
     engine::createServices(e, std::move(services));
     e.platform().setHeadless(options_.headless);

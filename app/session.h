@@ -33,6 +33,8 @@ struct SessionOptions {
     /// Where analytics events are appended as JSON lines; empty means beside `prefsFile` when that
     /// is given, else the user's data directory.
     std::optional<std::filesystem::path> analyticsFile;
+    /// Bytes the analytics file may hold before its events move aside (0: no limit).
+    std::uint64_t analyticsFileLimit = 0;
     bool offline = false;
     /// How the ad-mediation stand-in behaves: "ready" (fills, ready in half a second), "slow"
     /// (ready after 6 s), "no-fill" (every load fails) or "stuck" (never finishes starting).

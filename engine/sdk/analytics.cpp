@@ -56,6 +56,11 @@ void AnalyticsSdk::openFile() {
         out_.open(file, std::ios::out | std::ios::app | std::ios::binary);
         if (!out_) ec = std::error_code(errno ? errno : EIO, std::generic_category());
     }
+    if (!ec && out_.is_open()) {
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(file, sizeError);
+        fileBytes_ = sizeError ? 0 : size;
+    }
     if (ec || !out_.is_open()) {
         fileFailed_ = true;
         log_.error("analytics: cannot open " + file.string() + " for events: " + ec.message() +
@@ -74,8 +79,23 @@ void AnalyticsSdk::logEvent(std::string_view name) {
     line["event"] = name;
     line["frame"] = clock_ ? clock_->frameCount : 0;
     line["time"] = clock_ ? clock_->unscaledTime : 0.0;
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    if (fileLimit_ > 0 && fileBytes_ > 0 && fileBytes_ + text.size() > fileLimit_) {
+        out_.close();
+        std::filesystem::path old = *file_;
+        old += ".old";
+        std::error_code ec;
+        std::filesystem::rename(*file_, old, ec);
+        if (ec) std::filesystem::remove(*file_, ec);
+        log_.warning("analytics: " + file_->string() + " reached its " +
+                     std::to_string(fileLimit_) + " bytes; its events moved to " + old.string());
+        openFile();
+        if (fileFailed_) return;
+    }
     // Flushed per event so a crash loses nothing already logged.
-    out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out_ << text;
+    fileBytes_ += text.size();
     out_.flush();
     if (!out_) {
         fileFailed_ = true;

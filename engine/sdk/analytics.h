@@ -54,6 +54,11 @@ public:
     const std::optional<std::filesystem::path>& file() const { return file_; }
     /// True once the file could not be opened or written: events since are only traced.
     bool fileFailed() const { return fileFailed_; }
+    /// At most this many bytes in the file (0: no limit). An event that would pass it first
+    /// moves the file's events to "<file>.old" (replacing the older ones there) and starts the
+    /// file afresh, so the newest events are always kept and the two files stay within twice
+    /// the limit. For devices with little room (a browser's storage).
+    void setFileLimit(std::uint64_t bytes) { fileLimit_ = bytes; }
 
     /// The clock stamped on each event line; the engine's, once frames run.
     void setClock(const Time* time) { clock_ = time; }
@@ -86,6 +91,8 @@ private:
     std::optional<std::filesystem::path> file_;
     std::ofstream out_;
     bool fileFailed_ = false;
+    std::uint64_t fileLimit_ = 0;
+    std::uint64_t fileBytes_ = 0;
     bool collection_ = true;
     std::uint64_t events_ = 0;
 

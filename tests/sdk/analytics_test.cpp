@@ -156,3 +156,38 @@ TEST(AnalyticsPath, DefaultFileSitsBesideThePreferences) {
     else
         ::unsetenv("XDG_DATA_HOME");
 }
+
+TEST_F(AnalyticsTest, AFullFileMovesItsEventsAsideAndKeepsTheNewest) {
+    AnalyticsSdk sdk(log);
+    sdk.setClock(&clock);
+    sdk.setFile(file);
+    sdk.setFileLimit(400);
+    for (int i = 0; i < 40; ++i)
+        sdk.logEvent("LevelStart_levelNumber_" + std::to_string(i));
+    fs::path old = file;
+    old += ".old";
+    EXPECT_LE(fs::file_size(file), 400u);
+    EXPECT_LE(fs::file_size(old), 400u);
+    // Whole lines in both, the newest event last in the file, none lost between the two.
+    const std::vector<nlohmann::json> recent = readLines(file);
+    const std::vector<nlohmann::json> older = readLines(old);
+    ASSERT_FALSE(recent.empty());
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(recent.back()["event"], "LevelStart_levelNumber_39");
+    const std::string firstRecent = recent.front()["event"];
+    const std::string lastOlder = older.back()["event"];
+    EXPECT_EQ(std::stoi(firstRecent.substr(firstRecent.rfind('_') + 1)),
+              std::stoi(lastOlder.substr(lastOlder.rfind('_') + 1)) + 1);
+    EXPECT_FALSE(sdk.fileFailed());
+    EXPECT_TRUE(sink.texts("error").empty());
+}
+
+TEST_F(AnalyticsTest, WithoutALimitTheFileKeepsEverything) {
+    AnalyticsSdk sdk(log);
+    sdk.setClock(&clock);
+    sdk.setFile(file);
+    for (int i = 0; i < 40; ++i)
+        sdk.logEvent("LevelStart_levelNumber_" + std::to_string(i));
+    EXPECT_EQ(readLines(file).size(), 40u);
+    EXPECT_FALSE(fs::exists(fs::path(file.string() + ".old")));
+}
