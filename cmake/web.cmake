@@ -34,7 +34,10 @@ pondrage_web_library(GTest::gmock INCLUDE ${web}/include LINK ${web}/lib/libgmoc
 pondrage_web_library(GTest::gtest_main LINK ${web}/lib/libgtest_main.a)
 
 # WebGL 2 only (the renderer needs ES 3.0); memory grows as levels load.
-add_link_options(-sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1)
+add_link_options(-sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
+    # SDL's own JavaScript (its audio and video) calls these emscripten helpers.
+    # (Their names start with '$', so they are read from a file out of the shell's reach.)
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/web-sdl-helpers.json)
 
 # Programs run by Node.js (the unit suites, the headless bot): the machine's real files through
 # Node's file system, the exit status passed on, and the module compiled before main runs.
