@@ -112,7 +112,7 @@ TEST_P(LevelSound, EveryExplosionStandsWellAboveTheMusicAndNothingClips) {
     EXPECT_LT(std::abs(loudest), 0.9f) << "no sample clips";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelSound, ::testing::Values(2),
+INSTANTIATE_TEST_SUITE_P(Levels, LevelSound, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 } // namespace
