@@ -60,6 +60,8 @@ struct Checker {
             oneOf(fields, "alignment", at, {"left", "center", "right"}, "alignment");
         } else if (type == "Image") {
             oneOf(fields, "fillMethod", at, {"", "radial", "horizontal"}, "fill method");
+        } else if (type == "ParticleSystem") {
+            oneOf(fields, "look", at, {"", "drops", "alpha", "additive"}, "particle look");
         }
     }
 

@@ -22,12 +22,56 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
         .field("spread", &ParticleSystem::spread)
         .field("gravityModifier", &ParticleSystem::gravityModifier)
         .field("collision", &ParticleSystem::collision)
-        .field("maxParticles", &ParticleSystem::maxParticles);
+        .field("maxParticles", &ParticleSystem::maxParticles)
+        .field("burst", &ParticleSystem::burst)
+        .field("duration", &ParticleSystem::duration)
+        .field("jitter", &ParticleSystem::jitter)
+        .field("drag", &ParticleSystem::drag)
+        .field("look", &ParticleSystem::look)
+        .field("startSize", &ParticleSystem::startSize)
+        .field("endSize", &ParticleSystem::endSize)
+        .field("startColor", &ParticleSystem::startColor)
+        .field("endColor", &ParticleSystem::endColor);
+}
+
+bool particleLookFromName(std::string_view name, ParticleLook& look) {
+    if (name.empty() || name == "drops")
+        look = ParticleLook::Drops;
+    else if (name == "alpha")
+        look = ParticleLook::Alpha;
+    else if (name == "additive")
+        look = ParticleLook::Additive;
+    else
+        return false;
+    return true;
+}
+
+ParticleLook ParticleSystem::drawnAs() const {
+    ParticleLook l = ParticleLook::Drops;
+    particleLookFromName(look, l);
+    return l;
+}
+
+float ParticleSystem::sizeAt(const Particle& p) const {
+    return startSize + (endSize - startSize) * p.life();
+}
+
+Vec4 ParticleSystem::colorAt(const Particle& p) const {
+    return startColor.rgba + (endColor.rgba - startColor.rgba) * p.life();
 }
 
 void ParticleSystem::awake() {
+    if (awake_) return;
+    awake_ = true;
     // Its own stream: a spray never shifts the draws of anything else in the run.
     random_ = engine().randomStream("particles:" + object().path());
+}
+
+void ParticleSystem::onEnable() {
+    // Awake first: the burst's draws come from the system's own stream.
+    awake();
+    onFor_ = 0.0f;
+    if (burst > 0) emit(burst);
 }
 
 void ParticleSystem::update() {
@@ -48,14 +92,19 @@ void ParticleSystem::spawn() {
     const Vec3 local{sinAngle * std::cos(turn), sinAngle * std::sin(turn), cosAngle};
     Particle p;
     p.position = object().position();
-    p.velocity = object().transformDirection(local) * speed;
-    p.lifetime = lifetime;
+    // No draws for systems without jitter: the spray's stream stays as it always was.
+    const float j = std::clamp(jitter, 0.0f, 1.0f);
+    const float speedShare = j > 0.0f ? random_.range(1.0f - j, 1.0f) : 1.0f;
+    const float lifeShare = j > 0.0f ? random_.range(1.0f - j, 1.0f) : 1.0f;
+    p.velocity = object().transformDirection(local) * (speed * speedShare);
+    p.lifetime = lifetime * lifeShare;
     particles_.push_back(p);
 }
 
 void ParticleSystem::simulate(float dt) {
     if (dt <= 0.0f) return; // frozen game time: nothing moves, nothing is reported
-    if (emitting && rate > 0.0f) {
+    onFor_ += dt;
+    if (emitting && rate > 0.0f && (duration <= 0.0f || onFor_ <= duration)) {
         emitDebt_ += rate * dt;
         const int n = static_cast<int>(emitDebt_);
         emitDebt_ -= static_cast<float>(n);
@@ -65,6 +114,7 @@ void ParticleSystem::simulate(float dt) {
 
     PhysicsWorld* world = collision ? engine().subsystem<PhysicsWorld>() : nullptr;
     const Vec3 g = (world ? world->gravity() : Vec3{0.0f, -9.81f, 0.0f}) * gravityModifier;
+    const float slow = drag > 0.0f ? std::exp(-drag * dt) : 1.0f;
 
     // Where every particle goes this update, and the box around all their paths.
     Vec3 lo{std::numeric_limits<float>::max()};
@@ -73,7 +123,7 @@ void ParticleSystem::simulate(float dt) {
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         Particle& p = particles_[i];
         from[i] = p.position;
-        p.velocity += g * dt;
+        p.velocity = (p.velocity + g * dt) * slow;
         p.position += p.velocity * dt;
         p.age += dt;
         lo = glm::min(lo, glm::min(from[i], p.position));

@@ -9,12 +9,21 @@
 // system's own object (onParticleCollision with the struck collider's object: its body's object,
 // else its own) and to those of the struck object (with the system's object). Triggers are not
 // struck.
+//
+// Effects (an explosion's fireball, its debris and smoke) are particle systems too: a burst when
+// the object is switched on, a while of emission, drag, and a size and colour that run from start
+// to end over each particle's life, drawn as soft camera-facing billboards, blended over the
+// picture or added to it. They carry no physics: switch collision off and nothing is reported.
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
+#include "engine/core/type_info.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -26,7 +35,15 @@ struct Particle {
     Vec3 velocity{0.0f};
     float age = 0.0f;
     float lifetime = 1.0f;
+    /// Share of its life gone, 0 to 1.
+    float life() const { return lifetime > 0.0f ? std::min(age / lifetime, 1.0f) : 1.0f; }
 };
+
+/// How a system's particles are drawn: the water-drop model, or billboards blended over the
+/// picture ("alpha": smoke, debris) or added to it ("additive": fire, flashes).
+enum class ParticleLook : std::uint8_t { Drops, Alpha, Additive };
+/// "drops" (or ""), "alpha" or "additive"; false for any other name.
+bool particleLookFromName(std::string_view name, ParticleLook& look);
 
 class ParticleSystem : public Component {
     ENGINE_COMPONENT(ParticleSystem)
@@ -50,6 +67,21 @@ public:
     bool collision = true;
     /// Particles beyond this many are not emitted.
     int maxParticles = 1000;
+    /// Emitted at once each time the object is switched on (an explosion's burst).
+    int burst = 0;
+    /// Seconds of emission after the object is switched on; 0 for as long as it is on.
+    float duration = 0.0f;
+    /// Each particle's lifetime and start speed vary by up to this share (0 to 1).
+    float jitter = 0.0f;
+    /// Slowing per second (a fireball billows out and stops; smoke drifts).
+    float drag = 0.0f;
+    /// "drops", "alpha" or "additive" (see ParticleLook).
+    std::string look = "drops";
+    /// Billboard size in metres and colour (alpha included) at the start and end of a life.
+    float startSize = 1.0f;
+    float endSize = 1.0f;
+    Color startColor;
+    Color endColor;
 
     // ---- Running ----
     void update() override;
@@ -65,6 +97,12 @@ public:
     std::uint64_t reportCount() const { return reports_; }
 
     void awake() override;
+    /// Switched on: the burst, and emission for `duration` from now.
+    void onEnable() override;
+    ParticleLook drawnAs() const;
+    /// Size and colour of a particle at this point of its life.
+    float sizeAt(const Particle& p) const;
+    Vec4 colorAt(const Particle& p) const;
 
     static void describe(TypeBuilder<ParticleSystem>& t);
 
@@ -76,6 +114,8 @@ private:
     std::vector<Collider*> struck_; ///< this update's struck colliders, first-struck order
     Random random_;
     float emitDebt_ = 0.0f; ///< fractional particles owed by the emission rate
+    float onFor_ = 0.0f;    ///< game seconds since the object was last switched on
+    bool awake_ = false;
     std::uint64_t reports_ = 0;
 };
 

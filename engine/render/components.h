@@ -29,6 +29,10 @@ public:
     /// content. `focusPoint` serves when no object is set (or it is gone).
     Ref<Object> focus;
     std::optional<Vec3> focusPoint;
+    /// A shake of the picture, set by code each frame: added to the camera's pose as it is
+    /// drawn, never to its object, so what steers or reads the camera never sees it.
+    Vec3 shakeOffset{0.0f};
+    Vec3 shakeAngles{0.0f}; ///< degrees, as Euler angles after the camera's own rotation
 
     static void describe(TypeBuilder<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)

@@ -27,6 +27,8 @@ void DrawList::clear() {
     }
     unknownModels.clear();
     renderers.clear();
+    blended.clear();
+    added.clear();
     view = ViewSetup{};
     sun = SunSetup{};
 }
@@ -105,9 +107,34 @@ struct Gatherer {
             visit(*child, world);
     }
 
+    /// An effect's particles as billboards, sized and coloured by their age.
+    void addBillboards(const ParticleSystem& system, std::vector<Billboard>& into) {
+        for (const Particle& p : system.particles()) {
+            Billboard b;
+            b.position = p.position;
+            b.size = std::max(system.sizeAt(p), 0.0f);
+            const Vec4 c = system.colorAt(p);
+            b.color[0] = toByte(c.x);
+            b.color[1] = toByte(c.y);
+            b.color[2] = toByte(c.z);
+            b.color[3] = toByte(c.w);
+            if (b.size > 0.0f && b.color[3] > 0) into.push_back(b);
+        }
+    }
+
     /// One small model per live particle (they live in world space): "water_drop".
     void addParticles(const ParticleSystem& system) {
         if (system.particles().empty()) return;
+        switch (system.drawnAs()) {
+        case ParticleLook::Alpha:
+            addBillboards(system, out.blended);
+            return;
+        case ParticleLook::Additive:
+            addBillboards(system, out.added);
+            return;
+        case ParticleLook::Drops:
+            break;
+        }
         const Model* drop = library.find("water_drop");
         if (!drop || drop->parts.empty()) return;
         const int first = parts.firstPart(*drop);
@@ -133,8 +160,10 @@ struct Gatherer {
     void addCamera(const Camera& cam, const Object& o) {
         if (haveCamera) return;
         haveCamera = true;
-        out.view.position = o.position();
-        out.view.rotation = o.rotation();
+        // The shake moves the picture only: the camera object, and all that reads it, stay.
+        out.view.position = o.position() + cam.shakeOffset;
+        out.view.rotation = o.rotation() * eulerToQuat(cam.shakeAngles);
+        out.view.shakeOffset = cam.shakeOffset;
         out.view.fieldOfView = std::clamp(cam.fieldOfView, 5.0f, 170.0f);
         out.view.nearPlane = std::max(cam.nearClipPlane, 0.01f);
         out.view.farPlane = std::max(cam.farClipPlane, out.view.nearPlane + 1.0f);

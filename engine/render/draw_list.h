@@ -59,6 +59,8 @@ struct ViewSetup {
     float nearPlane = 0.3f;
     float farPlane = 400.0f;
     bool fromScene = false;
+    /// The camera's shake, already in `position` and `rotation` (the pose as drawn).
+    Vec3 shakeOffset{0.0f};
     /// What the camera watches (its focus object's position, or its focus point).
     bool hasFocus = false;
     Vec3 focus{0.0f};
@@ -73,10 +75,21 @@ struct SunSetup {
     bool shadows = false;
 };
 
+/// A soft round sprite facing the camera: a particle of an effect.
+struct Billboard {
+    Vec3 position{0.0f};
+    float size = 1.0f; ///< across, in metres
+    std::uint8_t color[4] = {255, 255, 255, 255};
+};
+
 struct DrawList {
     ViewSetup view;
     SunSetup sun;
     std::vector<DrawGroup> groups;
+    /// Effects' particles: blended over the picture (smoke, debris), drawn far to near, and
+    /// added to it (fire, flashes), in any order.
+    std::vector<Billboard> blended;
+    std::vector<Billboard> added;
     /// Every renderer drawn, in the order met; instances name theirs by index.
     std::vector<RendererBounds> renderers;
     /// Renderers that name a model the library does not have (each frame's count; the renderer

@@ -97,16 +97,16 @@ Renderer::~Renderer() {
         glDeleteTextures(1, &t.id);
     const unsigned textures[] = {shadowTexture_, resolveColor_, whiteTexture_};
     glDeleteTextures(3, textures);
-    const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_};
-    glDeleteBuffers(3, buffers);
-    const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_};
-    glDeleteVertexArrays(3, vaos);
+    const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_, billboardVbo_};
+    glDeleteBuffers(4, buffers);
+    const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_, billboardVao_};
+    glDeleteVertexArrays(4, vaos);
     const unsigned fbos[] = {shadowFbo_, frameFbo_, resolveFbo_};
     glDeleteFramebuffers(3, fbos);
     const unsigned rbs[] = {frameColor_, frameDepth_};
     glDeleteRenderbuffers(2, rbs);
     for (unsigned p : {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_,
-                       shadowProgram_, skyProgram_, overlayProgram_})
+                       shadowProgram_, skyProgram_, overlayProgram_, billboardProgram_})
         if (p) glDeleteProgram(p);
 }
 
@@ -128,6 +128,8 @@ bool Renderer::init(std::string& error) {
     if (!skyProgram_) return false;
     overlayProgram_ = program(shaders::kOverlayVertex, shaders::kOverlayFragment, error);
     if (!overlayProgram_) return false;
+    billboardProgram_ = program(shaders::kBillboardVertex, shaders::kBillboardFragment, error);
+    if (!billboardProgram_) return false;
 
     // Every part of every model in one buffer: position, normal, slot.
     struct Packed {
@@ -170,6 +172,22 @@ bool Renderer::init(std::string& error) {
     glBindVertexArray(0);
 
     glGenVertexArrays(1, &emptyVao_);
+
+    // Billboards: one instance each (centre and size, colour), the quad's corners from the
+    // vertex number.
+    glGenVertexArrays(1, &billboardVao_);
+    glBindVertexArray(billboardVao_);
+    glGenBuffers(1, &billboardVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Billboard),
+                          reinterpret_cast<void*>(offsetof(Billboard, position)));
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Billboard),
+                          reinterpret_cast<void*>(offsetof(Billboard, color)));
+    glVertexAttribDivisor(1, 1);
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &overlayVao_);
     glBindVertexArray(overlayVao_);
@@ -380,6 +398,58 @@ void Renderer::drawSky(const DrawList& list, const glm::mat4& viewProjection) {
     glDepthFunc(GL_LESS);
 }
 
+void Renderer::drawBillboardBatch(const std::vector<Billboard>& batch) {
+    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo_);
+    if (batch.size() > billboardCapacity_) {
+        billboardCapacity_ = std::max(batch.size(), billboardCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(billboardCapacity_ * sizeof(Billboard)), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(Billboard)),
+                    batch.data());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += batch.size() * 2;
+}
+
+void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProjection) {
+    if (list.blended.empty() && list.added.empty()) return;
+    const Quat& turn = list.view.rotation;
+    glUseProgram(billboardProgram_);
+    setMat4(billboardProgram_, "uViewProjection", viewProjection);
+    setVec3(billboardProgram_, "uRight", turn * kRight);
+    setVec3(billboardProgram_, "uUp", turn * kUp);
+    glBindVertexArray(billboardVao_);
+    // Seen through the scene's depth but writing none: they never hide one another by order.
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    if (!list.blended.empty()) {
+        const Vec3 forward = turn * kForward;
+        billboardDepth_.clear();
+        for (std::size_t i = 0; i < list.blended.size(); ++i)
+            billboardDepth_.emplace_back(
+                glm::dot(list.blended[i].position - list.view.position, forward),
+                static_cast<std::uint32_t>(i));
+        std::sort(billboardDepth_.begin(), billboardDepth_.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        billboardSorted_.clear();
+        for (const auto& [depth, i] : billboardDepth_)
+            billboardSorted_.push_back(list.blended[i]);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        drawBillboardBatch(billboardSorted_);
+    }
+    if (!list.added.empty()) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        drawBillboardBatch(list.added);
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
 void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int height) {
     stats_ = RenderStats{};
     stats_.instances = list.instanceCount();
@@ -453,6 +523,7 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         drawModels(list, Pass::Faded, drawOrder_);
     }
     drawSky(list, viewProjection);
+    drawBillboards(list, viewProjection);
 
     drawOverlay(overlay, width, height);
 

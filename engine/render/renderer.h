@@ -69,6 +69,8 @@ private:
     void setSceneUniforms(unsigned program, const DrawList& list, const glm::mat4& viewProjection,
                           const glm::mat4& lightViewProjection);
     void drawSky(const DrawList& list, const glm::mat4& viewProjection);
+    void drawBillboards(const DrawList& list, const glm::mat4& viewProjection);
+    void drawBillboardBatch(const std::vector<Billboard>& batch);
     void drawOverlay(const Overlay& overlay, int width, int height);
     void bindInstances(std::size_t firstInstance);
 
@@ -90,6 +92,11 @@ private:
     unsigned fadedProgram_ = 0, shadowedFadedProgram_ = 0;
     unsigned meshVao_ = 0, meshVbo_ = 0, instanceVbo_ = 0;
     unsigned emptyVao_ = 0;
+    unsigned billboardProgram_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
+    std::size_t billboardCapacity_ = 0;
+    /// The blended billboards sorted far to near (reused each frame).
+    std::vector<std::pair<float, std::uint32_t>> billboardDepth_;
+    std::vector<Billboard> billboardSorted_;
     unsigned overlayVao_ = 0, overlayVbo_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
     unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;

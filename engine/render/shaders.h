@@ -131,6 +131,36 @@ void main() {
 }
 )";
 
+/// Effects' particles: a quad per particle facing the camera (its corners from the vertex
+/// number), a soft round falloff to its rim. The caller blends: over the picture, or added.
+inline constexpr const char* kBillboardVertex = R"(
+layout(location = 0) in vec4 iCentreSize;
+layout(location = 1) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1) * 2.0 - 1.0, float((gl_VertexID >> 1) & 1) * 2.0 - 1.0);
+    vCorner = corner;
+    vColor = iColor;
+    vec3 p = iCentreSize.xyz + (uRight * corner.x + uUp * corner.y) * (0.5 * iCentreSize.w);
+    gl_Position = uViewProjection * vec4(p, 1.0);
+}
+)";
+
+inline constexpr const char* kBillboardFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float d = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
+    if (d <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * d * d);
+}
+)";
+
 /// The 2D layer: screen pixels in, a white texel for flat colours, one-channel atlases as alpha.
 inline constexpr const char* kOverlayVertex = R"(
 layout(location = 0) in vec2 aPosition;

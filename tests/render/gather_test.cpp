@@ -286,4 +286,62 @@ TEST_F(Gather, EveryLiveParticleIsADropWhereItIsAndNoneWhenHidden) {
     EXPECT_EQ(group("water_drop"), nullptr);
 }
 
+// An effect's particles are billboards: grown and faded by their age, over the picture or added
+// to it by their look, and none once their object is switched off.
+TEST_F(Gather, AnEffectsParticlesAreBillboardsSizedAndColouredByTheirAge) {
+    build = [](engine::Scene& s) {
+        for (const char* name : {"Smoke", "Fire"}) {
+            engine::Object& o = s.createObject(name);
+            o.setActive(false);
+            auto& p = o.addComponent<engine::ParticleSystem>();
+            p.emitting = false;
+            p.collision = false;
+            p.speed = 0.0f;
+            p.lifetime = 2.0f;
+            p.burst = 2;
+            p.startSize = 1.0f;
+            p.endSize = 5.0f;
+            p.startColor.rgba = {1.0f, 1.0f, 1.0f, 1.0f};
+            p.endColor.rgba = {0.0f, 0.0f, 0.0f, 0.0f};
+            p.look = std::string(name) == "Smoke" ? "alpha" : "additive";
+        }
+    };
+    open();
+    EXPECT_TRUE(list.blended.empty());
+    EXPECT_TRUE(list.added.empty());
+    engine.findObject("Smoke")->setActive(true); // the burst
+    engine.findObject("Fire")->setActive(true);
+    engine.findObject("Smoke")->getComponent<engine::ParticleSystem>()->simulate(0.5f);
+    engine.findObject("Fire")->getComponent<engine::ParticleSystem>()->simulate(1.5f);
+    gatherScene(engine, library, parts, list);
+    ASSERT_EQ(list.blended.size(), 2u);
+    ASSERT_EQ(list.added.size(), 2u);
+    EXPECT_FLOAT_EQ(list.blended[0].size, 2.0f); // a quarter of its life
+    EXPECT_EQ(list.blended[0].color[3], 191);
+    EXPECT_FLOAT_EQ(list.added[0].size, 4.0f); // three quarters
+    EXPECT_EQ(list.added[0].color[0], 64);
+    EXPECT_EQ(group("water_drop"), nullptr) << "effects draw no drops";
+    engine.findObject("Smoke")->setActive(false);
+    gatherScene(engine, library, parts, list);
+    EXPECT_TRUE(list.blended.empty());
+}
+
+TEST_F(Gather, TheCamerasShakeMovesThePictureNotTheCamera) {
+    build = [](engine::Scene& s) {
+        engine::Object& cam = s.createObject("Main Camera");
+        cam.setLocalPosition({0, 6, -10});
+        cam.addComponent<engine::Camera>();
+    };
+    open();
+    engine::Object& cam = *engine.findObject("Main Camera");
+    auto* camera = cam.getComponent<engine::Camera>();
+    camera->shakeOffset = {0.2f, -0.1f, 0.0f};
+    camera->shakeAngles = {0.0f, 2.0f, 0.0f};
+    gatherScene(engine, library, parts, list);
+    EXPECT_EQ(list.view.position, engine::Vec3(0.2f, 5.9f, -10.0f));
+    EXPECT_NEAR(glm::angle(list.view.rotation * glm::inverse(cam.rotation())), glm::radians(2.0f),
+                1e-4f);
+    EXPECT_EQ(cam.position(), engine::Vec3(0, 6, -10)) << "the camera object never moves";
+}
+
 } // namespace

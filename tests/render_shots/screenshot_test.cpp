@@ -11,6 +11,7 @@
 #include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/particles/particle_system.h"
 #include "engine/register.h"
 #include "engine/render/components.h"
 #include "engine/render/model_check.h"
@@ -437,3 +438,98 @@ TEST_F(LookTest, EveryModelShowsOnItsOwnSpot) {
 }
 
 } // namespace
+
+namespace {
+
+/// A barrel's explosion as the content makes it: fireball and flash added to the picture, smoke
+/// and debris blended over it.
+void explosion(engine::Scene& s, engine::Vec3 at) {
+    engine::Object& boom = s.createObject("Boom");
+    boom.setLocalPosition(at);
+    boom.setActive(false);
+    auto part = [&](const char* name, const char* look, int burst, float life, float speed,
+                    float from, float to, engine::Vec4 start, engine::Vec4 end, float gravity) {
+        engine::Object& o = s.createObject(name, &boom);
+        auto& p = o.addComponent<engine::ParticleSystem>();
+        p.emitting = false;
+        p.collision = false;
+        p.look = look;
+        p.burst = burst;
+        p.lifetime = life;
+        p.speed = speed;
+        p.spread = 180.0f;
+        p.drag = 3.0f;
+        p.gravityModifier = gravity;
+        p.startSize = from;
+        p.endSize = to;
+        p.startColor.rgba = start;
+        p.endColor.rgba = end;
+    };
+    part("Fireball", "additive", 16, 1.0f, 2.0f, 0.6f, 1.8f, {1.0f, 0.8f, 0.4f, 0.7f},
+         {0.8f, 0.2f, 0.05f, 0.0f}, -0.08f);
+    part("Smoke", "alpha", 8, 2.5f, 0.8f, 0.8f, 2.4f, {0.3f, 0.28f, 0.26f, 0.75f},
+         {0.55f, 0.53f, 0.5f, 0.0f}, -0.14f);
+}
+
+/// Channels that differ by more than a little between two pictures, and the box around them.
+struct Change {
+    int count = 0;
+    int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1;
+};
+
+Change changed(const engine::RgbaImage& a, const engine::RgbaImage& b) {
+    Change c;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+            int d = 0;
+            for (int k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(int(a.pixels[i + k]) - int(b.pixels[i + k])));
+            if (d <= 16) continue;
+            ++c.count;
+            c.minX = std::min(c.minX, x);
+            c.minY = std::min(c.minY, y);
+            c.maxX = std::max(c.maxX, x);
+            c.maxY = std::max(c.maxY, y);
+        }
+    return c;
+}
+
+} // namespace
+
+// The explosion grows, flies and fades: each picture of its first second differs from the one
+// before, all of it where the barrel stands in the view, and it is gone again at its end.
+TEST_F(LookTest, AnExplosionAnimatesWhereTheBarrelStands) {
+    build = [this](engine::Scene& s) {
+        stage(s);
+        explosion(s, {0, 0.5f, 0});
+    };
+    const engine::RgbaImage before = shoot();
+    engine.findObject("Boom")->setActive(true);
+    std::vector<engine::RgbaImage> frames;
+    for (int step = 0; step < 4; ++step) {
+        for (int i = 0; i < 12; ++i)
+            engine.tick(1.0f / 60.0f);
+        frames.push_back(shoot());
+    }
+    const engine::Vec2 centre = onScreen({0, 0.5f, 0});
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const Change boom = changed(before, frames[i]);
+        EXPECT_GT(boom.count, kWidth * kHeight / 100) << "the explosion shows";
+        // Inside the picture and about the barrel.
+        EXPECT_LE(boom.minX, int(centre.x));
+        EXPECT_GE(boom.maxX, int(centre.x));
+        EXPECT_GT(boom.minX, 0);
+        EXPECT_LT(boom.maxX, kWidth - 1);
+        EXPECT_GT(boom.minY, 0);
+        if (i > 0) {
+            EXPECT_GT(changed(frames[i - 1], frames[i]).count, kWidth * kHeight / 200);
+        }
+    }
+    EXPECT_GT(brightness(frames[0], centre, 3), brightness(before, centre, 3) + 20.0f)
+        << "the fireball glows";
+    for (int i = 0; i < 180; ++i)
+        engine.tick(1.0f / 60.0f);
+    EXPECT_EQ(changed(before, shoot()).count, 0) << "and is gone when it has burnt out";
+}
