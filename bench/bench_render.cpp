@@ -6,6 +6,7 @@
 //   GameplayBehindATree    level 1 with a tree between the camera and the goose, thinned out
 //                          (or, for comparison, drawn whole)
 //   GameplayLevel6/W/H     the busiest level
+//   GameplayCarExplosion   a car's explosion filling the view, frame by frame; its worst frame
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
 
 #include "app/session.h"
@@ -15,6 +16,7 @@
 #include "engine/render/render_system.h"
 #include "game/state/game_constants.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -126,6 +128,58 @@ void GameplayLevel6(benchmark::State& state) {
 BENCHMARK(GameplayLevel6)
     ->ArgNames({"w", "h", "shadows"})
     ->Args({1280, 720, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A car blowing up in front of the camera: every frame of its first two seconds drawn in turn
+// (the flash, the fireball at its biggest, the smoke), the worst of them reported.
+void GameplayCarExplosion(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::string error;
+    auto session = openLevel(2, w, h, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Engine& e = session->engine();
+    auto* rs = e.subsystem<engine::RenderSystem>();
+    engine::Object* car = e.findObject("Levels/Level2/Car1");
+    engine::Object* boom = e.findObject("Levels/Level2/Car1/Boom");
+    engine::Object* cam = e.findObject("Main Camera");
+    if (!car || !boom || !cam) {
+        state.SkipWithError("no car, explosion or camera");
+        return;
+    }
+    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
+        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    double worst = 0.0;
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame % 120 == 0) {
+            boom->setActive(false);
+            boom->setActive(true);
+        }
+        ++frame;
+        session->frame();
+        // Where the chase camera stands when a car blows up beside the goose.
+        cam->setPosition(car->position() + engine::Vec3(0.0f, 5.0f, -10.0f));
+        cam->lookAt(car->position() + engine::Vec3(0.0f, 1.0f, 0.0f));
+        const auto start = std::chrono::steady_clock::now();
+        rs->renderOffscreen(e, w, h);
+        glFinish();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["worst_ms"] = worst;
+    state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
+}
+BENCHMARK(GameplayCarExplosion)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({1280, 720, 1})
+    ->Iterations(240)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

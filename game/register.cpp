@@ -11,6 +11,7 @@
 #include "game/camera/smooth_mouse_look.h"
 #include "game/effects/blinkers.h"
 #include "game/effects/outcome_sounds.h"
+#include "game/effects/ram_feedback.h"
 #include "game/frontend/character_selection.h"
 #include "game/frontend/level_tile_stars.h"
 #include "game/frontend/loading.h"
@@ -63,6 +64,9 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<DirectionArrowAnim>();
     types.add<BgSoundController>();
     types.add<OutcomeSounds>();
+    types.add<CameraShake>();
+    types.add<HitPopup>();
+    types.add<RamFeedback>();
     types.add<GamePlayManager>();
     types.add<LevelManager>();
     types.add<Timer>();

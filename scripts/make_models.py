@@ -46,6 +46,10 @@ MATERIALS = {
     "blast_outer": {"color": "#ff9338", "glow": 0.7},
     "blast_core": {"color": "#fff2b3", "glow": 1.0},
     "smoke": "#8a817b",
+    # What a car or container looks like after its first counted hit: dented and scorched.
+    "car_red_dented": "#8e2f27",
+    "car_blue_dented": "#2a5283",
+    "container_yellow_dented": "#a88422",
     "flame_outer": {"color": "#ff6a1a", "glow": 1.0},
     "flame_inner": {"color": "#ffd24a", "glow": 1.0},
     "ring": {"color": "#3cc3ea", "glow": 0.55},

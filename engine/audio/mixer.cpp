@@ -58,6 +58,7 @@ VoiceId Mixer::play(std::string_view clip, const Voice& voice) {
     s.position = 0.0;
     s.voice = voice;
     s.voice.pitch = std::max(voice.pitch, 0.01f);
+    s.fresh = true;
     // A voice starts at its own level: a ramp up from silence would soften every attack.
     s.heard = targetGain(s);
     return {static_cast<std::uint32_t>(index), s.generation};
@@ -107,8 +108,11 @@ void Mixer::mix(std::span<float> out) {
         if (!s.live) continue;
         const std::vector<float>& clip = *s.clip;
         const double length = static_cast<double>(clip.size());
-        const float from = s.heard;
         const float to = targetGain(s);
+        // A voice started this frame begins at the level the frame gave it (a level's music is
+        // turned down in the frame it starts), never with a ramp from its first setting.
+        const float from = s.fresh ? to : s.heard;
+        s.fresh = false;
         const double step = s.voice.pitch;
         for (std::size_t i = 0; i < out.size(); ++i) {
             if (s.position >= length) {

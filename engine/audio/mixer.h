@@ -73,6 +73,7 @@ private:
         double position = 0.0; ///< in samples of the clip, fractional under pitch
         Voice voice;
         float heard = 0.0f; ///< the gain applied at the end of the last block (for the ramp)
+        bool fresh = true;  ///< not mixed yet: it starts at its gain, with no ramp
     };
     Slot* find(VoiceId id);
     const Slot* find(VoiceId id) const;

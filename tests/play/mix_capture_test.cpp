@@ -1,6 +1,6 @@
 // What a player hears in a level, from the captured mix of a bot run (1/60 s of samples a frame,
-// no device): every explosion stands well above the music, the music itself is audible, and no
-// sample clips.
+// no device): every explosion stands well above the music, every counted ram is heard, the music
+// itself is audible, and no sample clips.
 #include "app/bot.h"
 #include "app/session.h"
 #include "engine/audio/audio.h"
@@ -31,6 +31,13 @@ double dbfs(std::span<const float> s) {
         sum += static_cast<double>(v) * v;
     return 10.0 * std::log10(std::max(sum / static_cast<double>(std::max<std::size_t>(s.size(), 1)),
                                       1e-12));
+}
+
+double peakDb(std::span<const float> s) {
+    float p = 1e-6f;
+    for (float v : s)
+        p = std::max(p, std::abs(v));
+    return 20.0 * std::log10(static_cast<double>(p));
 }
 
 struct LevelMix {
@@ -105,6 +112,13 @@ TEST_P(LevelSound, EveryExplosionStandsWellAboveTheMusicAndNothingClips) {
         ASSERT_LE((frame + 18) * kPerFrame, all.size());
         const double bang = dbfs(all.subspan(frame * kPerFrame, 18 * kPerFrame));
         EXPECT_GT(bang, music + 10.0) << "the explosion at frame " << frame;
+    }
+    // Every counted ram is heard over the music: its knock or crunch peaks well above the
+    // music's level.
+    for (std::size_t frame : mix.rams) {
+        ASSERT_LE((frame + 9) * kPerFrame, all.size());
+        const double knock = peakDb(all.subspan(frame * kPerFrame, 9 * kPerFrame));
+        EXPECT_GT(knock, music + 10.0) << "the ram at frame " << frame;
     }
     const float loudest =
         *std::max_element(mix.samples.begin(), mix.samples.end(),
