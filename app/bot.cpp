@@ -1,6 +1,7 @@
 #include "app/bot.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/fmath.h"
 #include "engine/ui/shown.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
@@ -335,7 +336,8 @@ void Bot::drive() {
         if (t && t->activeInHierarchy()) {
             const engine::Vec3 local =
                 goose->inverseTransformDirection(t->position() - goose->position());
-            if (std::abs(glm::degrees(std::atan2(local.x, local.z))) < 25.0f) mode_ = Mode::Seek;
+            if (std::abs(glm::degrees(engine::fm::atan2(local.x, local.z))) < 25.0f)
+                mode_ = Mode::Seek;
         } else {
             mode_ = Mode::Seek;
         }
@@ -369,7 +371,7 @@ void Bot::drive() {
     // A target inside the turning circle would be circled for ever: back round to face it.
     const engine::Vec3 local =
         goose->inverseTransformDirection(target->position() - goose->position());
-    const float bearing = glm::degrees(std::atan2(local.x, local.z));
+    const float bearing = glm::degrees(engine::fm::atan2(local.x, local.z));
     if (std::abs(bearing) > 70.0f && distance < 10.0f) {
         mode_ = Mode::Turn;
         modeUntil_ = now + kTurnSeconds;
@@ -424,7 +426,7 @@ bool Bot::driveObjective(engine::Object& goose) {
 void Bot::sprayFire(engine::Object& goose, const engine::Object& fire) {
     const float distance = flatDistance(fire.position(), goose.position());
     const engine::Vec3 local = goose.inverseTransformDirection(fire.position() - goose.position());
-    const float bearing = glm::degrees(std::atan2(local.x, local.z));
+    const float bearing = glm::degrees(engine::fm::atan2(local.x, local.z));
     if (distance > kSprayFar) {
         setSpray(false);
         if (unstickIfStuck(goose)) return;
@@ -496,7 +498,7 @@ void Bot::holdStill(const engine::Object& goose) {
 
 void Bot::steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle) {
     const engine::Vec3 local = goose.inverseTransformDirection(target - goose.position());
-    const float angle = glm::degrees(std::atan2(local.x, local.z));
+    const float angle = glm::degrees(engine::fm::atan2(local.x, local.z));
     // Steps of 0.05, as a thumb on a stick: fewer distinct inputs to record.
     setDrive(throttle, std::round(std::clamp(angle / 25.0f, -1.0f, 1.0f) * 20.0f) / 20.0f);
 }

@@ -1,6 +1,7 @@
 #include "engine/controls/onscreen.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/vehicle/vehicle.h"
 
@@ -35,7 +36,7 @@ namespace {
 /// (screen y runs down).
 float angleAround(const PointerEvent& e) {
     const Vec2 d = e.position - e.rect.center();
-    return glm::degrees(std::atan2(d.x, -d.y));
+    return glm::degrees(fm::atan2(d.x, -d.y));
 }
 
 float wrapAngle(float a) {

@@ -1,5 +1,7 @@
 #include "engine/core/math.h"
 
+#include "engine/core/fmath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +24,9 @@ Quat angleAxis(float degrees, const Vec3& axis) {
         const float half = glm::radians(degrees) * 0.5f;
         return Quat{1.0f, (axis / len) * half};
     }
-    return glm::angleAxis(glm::radians(degrees), axis / len);
+    // cos and sin of the half-angle, the same bits on every build (engine/core/fmath.h).
+    const float half = glm::radians(degrees) * 0.5f;
+    return Quat{fm::cos(half), (axis / len) * fm::sin(half)};
 }
 
 Quat eulerToQuat(const Vec3& degrees) {
@@ -47,7 +51,7 @@ struct EulerBasis {
     /// Radians.
     float yaw() const {
         // Gimbal lock: yaw and roll share one axis; put it all in the yaw.
-        return locked() ? std::atan2(-r(2, 0), r(0, 0)) : std::atan2(r(0, 2), r(2, 2));
+        return locked() ? fm::atan2(-r(2, 0), r(0, 0)) : fm::atan2(r(0, 2), r(2, 2));
     }
     glm::mat3 m;
     float cx = 0.0f;
@@ -57,9 +61,9 @@ struct EulerBasis {
 
 Vec3 quatToEuler(const Quat& q) {
     const EulerBasis b(q);
-    const float x = std::atan2(-b.r(1, 2), b.cx);
+    const float x = fm::atan2(-b.r(1, 2), b.cx);
     const float y = b.yaw();
-    const float z = b.locked() ? 0.0f : std::atan2(b.r(1, 0), b.r(1, 1));
+    const float z = b.locked() ? 0.0f : fm::atan2(b.r(1, 0), b.r(1, 1));
     return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)),
             wrapDegrees(glm::degrees(z))};
 }

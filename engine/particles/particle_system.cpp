@@ -1,6 +1,7 @@
 #include "engine/particles/particle_system.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
@@ -84,12 +85,14 @@ void ParticleSystem::emit(int count) {
 }
 
 void ParticleSystem::spawn() {
-    // A direction inside the cone about forward, spread evenly over its cap.
+    // A direction inside the cone about forward, spread evenly over its cap. The engine's own
+    // sine and cosine: a spray's drops put out the fire where they land, so their paths are
+    // part of the game and must be the same on every build.
     const float maxAngle = glm::radians(std::clamp(spread, 0.0f, 180.0f));
-    const float cosAngle = 1.0f - random_.value() * (1.0f - std::cos(maxAngle));
+    const float cosAngle = 1.0f - random_.value() * (1.0f - fm::cos(maxAngle));
     const float sinAngle = std::sqrt(std::max(0.0f, 1.0f - cosAngle * cosAngle));
     const float turn = random_.range(0.0f, 2.0f * glm::pi<float>());
-    const Vec3 local{sinAngle * std::cos(turn), sinAngle * std::sin(turn), cosAngle};
+    const Vec3 local{sinAngle * fm::cos(turn), sinAngle * fm::sin(turn), cosAngle};
     Particle p;
     p.position = object().position();
     // No draws for systems without jitter: the spray's stream stays as it always was.
@@ -114,7 +117,7 @@ void ParticleSystem::simulate(float dt) {
 
     PhysicsWorld* world = collision ? engine().subsystem<PhysicsWorld>() : nullptr;
     const Vec3 g = (world ? world->gravity() : Vec3{0.0f, -9.81f, 0.0f}) * gravityModifier;
-    const float slow = drag > 0.0f ? std::exp(-drag * dt) : 1.0f;
+    const float slow = drag > 0.0f ? fm::exp(-drag * dt) : 1.0f;
 
     // Where every particle goes this update, and the box around all their paths.
     Vec3 lo{std::numeric_limits<float>::max()};

@@ -1,6 +1,7 @@
 #include "engine/physics/rigid_body.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/colliders.h"
@@ -22,7 +23,7 @@ constexpr float kSleepAngular = 0.1f;
 
 /// Bullet damps as v *= (1 - d)^dt; drag k per second means v *= e^(-k dt).
 float dampingFor(float drag) {
-    return drag <= 0.0f ? 0.0f : 1.0f - std::exp(-drag);
+    return drag <= 0.0f ? 0.0f : 1.0f - fm::exp(-drag);
 }
 } // namespace
 

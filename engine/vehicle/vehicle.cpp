@@ -2,6 +2,7 @@
 
 #include "engine/controls/controls.h"
 #include "engine/core/engine.h"
+#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
 
@@ -143,7 +144,7 @@ void VehicleController::fixedUpdate() {
         along = approach(along, 0.0f, coasting * dt);
     }
     // Grip: the sideways part of the motion dies out (less of it with the handbrake on).
-    sideways *= std::exp(-(handbrake_ ? grip * 0.2f : grip) * dt);
+    sideways *= fm::exp(-(handbrake_ ? grip * 0.2f : grip) * dt);
     rb->setVelocity(forward * along + sideways + Vec3{0.0f, v.y, 0.0f});
 
     // Turning, like a car: none at a standstill, mirrored in reverse.

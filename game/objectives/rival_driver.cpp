@@ -1,6 +1,7 @@
 #include "game/objectives/rival_driver.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ void RivalDriver::fixedUpdate() {
     if (distance < 1e-3f) return;
     // Turn towards the marker at the limited rate, about the vertical axis.
     const engine::Vec3 local = self.inverseTransformDirection(to);
-    const float bearing = glm::degrees(std::atan2(local.x, local.z));
+    const float bearing = glm::degrees(engine::fm::atan2(local.x, local.z));
     const float turn = std::clamp(bearing, -turnRate * dt, turnRate * dt);
     self.rotate(engine::Vec3{0.0f, turn, 0.0f}, engine::Space::World);
     // Slower the sharper the turn still ahead: it swings wide rather than spinning on the spot.
