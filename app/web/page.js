@@ -66,17 +66,75 @@ var Module = typeof Module !== "undefined" ? Module : {};
   };
 
   // ---- saves: the preferences folder lives in IndexedDB, loaded before the game starts ----
+  // The folder is small (the preferences and a capped analytics file), so each copy writes it
+  // whole, in one transaction: the browser keeps all of it or none. Emscripten's IDBFS is not
+  // used because it never calls back when the browser aborts a commit (a full quota aborts the
+  // transaction after every write succeeded), which would lose saves without a word.
+  const kSavesDir = "/saves";
+  const kDatabase = "pondrage-saves";
+  const kStore = "files";
+  function describe(error) {
+    return error ? (error.name && error.message ? error.name + ": " + error.message : String(error)) : "no reason given";
+  }
+  function openSaves() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open(kDatabase, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(kStore);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+      request.onblocked = () => reject(new Error("the store is held open by another page"));
+    });
+  }
+  // Settles when the transaction has been committed, or with why it was not.
+  function committed(transaction) {
+    return new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = (e) => { e.preventDefault(); };
+      transaction.onabort = () => reject(transaction.error || new Error("the browser aborted the write"));
+    });
+  }
+  async function loadSaves() {
+    const db = await openSaves();
+    try {
+      const transaction = db.transaction(kStore, "readonly");
+      const store = transaction.objectStore(kStore);
+      const names = store.getAllKeys();
+      const contents = store.getAll();
+      await committed(transaction);
+      names.result.forEach((name, i) => FS.writeFile(kSavesDir + "/" + name, new Uint8Array(contents.result[i])));
+    } finally {
+      db.close();
+    }
+  }
+  async function storeSaves() {
+    const files = FS.readdir(kSavesDir).filter((name) => FS.isFile(FS.stat(kSavesDir + "/" + name).mode));
+    const contents = files.map((name) => FS.readFile(kSavesDir + "/" + name));
+    const db = await openSaves();
+    try {
+      const transaction = db.transaction(kStore, "readwrite");
+      const store = transaction.objectStore(kStore);
+      store.clear();
+      files.forEach((name, i) => store.put(contents[i], name));
+      await committed(transaction);
+    } finally {
+      db.close();
+    }
+  }
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
-    FS.mkdir("/saves");
-    FS.mount(IDBFS, {}, "/saves");
+    FS.mkdir(kSavesDir);
     addRunDependency("saves");
-    FS.syncfs(true, function (error) {
+    let opening;
+    try {
+      opening = loadSaves();
+    } catch (error) {
+      opening = Promise.reject(error);
+    }
+    opening.catch((error) => {
       // A browser that keeps nothing (private mode, storage blocked) still plays; the game's
-      // own note tells the player when a save does not last.
-      if (error) Module.savesProblem = "the browser's storage could not be read (" + error + ")";
-      removeRunDependency("saves");
-    });
+      // own note tells the player that their progress does not last.
+      Module.savesProblem = "the browser's storage could not be read (" + describe(error) + ")";
+    }).finally(() => removeRunDependency("saves"));
   });
   // Called by the game after each save; the result comes back to it through `savesProblem`.
   Module.persistSaves = function () {
@@ -85,9 +143,16 @@ var Module = typeof Module !== "undefined" ? Module : {};
       return;
     }
     Module.persisting = true;
-    FS.syncfs(false, function (error) {
+    let storing;
+    try {
+      storing = storeSaves();
+    } catch (error) {
+      storing = Promise.reject(error);
+    }
+    storing.catch((error) => {
+      Module.savesProblem = "the browser did not keep it (" + describe(error) + ")";
+    }).finally(() => {
       Module.persisting = false;
-      if (error) Module.savesProblem = "the browser did not keep it (" + (error.message || error) + ")";
       if (Module.persistAgain) {
         Module.persistAgain = false;
         Module.persistSaves();

@@ -1,7 +1,8 @@
 // The browser build played as a person plays it on a phone, in headless Chromium: the page
 // starts, the loading screen gives way to the menu, a tap accepts the privacy question, the
 // sound plays, the progress is there after a reload, level 1 draws the picture the desktop build
-// draws, and a thumb on the wheel with another on GAS steers and drives.
+// draws, a thumb on the wheel with another on GAS steers and drives, and a browser that keeps no
+// saves (storage full, private mode) leads to the game's note that progress was not saved.
 //
 //     node tests/web/smoke.cjs SITE_DIR NATIVE_LEVEL1_PNG [OUT_DIR]
 //
@@ -18,6 +19,7 @@ const puppeteer = require("puppeteer-core");
 
 const [site, nativePicture, outDir = fs.mkdtempSync(path.join(os.tmpdir(), "pondrage-smoke-"))] =
   process.argv.slice(2);
+fs.mkdirSync(outDir, { recursive: true });
 const width = 960;
 const height = 540;
 let passed = 0;
@@ -69,6 +71,18 @@ class Trace {
     return null;
   }
   has(pattern) { return this.lines.some((l) => pattern.test(l)); }
+  // The boxes over the gameplay whose latest "ui active" line says they are up.
+  boxesUp(names) {
+    return names.filter((name) => {
+      const re = new RegExp(`ui active Canvas/${name} (true|false)$`);
+      let up = false;
+      for (const l of this.lines) {
+        const m = re.exec(l);
+        if (m) up = m[1] === "true";
+      }
+      return up;
+    });
+  }
 }
 
 // Share of pixels whose channels differ by more than `threshold` out of 255, in the page.
@@ -94,6 +108,66 @@ async function pictureDifference(page, pngA, pngB, threshold) {
   }, pngA, pngB, threshold);
 }
 
+async function tap(session, x, y) {
+  await session.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
+  await new Promise((r) => setTimeout(r, 120));
+  await session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+// A browser that will not keep the saves: the player is told at the first save (the privacy
+// answer) and the game plays on. Each case starts from empty storage in a context of its own.
+const savesRefused = [
+  {
+    name: "storage full",
+    // Once the page has loaded its (empty) saves, the origin may store next to nothing more (a
+    // quota of 0 would mean none is set): IndexedDB refuses the copy of the saves folder.
+    async loaded(page, session, address) {
+      await session.send("Storage.overrideQuotaForOrigin", { origin: new URL(address).origin, quotaSize: 1 });
+    },
+  },
+  {
+    name: "private mode",
+    // As private windows of some browsers do: IndexedDB exists but refuses to open.
+    async opening(page) {
+      await page.evaluateOnNewDocument(() => {
+        IDBFactory.prototype.open = function () {
+          throw new DOMException("A mutation operation was attempted on a database that did not allow mutations.",
+                                 "InvalidStateError");
+        };
+      });
+    },
+  },
+];
+
+async function checkSavesRefused(browser, address, c) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ width, height, hasTouch: true, isMobile: false, deviceScaleFactor: 1 });
+    const trace = new Trace(page);
+    const session = await page.createCDPSession();
+    if (c.opening) await c.opening(page, session, address);
+    await page.goto(address, { waitUntil: "load" });
+    const asked = await trace.wait(/ui active Canvas\/PrivacyPanel true/, 60);
+    if (c.loaded) await c.loaded(page, session, address);
+    await new Promise((r) => setTimeout(r, 500));
+    await tap(session, 367, 330);
+    const accepted = await trace.wait(/prefs set privacy=1/, 10);
+    const lost = await trace.wait(/prefs: .* was not kept: /, 15);
+    const note = await trace.wait(/Progress could not be saved: /, 5);
+    fs.writeFileSync(path.join(outDir, `web-saves-${c.name.replace(/ /g, "-")}.png`), await page.screenshot());
+    // The run goes on after the note: later frames still reach the trace.
+    const frame = (line) => Number((/^F(\d+) /.exec(line || "") || [])[1] || 0);
+    await new Promise((r) => setTimeout(r, 1000));
+    const later = trace.lines.filter((l) => frame(l) > frame(note)).length;
+    check(`${c.name}: the player is told progress could not be saved, and plays on`,
+          !!asked && !!accepted && !!lost && !!note && later > 0,
+          lost ? lost.replace(/^F\d+ T[0-9.]+ /, "") : asked ? "no failed save in the trace" : "no privacy question");
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const { server, address } = await serve();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "pondrage-chromium-"));
@@ -109,11 +183,7 @@ async function main() {
     await page.setViewport({ width, height, hasTouch: true, isMobile: false, deviceScaleFactor: 1 });
     const trace = new Trace(page);
     const touch = await page.createCDPSession();
-    const tapAt = async (x, y) => {
-      await touch.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
-      await new Promise((r) => setTimeout(r, 120));
-      await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-    };
+    const tapAt = (x, y) => tap(touch, x, y);
 
     // ---- the page starts and the loading screen gives way to the menu ----
     await page.goto(address, { waitUntil: "load" });
@@ -178,8 +248,15 @@ async function main() {
     await page.goto(address + "?level=1&prefs=/tmp/drive-prefs.json", { waitUntil: "load" });
     await trace.wait(/scene load GamePlay/, 60);
     await new Promise((r) => setTimeout(r, 1500));
-    await tapAt(480, 333); // the objective box's OK
-    await new Promise((r) => setTimeout(r, 800));
+    // Level 1 opens with its objective and then the steering hint, one box after the other,
+    // each closed by the OK at the same place; the controls take no touch while one is up.
+    const boxes = ["ObjectiveBox", "Tutorial"];
+    for (let i = 0; i < 6 && (i === 0 || trace.boxesUp(boxes).length > 0); i++) {
+      await tapAt(480, 333);
+      await new Promise((r) => setTimeout(r, 800));
+    }
+    const stillUp = trace.boxesUp(boxes);
+    fs.writeFileSync(path.join(outDir, "web-drive-start.png"), await page.screenshot());
     const region = { x: 30, y: 285, width: 225, height: 225 };
     const view = { x: 300, y: 20, width: 360, height: 100 };
     const wheelBefore = (await page.screenshot({ clip: region, encoding: "base64" }));
@@ -196,12 +273,17 @@ async function main() {
     await new Promise((r) => setTimeout(r, 1200));
     const wheelHeld = (await page.screenshot({ clip: region, encoding: "base64" }));
     const viewHeld = (await page.screenshot({ clip: view, encoding: "base64" }));
+    fs.writeFileSync(path.join(outDir, "web-drive-held.png"), await page.screenshot());
     await touch.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     const turned = await pictureDifference(page, wheelBefore, wheelHeld, 40);
     const drove = await pictureDifference(page, viewBefore, viewHeld, 40);
     check("a touch drag turns the wheel while another thumb holds GAS",
-          turned.share > 0.05 && drove.share > 0.05,
+          stillUp.length === 0 && turned.share > 0.05 && drove.share > 0.05,
+          (stillUp.length ? `still up: ${stillUp.join(", ")}; ` : "") +
           `wheel ${(100 * turned.share).toFixed(1)}% changed, view ${(100 * drove.share).toFixed(1)}% changed`);
+
+    // ---- saves the browser will not keep reach the game's note ----
+    for (const c of savesRefused) await checkSavesRefused(browser, address, c);
   } finally {
     await browser.close();
     server.kill();
