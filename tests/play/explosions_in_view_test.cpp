@@ -1,9 +1,7 @@
 // Targets blow up where the player can see them: a rammed barrel travels a few metres, not out of
 // the town, and over the bot's levels the target shows in the main camera's picture (16:9) when
 // its explosion effect turns on, most times.
-#include "app/bot.h"
 #include "app/session.h"
-#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -11,6 +9,7 @@
 #include "engine/render/components.h"
 #include "game/objectives/barrel_hit.h"
 #include "game/state/game_constants.h"
+#include "tests/support/bot_level.h"
 #include "tests/support/temp_dir.h"
 
 #include <cmath>
@@ -54,31 +53,16 @@ bool inView(const engine::Object& cam, const engine::Camera& c, const engine::Ob
 }
 
 Seen playLevel(int level, std::uint64_t seed) {
-    test_support::TempDir dir("pondrage-view");
-    pondrage::SessionOptions o;
-    o.prefsFile = dir.path() / "prefs.json";
-    o.analyticsFile = dir.path() / "analytics.jsonl";
-    o.seed = seed;
-    pondrage::Session session(o);
-    std::string error;
-    EXPECT_TRUE(session.init(error)) << error;
-    engine::Engine& e = session.engine();
-    e.log().setChannelEnabled("ui", false);
-    game::GameConstants::activeLevel = level;
-    EXPECT_TRUE(session.open("GamePlay"));
-    engine::ControlsFeed feed(e);
-    pondrage::BotSettings settings;
-    settings.firstLevel = settings.lastLevel = level;
-    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
+    test_support::BotLevel run({.level = level, .seed = seed});
+    Seen seen;
+    if (!run.ready()) return seen;
+    engine::Engine& e = run.engine();
     engine::Object* cam = e.findObject("Main Camera");
-    EXPECT_NE(cam, nullptr);
     const auto* camera = cam ? cam->getComponent<engine::Camera>() : nullptr;
     EXPECT_NE(camera, nullptr);
-    Seen seen;
     if (!camera) return seen;
     std::set<const game::barrelHit*> counted;
-    while (e.time().frameCount < 60 * 300 && bot.step()) {
-        session.frame();
+    run.play(60 * 300, [&] {
         e.activeScene()->forEachObject([&](engine::Object& obj) {
             const auto* target = obj.getComponent<game::barrelHit>();
             if (!target || counted.count(target)) return;
@@ -96,7 +80,7 @@ Seen playLevel(int level, std::uint64_t seed) {
                             glm::dot(d, cam->up()));
             }
         });
-    }
+    });
     return seen;
 }
 

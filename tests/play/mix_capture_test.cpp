@@ -1,17 +1,14 @@
 // What a player hears in a level, from the captured mix of a bot run (1/60 s of samples a frame,
 // no device): every explosion stands well above the music, every counted ram is heard, the music
 // itself is audible, and no sample clips.
-#include "app/bot.h"
 #include "app/session.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
-#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "game/objectives/barrel_hit.h"
-#include "game/state/game_constants.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/bot_level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,32 +47,16 @@ struct LevelMix {
 };
 
 LevelMix playLevel(int level, std::uint64_t seed) {
-    test_support::TempDir dir("pondrage-mix");
-    pondrage::SessionOptions o;
-    o.prefsFile = dir.path() / "prefs.json";
-    o.analyticsFile = dir.path() / "analytics.jsonl";
-    o.seed = seed;
-    o.captureAudio = true;
-    pondrage::Session session(o);
-    std::string error;
-    EXPECT_TRUE(session.init(error)) << error;
-    engine::Engine& e = session.engine();
-    e.log().setChannelEnabled("ui", false);
-    game::GameConstants::activeLevel = level;
-    EXPECT_TRUE(session.open("GamePlay"));
-    engine::ControlsFeed feed(e);
-    pondrage::BotSettings settings;
-    settings.firstLevel = settings.lastLevel = level;
-    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
-
-    std::map<game::barrelHit*, bool> gone, rammed;
+    test_support::BotLevel run({.level = level, .seed = seed, .captureAudio = true});
     LevelMix mix;
-    engine::AudioSystem* audio = session.audio();
+    if (!run.ready()) return mix;
+    engine::Engine& e = run.engine();
+    engine::AudioSystem* audio = run.session().audio();
     EXPECT_NE(audio, nullptr);
     if (!audio) return mix;
+    std::map<game::barrelHit*, bool> gone, rammed;
     const std::size_t first = audio->captured().size();
-    while (e.time().frameCount < 60 * 120 && bot.step()) {
-        session.frame();
+    run.play(60 * 120, [&] {
         const std::size_t frame = (audio->captured().size() - first) / kPerFrame;
         e.activeScene()->forEachObject([&](engine::Object& obj) {
             auto* target = obj.getComponent<game::barrelHit>();
@@ -89,10 +70,10 @@ LevelMix playLevel(int level, std::uint64_t seed) {
                 mix.explosions.push_back(frame);
             }
         });
-    }
+    });
     mix.samples.assign(audio->captured().begin() + static_cast<std::ptrdiff_t>(first),
                        audio->captured().end());
-    mix.completed = bot.report().completed;
+    mix.completed = run.report().completed;
     return mix;
 }
 
