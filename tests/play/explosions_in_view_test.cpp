@@ -1,6 +1,6 @@
 // Targets blow up where the player can see them: a rammed barrel travels a few metres, not out of
 // the town, and over the bot's levels the target shows in the main camera's picture (16:9) when
-// its explosion effect turns on, most times.
+// its explosion effect turns on, nine times in ten.
 #include "app/session.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -114,16 +114,20 @@ TEST(RammedBarrel, TravelsAFewMetresBeforeItBlowsUp) {
     EXPECT_LT(travelled, 15.0f);
 }
 
-TEST(ExplosionsInView, MostTargetsBlowUpInThePicture) {
+// Over the bot's ten seeds of levels 1 to 6 (about 200 explosions), nine in ten targets show when
+// they blow: the chase camera stands far and high enough back that a car rammed three times or a
+// barrel knocked aside stays in its picture.
+TEST(ExplosionsInView, NineInTenTargetsBlowUpInThePicture) {
     Seen all;
     for (int level = 1; level <= 6; ++level)
-        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             const Seen s = playLevel(level, seed);
             all.explosions += s.explosions;
             all.inView += s.inView;
             std::printf("level %d seed %llu: %d of %d in view\n", level,
                         static_cast<unsigned long long>(seed), s.inView, s.explosions);
         }
-    ASSERT_GT(all.explosions, 20);
-    EXPECT_GE(all.inView * 3, all.explosions * 2) << all.inView << " of " << all.explosions;
+    std::printf("in view: %d of %d\n", all.inView, all.explosions);
+    ASSERT_GT(all.explosions, 150);
+    EXPECT_GE(all.inView * 10, all.explosions * 9) << all.inView << " of " << all.explosions;
 }
