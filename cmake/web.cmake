@@ -1,4 +1,4 @@
-# The browser build's libraries: Bullet, SDL2, SDL2_mixer and GoogleTest compiled for WebAssembly
+# The browser build's libraries: Bullet, SDL2 and GoogleTest compiled for WebAssembly
 # from Debian's sources, and links to Debian's header-only libraries, all in one prefix that
 # scripts/web-deps.sh fills (and scripts/web.sh passes in).
 set(PONDRAGE_WEB_PREFIX "$ENV{HOME}/.cache/pondrage-web/prefix" CACHE PATH
@@ -24,7 +24,6 @@ pondrage_web_library(nlohmann_json::nlohmann_json INCLUDE ${web}/include)
 # No threads in the page: nothing of the game needs one there.
 pondrage_web_library(Threads::Threads)
 pondrage_web_library(PkgConfig::SDL2 INCLUDE ${web}/include ${web}/include/SDL2 LINK ${web}/lib/libSDL2.a)
-pondrage_web_library(PkgConfig::SDL2_MIXER INCLUDE ${web}/include/SDL2 LINK ${web}/lib/libSDL2_mixer.a)
 # GLES 3 comes with emscripten itself (WebGL 2).
 pondrage_web_library(PkgConfig::EPOXY)
 # Header-only; the unit suites test the command line, the page never links it.

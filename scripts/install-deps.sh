@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config
           libbullet-dev libglm-dev nlohmann-json3-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libsdl2-mixer-dev libepoxy-dev libstb-dev fonts-dejavu-core libgl1-mesa-dri
+          libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core libgl1-mesa-dri
           libegl-mesa0 xvfb xauth ccache)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and builds its libraries: emscripten and Chromium from
-# Debian's packages, and Bullet, SDL2 and SDL2_mixer compiled for WebAssembly from their Debian
-# sources (emscripten's own SDL ports download from the network, which a build must never do).
+# Debian's packages, and Bullet and SDL2 compiled for WebAssembly from their Debian sources
+# (emscripten's own SDL ports download from the network, which a build must never do).
 # Each library is built once per Debian version into the cache (PONDRAGE_WEB_CACHE, default
 # ~/.cache/pondrage-web/<package>-<version>); later runs only say which cached build they use.
 # Prints the cache's install prefix on its last line; the page tests' Node.js modules are in
@@ -106,35 +106,6 @@ if [ ! -f "$sdl/done" ]; then
 fi
 log "SDL2 $sdl_version: $sdl"
 cp -ru "$sdl/install/." "$prefix/"
-
-# ---- SDL2_mixer: WAV only (the game's sounds are WAV it makes itself) ----
-mixer_version="$(version_of libsdl2-mixer-dev)"
-mixer="$cache/libsdl2-mixer-$mixer_version"
-if [ ! -f "$mixer/done" ]; then
-    fetch_source libsdl2-mixer "$mixer"
-    log "building SDL2_mixer $mixer_version (WAV only) for WebAssembly"
-    mkdir -p "$mixer/build"
-    sources=(effect_position effect_stereoreverse effects_internal mixer music utils
-             codecs/load_aiff codecs/load_voc codecs/music_wav codecs/mp3utils)
-    objects=()
-    pids=()
-    for s in "${sources[@]}"; do
-        [ -f "$mixer/src/src/$s.c" ] || continue
-        o="$mixer/build/$(basename "$s").o"
-        emcc -O2 -w -I"$mixer/src/include" -I"$mixer/src/src" -I"$mixer/src/src/codecs" \
-            -I"$sdl/install/include/SDL2" -DMUSIC_WAV -c "$mixer/src/src/$s.c" -o "$o" &
-        pids+=($!)
-        objects+=("$o")
-    done
-    for p in "${pids[@]}"; do wait "$p"; done
-    emar rcs "$mixer/build/libSDL2_mixer.a" "${objects[@]}"
-    mkdir -p "$mixer/install/include/SDL2" "$mixer/install/lib"
-    cp "$mixer/src/include/SDL_mixer.h" "$mixer/install/include/SDL2/"
-    cp "$mixer/build/libSDL2_mixer.a" "$mixer/install/lib/"
-    touch "$mixer/done"
-fi
-log "SDL2_mixer $mixer_version: $mixer"
-cp -ru "$mixer/install/." "$prefix/"
 
 # ---- GoogleTest (Debian ships its source) for the unit suites under Node.js ----
 gtest_version="$(version_of googletest)"

@@ -1,7 +1,8 @@
 #pragma once
 // Sound: audio sources that play the game's named sounds, and the scene's listener. With an
-// AudioSystem in the engine (windowed runs) the sounds are heard through SDL2_mixer; without
-// one (headless runs) nothing is heard and the state is what the game and its tests read.
+// AudioSystem in the engine (windowed runs) the game's own mixer plays them through SDL2's audio
+// device; without one (headless runs) nothing is heard and the state is what the game and its
+// tests read.
 
 #include "engine/audio/mixer.h"
 #include "engine/core/component.h"
