@@ -4,7 +4,6 @@
 #include "engine/ui/widgets.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"
-#include "game/level/objective_targets.h"
 #include "game/level/timer.h"
 #include "game/state/level_stars.h"
 
@@ -73,7 +72,7 @@ void LevelResults::completed(int level) {
     const float left = timer ? std::clamp(timer->timeLeft, 0.0f, limit) : 0.0f;
     write(completeTime, "Time " + clock(limit - left));
     if (const engine::Object* root = lm ? playedLevelRoot(*lm) : nullptr) {
-        const TargetTally tally = tallyTargets(*root);
+        const TargetTally tally = reader_.tally(*root);
         const int goal = GamePlayManager::completionHits(level);
         write(completeTargets, tally.noun + " destroyed " + std::to_string(tally.counted) + " / " +
                                    std::to_string(goal > 0 ? goal : tally.total));

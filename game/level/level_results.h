@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/events.h"
 #include "game/level/level_outcome.h"
+#include "game/level/objective_targets.h"
 
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ private:
     void completed(int level);
     void failed(int level, FailReason reason);
 
+    ObjectiveReader reader_;
     engine::EventHub::Subscription outcome_;
 };
 

@@ -79,7 +79,7 @@ void ObjectiveGuide::lateUpdate() {
     if (over_) return;
     const engine::Object* root = lm ? playedLevelRoot(*lm) : nullptr;
     if (root)
-        readObjective(*root, GameConstants::activeLevel, gpm, objective_);
+        reader_.read(*root, GameConstants::activeLevel, gpm, objective_);
     else
         objective_.clear();
     placeMarkers();

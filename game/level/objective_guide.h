@@ -56,6 +56,7 @@ private:
     void placeMarkers();
     void showProgress();
 
+    ObjectiveReader reader_;
     CurrentObjective objective_;
     struct Point {
         float distance; ///< squared, on the ground, from the goose

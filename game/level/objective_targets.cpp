@@ -1,5 +1,6 @@
 #include "game/level/objective_targets.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 #include "game/level/game_play_manager.h"
@@ -62,13 +63,30 @@ engine::Object* playedLevelRoot(const LevelManager& lm) {
     return nullptr;
 }
 
-TargetTally tallyTargets(const engine::Object& levelRoot) {
+void ObjectiveReader::gather(const engine::Object& levelRoot) {
+    root_ = levelRoot.handle();
+    objects_ = levelRoot.engine().objectCount();
+    fires_.clear();
+    flags_.clear();
+    zones_.clear();
+    targets_.clear();
+    visit(levelRoot, [&](const engine::Object& o) {
+        if (auto* f = o.getComponent<MyParticleSystem>()) fires_.emplace_back(f);
+        if (auto* c = o.getComponent<CheckPoints>()) flags_.emplace_back(c);
+        if (auto* z = o.getComponent<DestinationPoint>()) zones_.emplace_back(z);
+        if (auto* t = o.getComponent<barrelHit>()) targets_.emplace_back(t);
+    });
+}
+
+TargetTally ObjectiveReader::tally(const engine::Object& levelRoot) {
+    if (levelRoot.handle() != root_ || levelRoot.engine().objectCount() != objects_)
+        gather(levelRoot);
     TargetTally t;
     std::string_view kind;
     bool mixed = false;
-    visit(levelRoot, [&](const engine::Object& o) {
-        const auto* target = o.getComponent<barrelHit>();
-        if (!target || !target->isTarget()) return;
+    for (const auto& ref : targets_) {
+        const barrelHit* target = ref.get();
+        if (!target || !target->isTarget()) continue;
         ++t.total;
         if (target->counted()) ++t.counted;
         const std::string_view k = target->kind();
@@ -76,7 +94,7 @@ TargetTally tallyTargets(const engine::Object& levelRoot) {
             kind = k;
         else if (!k.empty() && k != kind)
             mixed = true;
-    });
+    }
     t.noun = mixed || kind.empty() ? "Targets"
              : kind == "barrel"    ? "Barrels"
              : kind == "car"       ? "Cars"
@@ -84,22 +102,19 @@ TargetTally tallyTargets(const engine::Object& levelRoot) {
     return t;
 }
 
-void readObjective(const engine::Object& levelRoot, int level, const GamePlayManager* gpm,
-                   CurrentObjective& out) {
+void ObjectiveReader::read(const engine::Object& levelRoot, int level, const GamePlayManager* gpm,
+                           CurrentObjective& out) {
+    if (levelRoot.handle() != root_ || levelRoot.engine().objectCount() != objects_)
+        gather(levelRoot);
     out.clear();
     const MyParticleSystem* fire = nullptr;
-    const CheckPoints* flag = nullptr;
-    const DestinationPoint* zone = nullptr;
-    visit(levelRoot, [&](const engine::Object& o) {
-        if (!live(&o)) return;
-        if (const auto* f = o.getComponent<MyParticleSystem>();
-            !fire && f && f->isLive() && burning(*f))
+    for (const auto& ref : fires_) {
+        const MyParticleSystem* f = ref.get();
+        if (f && live(&f->object()) && f->isLive() && burning(*f)) {
             fire = f;
-        if (const auto* c = o.getComponent<CheckPoints>();
-            !flag && c && c->isLive() && (o.compareTag("checkPoint") || o.compareTag("Finish")))
-            flag = c;
-        if (const auto* z = o.getComponent<DestinationPoint>(); !zone && z && z->isLive()) zone = z;
-    });
+            break;
+        }
+    }
     if (fire) {
         out.kind = CurrentObjective::Kind::Fire;
         out.targets.push_back(&fire->object());
@@ -108,6 +123,15 @@ void readObjective(const engine::Object& levelRoot, int level, const GamePlayMan
         out.fraction =
             std::clamp(1.0f - static_cast<float>(GameConstants::hitCount) / reports, 0.01f, 1.0f);
         return;
+    }
+    const CheckPoints* flag = nullptr;
+    for (const auto& ref : flags_) {
+        const CheckPoints* c = ref.get();
+        if (c && live(&c->object()) && c->isLive() &&
+            (c->object().compareTag("checkPoint") || c->object().compareTag("Finish"))) {
+            flag = c;
+            break;
+        }
     }
     if (flag) {
         out.kind = CurrentObjective::Kind::Race;
@@ -119,6 +143,14 @@ void readObjective(const engine::Object& levelRoot, int level, const GamePlayMan
         out.needed = std::max(chain, flagsLeft(*flag));
         out.done = out.needed - flagsLeft(*flag);
         return;
+    }
+    const DestinationPoint* zone = nullptr;
+    for (const auto& ref : zones_) {
+        const DestinationPoint* z = ref.get();
+        if (z && live(&z->object()) && z->isLive()) {
+            zone = z;
+            break;
+        }
     }
     if (zone) {
         out.kind = CurrentObjective::Kind::Zone;
@@ -134,13 +166,13 @@ void readObjective(const engine::Object& levelRoot, int level, const GamePlayMan
     const int hits = GamePlayManager::completionHits(level);
     if (hits <= 0) return;
     out.kind = CurrentObjective::Kind::Targets;
-    visit(levelRoot, [&](const engine::Object& o) {
-        if (!live(&o)) return;
-        const auto* target = o.getComponent<barrelHit>();
-        if (target && target->isLive() && target->isTarget() && !target->counted())
-            out.targets.push_back(&o);
-    });
-    const TargetTally tally = tallyTargets(levelRoot);
+    for (const auto& ref : targets_) {
+        const barrelHit* target = ref.get();
+        if (target && live(&target->object()) && target->isLive() && target->isTarget() &&
+            !target->counted())
+            out.targets.push_back(&target->object());
+    }
+    const TargetTally tally = this->tally(levelRoot);
     out.done = tally.counted;
     out.needed = hits;
     out.noun = tally.noun;

@@ -4,6 +4,10 @@
 // to destroy, and how far along that stage is. The markers and the progress widget read it each
 // frame; it only looks, it changes nothing in the level.
 
+#include "engine/core/ref.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +17,12 @@ class Object;
 
 namespace game {
 
+class barrelHit;
+class CheckPoints;
+class DestinationPoint;
 class GamePlayManager;
 class LevelManager;
+class MyParticleSystem;
 
 struct CurrentObjective {
     enum class Kind { None, Targets, Fire, Race, Zone };
@@ -45,12 +53,31 @@ struct TargetTally {
 /// (null when none is).
 engine::Object* playedLevelRoot(const LevelManager& lm);
 
-TargetTally tallyTargets(const engine::Object& levelRoot);
+/// Reads a level's objectives from its content. Which fires, flags, zones and ramming targets a
+/// level has is fixed when its content is built, so they are gathered once per level root (in tree
+/// order, held by reference so a destroyed one reads as gone); what is live, burning or counted
+/// changes every frame and is read afresh on every call. The markers read it every frame and the
+/// results panel once, through the same reader, so both tell the same story.
+class ObjectiveReader {
+public:
+    /// The stage the level is in, in this order: a fire still burning, the player's race flag
+    /// that is up, a zone that is open, then (on levels that complete through the count) the
+    /// targets not yet counted. `level` is the level played; `gpm` gives the zone's ring (may be
+    /// null).
+    void read(const engine::Object& levelRoot, int level, const GamePlayManager* gpm,
+              CurrentObjective& out);
+    TargetTally tally(const engine::Object& levelRoot);
 
-/// The stage the level is in, in this order: a fire still burning, the player's race flag that is
-/// up, a zone that is open, then (on levels that complete through the count) the targets not yet
-/// counted. `level` is the level played; `gpm` gives the zone's ring (may be null).
-void readObjective(const engine::Object& levelRoot, int level, const GamePlayManager* gpm,
-                   CurrentObjective& out);
+private:
+    void gather(const engine::Object& levelRoot);
+
+    std::uint64_t root_ = 0;
+    /// Objects alive in the engine when gathered: one made or destroyed since gathers again.
+    std::size_t objects_ = 0;
+    std::vector<engine::Ref<MyParticleSystem>> fires_;
+    std::vector<engine::Ref<CheckPoints>> flags_;
+    std::vector<engine::Ref<DestinationPoint>> zones_;
+    std::vector<engine::Ref<barrelHit>> targets_;
+};
 
 } // namespace game

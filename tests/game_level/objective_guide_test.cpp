@@ -125,6 +125,27 @@ TEST_F(Guide, NothingToPointAtOnceTheLevelHasEnded) {
     EXPECT_TRUE(marks->marks().empty()) << "not under the failed screen";
 }
 
+TEST_F(Guide, FollowsTargetsDestroyedOrMadeAfterTheLevelOpened) {
+    content = [](engine::Scene& s, game::GamePlayManager&, engine::Object& l) {
+        target(s, l, "Near", "barrel", {12, 0.6f, 10});
+        target(s, l, "Far", "barrel", {40, 0.6f, 60});
+    };
+    open();
+    ASSERT_EQ(marks->marks().size(), 2u);
+    // Gone from the scene between frames: no marker, no count, nothing read through it.
+    scene.engine.destroyImmediate(scene.obj("Levels/Level1/Near"));
+    scene.frame();
+    ASSERT_EQ(marks->marks().size(), 1u);
+    EXPECT_FLOAT_EQ(marks->marks()[0].position.x, 40.0f);
+    EXPECT_EQ(text->text(), "Barrels destroyed 0 / 2");
+    // One placed in the level later is a target like the rest.
+    engine::Scene& s = *scene.engine.activeScene();
+    target(s, scene.obj("Levels/Level1"), "Late", "barrel", {14, 0.6f, 4});
+    scene.frame();
+    ASSERT_EQ(marks->marks().size(), 2u);
+    EXPECT_FLOAT_EQ(marks->marks()[0].position.x, 14.0f) << "the new one is the nearest";
+}
+
 /// Level 7's stages, each switched on in turn, with barrels about that are not the stage's.
 struct StageCase {
     const char* name;
