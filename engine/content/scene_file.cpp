@@ -1031,4 +1031,46 @@ bool loadSceneFile(Scene& scene, const std::filesystem::path& file, const TypeRe
     return loadSceneText(scene, *text, labelOf(file), types, errors);
 }
 
+/// The plan of one text of the file.
+struct SceneSource::Planned {
+    std::string text;
+    Plan plan;
+};
+
+SceneSource::SceneSource(std::filesystem::path file, const TypeRegistry& types)
+    : file_(std::move(file)), types_(types) {}
+
+SceneSource::~SceneSource() = default;
+
+bool SceneSource::plan(std::vector<std::string>& errors, JsonDoc* accepted) {
+    std::string problem;
+    std::optional<std::string> text = readContentFile(file_, problem);
+    if (!text) {
+        planned_.reset();
+        errors.push_back(labelOf(file_) + ": " + problem);
+        return false;
+    }
+    // The same text plans the same: only a file changed since needs the first pass again (a
+    // document asked for comes from a fresh pass).
+    if (planned_ && !accepted && planned_->text == *text) return true;
+    auto next = std::make_unique<Planned>();
+    if (!planScene(*text, labelOf(file_), types_, errors, next->plan, accepted)) {
+        planned_.reset();
+        return false;
+    }
+    next->text = std::move(*text);
+    planned_ = std::move(next);
+    return true;
+}
+
+bool SceneSource::check(std::vector<std::string>& errors, JsonDoc* accepted) {
+    return plan(errors, accepted);
+}
+
+bool SceneSource::load(Scene& scene, std::vector<std::string>& errors) {
+    if (!plan(errors, nullptr)) return false;
+    build(scene, planned_->plan);
+    return true;
+}
+
 } // namespace engine::content

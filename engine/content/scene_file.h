@@ -13,6 +13,7 @@
 //   "Level1/BarrelBoom"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,31 @@ bool loadSceneFile(Scene& scene, const std::filesystem::path& file, const TypeRe
                    std::vector<std::string>& errors);
 bool loadSceneText(Scene& scene, std::string_view text, std::string_view fileName,
                    const TypeRegistry& types, std::vector<std::string>& errors);
+
+/// One scene file as the game loads it, again and again (the gameplay scene at every level): the
+/// first pass's result is kept with the text it was made from, and a load reads the file and
+/// plans it afresh only when that text has changed, so an unchanged file is parsed once for the
+/// whole run, while a file broken after start-up is still reported at its load and the running
+/// scene stays.
+class SceneSource {
+public:
+    SceneSource(std::filesystem::path file, const TypeRegistry& types);
+    ~SceneSource();
+    SceneSource(const SceneSource&) = delete;
+    SceneSource& operator=(const SceneSource&) = delete;
+
+    /// The first pass now, as checkSceneFile does; what passes is kept for the loads.
+    bool check(std::vector<std::string>& errors, JsonDoc* accepted = nullptr);
+    /// As loadSceneFile.
+    bool load(Scene& scene, std::vector<std::string>& errors);
+
+private:
+    struct Planned;
+    bool plan(std::vector<std::string>& errors, JsonDoc* accepted);
+
+    std::filesystem::path file_;
+    const TypeRegistry& types_;
+    std::unique_ptr<Planned> planned_;
+};
 
 } // namespace engine::content

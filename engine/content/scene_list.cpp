@@ -4,6 +4,7 @@
 #include "engine/content/scene_file.h"
 #include "engine/core/engine.h"
 
+#include <memory>
 #include <set>
 
 namespace engine::content {
@@ -87,9 +88,12 @@ bool readSceneList(const std::filesystem::path& contentDir, std::vector<std::str
 
 namespace {
 
+/// `sources`, when given, holds the game's source of each listed scene, which checks its file and
+/// keeps what it planned for the scene's first load.
 bool checkListed(const std::filesystem::path& contentDir, const std::vector<std::string>& names,
                  const TypeRegistry& types, std::vector<std::string>& errors,
-                 CheckedContent* checked) {
+                 CheckedContent* checked,
+                 const std::vector<std::shared_ptr<SceneSource>>* sources = nullptr) {
     const std::size_t before = errors.size();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::filesystem::path file = sceneFilePath(contentDir, names[i]);
@@ -100,13 +104,18 @@ bool checkListed(const std::filesystem::path& contentDir, const std::vector<std:
                              printable(names[i]) + ".json");
             continue;
         }
+        SceneSource* source = sources ? (*sources)[i].get() : nullptr;
         if (!checked) {
-            checkSceneFile(file, types, errors);
+            if (source)
+                source->check(errors);
+            else
+                checkSceneFile(file, types, errors);
             continue;
         }
         CheckedContent::Scene scene{names[i], {}};
-        if (checkSceneFile(file, types, errors, &scene.doc))
-            checked->scenes.push_back(std::move(scene));
+        const bool ok = source ? source->check(errors, &scene.doc)
+                               : checkSceneFile(file, types, errors, &scene.doc);
+        if (ok) checked->scenes.push_back(std::move(scene));
     }
     return errors.size() == before;
 }
@@ -136,13 +145,15 @@ bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
     const bool listOk = readSceneList(contentDir, names, errors);
     keepTable(checked, listOk, names);
     const TypeRegistry& types = engine.types();
+    std::vector<std::shared_ptr<SceneSource>> sources;
     for (const std::string& name : names) {
-        const std::filesystem::path file = sceneFilePath(contentDir, name);
-        engine.scenes().add(name, [file, &types](Scene& scene, std::vector<std::string>& errs) {
-            return loadSceneFile(scene, file, types, errs);
+        auto source = std::make_shared<SceneSource>(sceneFilePath(contentDir, name), types);
+        sources.push_back(source);
+        engine.scenes().add(name, [source](Scene& scene, std::vector<std::string>& errs) {
+            return source->load(scene, errs);
         });
     }
-    const bool scenesOk = checkListed(contentDir, names, types, errors, checked);
+    const bool scenesOk = checkListed(contentDir, names, types, errors, checked, &sources);
     return listOk && scenesOk;
 }
 

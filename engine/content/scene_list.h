@@ -50,7 +50,8 @@ bool checkContent(const std::filesystem::path& contentDir, const TypeRegistry& t
 /// Registers a scene builder per entry of scenes.json in `engine.scenes()`, in build order, and
 /// checks each scene now against `engine.types()` (fill that first). A builder reads its file
 /// again at every load, so a file broken after start-up is reported then and the running scene
-/// stays. Returns false with every problem when anything is wrong.
+/// stays; a file unchanged since it was checked is not parsed again (see SceneSource). Returns
+/// false with every problem when anything is wrong.
 bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
                     std::vector<std::string>& errors, CheckedContent* checked = nullptr);
 

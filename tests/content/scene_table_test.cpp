@@ -90,4 +90,31 @@ TEST_F(RegisterScenes, ASceneBrokenAfterStartUpKeepsTheCurrentSceneWhenLoaded) {
     EXPECT_NE(engine.findObject("There"), nullptr);
 }
 
+TEST_F(RegisterScenes, EveryLoadBuildsTheFileAsItIsThen) {
+    content.write("scenes.json", R"({"scenes": ["First", "Second"]})");
+    content.write("scenes/First.json", R"({"objects": [{"name": "Here"}]})");
+    content.write("scenes/Second.json", R"({"objects": [{"name": "There", "tag": "a"}]})");
+    std::vector<std::string> errors;
+    ASSERT_TRUE(engine::content::registerScenes(engine, content.dir(), errors))
+        << ::testing::PrintToString(errors);
+    // Loaded again and again unchanged, the scene comes out whole and fresh each time.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(engine.loadSceneNow("Second"));
+        const engine::Object* there = engine.findObject("There");
+        ASSERT_NE(there, nullptr);
+        EXPECT_EQ(there->tag(), "a");
+        ASSERT_TRUE(engine.loadSceneNow("First"));
+        EXPECT_EQ(engine.findObject("There"), nullptr);
+    }
+    // Changed between loads to text of the same length: the change is what loads.
+    content.write("scenes/Second.json", R"({"objects": [{"name": "There", "tag": "b"}]})");
+    ASSERT_TRUE(engine.loadSceneNow("Second"));
+    ASSERT_NE(engine.findObject("There"), nullptr);
+    EXPECT_EQ(engine.findObject("There")->tag(), "b");
+    // Gone between loads: reported, and the scene in play stays.
+    std::filesystem::remove(content.dir() / "scenes" / "First.json");
+    EXPECT_FALSE(engine.loadSceneNow("First"));
+    EXPECT_NE(engine.findObject("There"), nullptr);
+}
+
 } // namespace
