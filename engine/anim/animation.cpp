@@ -122,8 +122,8 @@ AnimationSystem* AnimationSystem::of(Engine& engine) {
 
 void AnimationSystem::beforeLateUpdate(Engine&) {
     // An IK listener may disable an animator; walk a copy so the list can change underneath.
-    const std::vector<Animator*> now = animators_;
-    for (Animator* a : now)
+    walking_.assign(animators_.begin(), animators_.end());
+    for (Animator* a : walking_)
         if (std::find(animators_.begin(), animators_.end(), a) != animators_.end() && a->isLive())
             a->runIKPass();
 }

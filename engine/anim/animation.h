@@ -141,6 +141,7 @@ public:
 private:
     friend class Animator;
     std::vector<Animator*> animators_;
+    std::vector<Animator*> walking_; ///< the frame's copy of animators_, kept for its capacity
 };
 
 struct AnimationClip {

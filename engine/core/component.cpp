@@ -62,4 +62,11 @@ void Component::log(std::string_view line) const {
     object_->engine().log().info(line);
 }
 
+void Component::log(std::string_view first, std::string_view second) const {
+    object_->engine().log().writeJoined("log", [&](std::string& line) {
+        line += first;
+        line += second;
+    });
+}
+
 } // namespace engine

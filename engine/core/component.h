@@ -102,6 +102,8 @@ public:
 
     /// A diagnostic line on the "log" channel.
     void log(std::string_view line) const;
+    /// The line `first` followed by `second`, joined in the log's own buffer (no string made).
+    void log(std::string_view first, std::string_view second) const;
 
     template <class T>
     T* getComponent() const;

@@ -81,7 +81,18 @@ int MemorySink::indexOf(std::string_view channel, std::string_view text, int fro
 }
 
 StreamSink::StreamSink(Log& log, std::ostream& out) : log_(log) {
-    id_ = log_.addSink([&out](const LogRecord& r) { out << Log::formatLine(r) << '\n'; });
+    // formatLine's text, written in pieces: a line made as a string every time would cost the
+    // frame an allocation for each line it traces.
+    id_ = log_.addSink([&out](const LogRecord& r) {
+        char head[64];
+        const int n = std::snprintf(head, sizeof head, "F%llu T%.3f ",
+                                    static_cast<unsigned long long>(r.frame), r.time);
+        out.write(head, std::clamp(n, 0, static_cast<int>(sizeof head) - 1));
+        out.write(r.channel.data(), static_cast<std::streamsize>(r.channel.size()));
+        out.put(' ');
+        out.write(r.text.data(), static_cast<std::streamsize>(r.text.size()));
+        out.put('\n');
+    });
 }
 
 StreamSink::~StreamSink() {

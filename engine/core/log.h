@@ -37,6 +37,17 @@ public:
     void removeSink(int id);
 
     void write(std::string_view channel, std::string_view text);
+    /// A line made of pieces, joined in a buffer the log keeps (a line made as a string each
+    /// time would be an allocation each time). `join` appends the line's text to the buffer it
+    /// is given; nothing is joined while no sink listens or the channel is off. Sinks must not
+    /// write lines of their own.
+    template <class Join>
+    void writeJoined(std::string_view channel, const Join& join) {
+        if (sinks_.empty() || !channelEnabled(channel)) return;
+        line_.clear();
+        join(line_);
+        write(channel, line_);
+    }
     void info(std::string_view text) { write("log", text); }
     void warning(std::string_view text) { write("warn", text); }
     void error(std::string_view text) { write("error", text); }
@@ -57,6 +68,7 @@ private:
     std::unordered_set<std::string> disabled_;
     const Time* clock_ = nullptr;
     int nextId_ = 1;
+    std::string line_; ///< writeJoined's buffer
 };
 
 /// Keeps every record in memory; for tests.

@@ -122,8 +122,17 @@ Object* Object::find(std::string_view path) const {
 }
 
 std::string Object::path() const {
-    if (!parent_) return name_;
-    return parent_->path() + "/" + name_;
+    std::string out;
+    appendPath(out);
+    return out;
+}
+
+void Object::appendPath(std::string& out) const {
+    if (parent_) {
+        parent_->appendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 bool Object::isDescendantOf(const Object& ancestor) const {

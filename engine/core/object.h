@@ -53,6 +53,8 @@ public:
     Object* find(std::string_view path) const;
     /// "Root/Child/Leaf" from the scene root.
     std::string path() const;
+    /// The path written onto the end of `out` (for a line made in a kept buffer).
+    void appendPath(std::string& out) const;
     bool isDescendantOf(const Object& ancestor) const;
 
     Scene& scene() const { return *scene_; }

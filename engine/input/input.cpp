@@ -1,16 +1,40 @@
 #include "engine/input/input.h"
 
+#include <algorithm>
+
 namespace engine {
+
+bool Input::NameSet::contains(std::string_view name) const {
+    return std::find(begin(), end(), name) != end();
+}
+
+void Input::NameSet::insert(std::string_view name) {
+    if (contains(name)) return;
+    if (size_ == names_.size())
+        names_.emplace_back(name);
+    else
+        names_[size_].assign(name);
+    ++size_;
+}
+
+void Input::NameSet::erase(std::string_view name) {
+    const auto it = std::find(begin(), end(), name);
+    if (it == end()) return;
+    // The last name takes its place; the erased string's storage moves to the spare end.
+    const auto at = static_cast<std::size_t>(it - names_.begin());
+    std::swap(names_[at], names_[size_ - 1]);
+    --size_;
+}
 
 void Input::setKey(std::string_view key, bool down) {
     if (beforeFeed_) beforeFeed_();
     const bool wasHeld = held_.contains(key);
     if (down && !wasHeld) {
-        held_.emplace(key);
-        down_.emplace(key);
+        held_.insert(key);
+        down_.insert(key);
     } else if (!down && wasHeld) {
-        held_.erase(held_.find(key));
-        up_.emplace(key);
+        held_.erase(key);
+        up_.insert(key);
     }
 }
 
@@ -25,7 +49,7 @@ void Input::setAxis(std::string_view name, float value) {
 
 void Input::addFrameAxis(std::string_view name, float delta) {
     setAxis(name, getAxis(name) + delta);
-    frameAxes_.emplace(name);
+    frameAxes_.insert(name);
 }
 
 void Input::endFrame() {

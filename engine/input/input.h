@@ -11,9 +11,9 @@
 #include "engine/input/device_event.h"
 #include "engine/input/input_contexts.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,9 +60,25 @@ public:
     const InputContexts& contexts() const { return contexts_; }
 
 private:
-    std::set<std::string, std::less<>> held_, down_, up_;
+    /// A few names (the keys held, the frame's edges): a flat list whose strings are kept when
+    /// names leave it, so pressing and releasing through a level allocates nothing once the
+    /// list has held as many names as are ever held at once.
+    class NameSet {
+    public:
+        bool contains(std::string_view name) const;
+        void insert(std::string_view name);
+        void erase(std::string_view name);
+        void clear() { size_ = 0; }
+        auto begin() const { return names_.begin(); }
+        auto end() const { return names_.begin() + static_cast<std::ptrdiff_t>(size_); }
+
+    private:
+        std::vector<std::string> names_; ///< the first size_ are the set, the rest spare
+        std::size_t size_ = 0;
+    };
+    NameSet held_, down_, up_;
     std::map<std::string, float, std::less<>> axes_;
-    std::set<std::string, std::less<>> frameAxes_;
+    NameSet frameAxes_;
     Vec2 mouse_{0.0f};
     std::function<void()> beforeFeed_;
     std::vector<std::pair<int, DeviceListener>> listeners_;

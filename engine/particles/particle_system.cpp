@@ -122,7 +122,8 @@ void ParticleSystem::simulate(float dt) {
     // Where every particle goes this update, and the box around all their paths.
     Vec3 lo{std::numeric_limits<float>::max()};
     Vec3 hi{std::numeric_limits<float>::lowest()};
-    std::vector<Vec3> from(particles_.size());
+    std::vector<Vec3>& from = from_;
+    from.resize(particles_.size());
     for (std::size_t i = 0; i < particles_.size(); ++i) {
         Particle& p = particles_[i];
         from[i] = p.position;
@@ -134,14 +135,15 @@ void ParticleSystem::simulate(float dt) {
     }
 
     struck_.clear();
-    std::vector<bool> dead(particles_.size(), false);
+    std::vector<char>& dead = dead_;
+    dead.assign(particles_.size(), 0);
     if (world) {
         const PhysicsWorld::SegmentQuery query(*world, lo, hi);
         if (query.candidateCount() > 0) {
             for (std::size_t i = 0; i < particles_.size(); ++i) {
                 const auto hit = query.cast(from[i], particles_[i].position);
                 if (!hit) continue;
-                dead[i] = true;
+                dead[i] = 1;
                 if (std::find(struck_.begin(), struck_.end(), hit->collider) == struck_.end())
                     struck_.push_back(hit->collider);
             }
@@ -153,14 +155,15 @@ void ParticleSystem::simulate(float dt) {
             particles_[kept++] = particles_[i];
     particles_.resize(kept);
 
-    if (!struck_.empty()) report(struck_);
+    if (!struck_.empty()) report();
 }
 
-void ParticleSystem::report(const std::vector<Collider*>& struck) {
-    // Handlers may switch objects off or add components: read what to call as it stands.
+void ParticleSystem::report() {
+    // Handlers may switch objects off or add components: read what to call as it stands, from a
+    // copy of the struck list that switching this system off cannot touch.
     Object& self = object();
-    const std::vector<Collider*> reports = struck;
-    for (Collider* c : reports) {
+    reporting_.assign(struck_.begin(), struck_.end());
+    for (Collider* c : reporting_) {
         Object& other = c->owner();
         ++reports_;
         const auto& own = self.components();

@@ -108,10 +108,15 @@ public:
 
 private:
     void spawn();
-    void report(const std::vector<Collider*>& struck);
+    void report();
 
     std::vector<Particle> particles_;
     std::vector<Collider*> struck_; ///< this update's struck colliders, first-struck order
+    // An update's working lists, kept from update to update so a spray that runs for seconds
+    // allocates nothing once they have grown.
+    std::vector<Vec3> from_;
+    std::vector<char> dead_;
+    std::vector<Collider*> reporting_;
     Random random_;
     float emitDebt_ = 0.0f; ///< fractional particles owed by the emission rate
     float onFor_ = 0.0f;    ///< game seconds since the object was last switched on

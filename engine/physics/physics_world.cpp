@@ -10,6 +10,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -389,18 +390,23 @@ void PhysicsWorld::step(float dt) {
     inStep_ = false;
     ++stepCount_;
     writeBack();
-    std::vector<Pair> now = collectPairs();
-    const auto contacts = static_cast<std::ptrdiff_t>(now.size());
-    collectTriggerPairs(now);
+    collectPairs();
+    const auto contacts = static_cast<std::ptrdiff_t>(now_.size());
+    collectTriggerPairs(now_);
     // Contacts come sorted and no trigger pair is among them: sorting the trigger pairs alone
-    // and merging once gives the same order for less work.
-    std::sort(now.begin() + contacts, now.end());
-    std::inplace_merge(now.begin(), now.begin() + contacts, now.end());
-    std::vector<Joint*> broken;
+    // and merging once gives the same order for less work (into a kept list: an in-place merge
+    // takes a buffer of its own every step).
+    std::sort(now_.begin() + contacts, now_.end());
+    merged_.clear();
+    std::merge(now_.begin(), now_.begin() + contacts, now_.begin() + contacts, now_.end(),
+               std::back_inserter(merged_));
+    now_.swap(merged_);
+    broken_.clear();
     for (Joint* j : joints_)
-        if (j->checkBreak(dt)) broken.push_back(j);
-    dispatch(std::move(now));
-    for (Joint* j : broken) {
+        if (j->checkBreak(dt)) broken_.push_back(j);
+    dispatch();
+    for (std::size_t k = 0; k < broken_.size(); ++k) {
+        Joint* j = broken_[k];
         // An earlier handler may have removed the joint.
         if (std::find(joints_.begin(), joints_.end(), j) == joints_.end()) continue;
         const float force = j->lastForce_;
@@ -408,16 +414,9 @@ void PhysicsWorld::step(float dt) {
     }
 }
 
-std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
-    struct Candidate {
-        Pair pair;
-        float minDistance;
-        Vec3 point;
-        Vec3 normal;
-        float impulse;
-        int points;
-    };
-    std::vector<Candidate> found;
+void PhysicsWorld::collectPairs() {
+    std::vector<Candidate>& found = found_;
+    found.clear();
     btDispatcher& d = bullet_->dispatcher;
     const int manifolds = d.getNumManifolds();
     found.reserve(static_cast<std::size_t>(manifolds));
@@ -459,12 +458,17 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
             cand.normal = normal;
             cand.impulse = pt.getAppliedImpulse();
             cand.points = 1;
+            cand.order = static_cast<std::uint32_t>(found.size());
             found.push_back(cand);
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Candidate& x, const Candidate& y) { return x.pair < y.pair; });
-    std::vector<Pair> out;
+    // Equal pairs stay in the order found (their points are summed in it): a stable order
+    // without the temporary buffer a stable sort takes.
+    std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) {
+        return x.pair < y.pair || (x.pair == y.pair && x.order < y.order);
+    });
+    std::vector<Pair>& out = now_;
+    out.clear();
     for (std::size_t i = 0; i < found.size();) {
         Candidate merged = found[i];
         std::size_t j = i + 1;
@@ -487,7 +491,6 @@ std::vector<PhysicsWorld::Pair> PhysicsWorld::collectPairs() const {
         p.impulse = merged.impulse;
         out.push_back(p);
     }
-    return out;
 }
 
 void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
@@ -542,9 +545,15 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
     }
 }
 
-void PhysicsWorld::dispatch(std::vector<Pair> now) {
+void PhysicsWorld::dispatch() {
     // One merge of the last step's sorted pairs with this step's.
-    std::vector<Event> begins, exits, enters, stays;
+    const std::vector<Pair>& now = now_;
+    std::vector<Event>& begins = begins_;
+    std::vector<Event>& exits = exits_;
+    std::vector<Event>& enters = enters_;
+    std::vector<Event>& stays = stays_;
+    for (auto* part : {&begins, &exits, &enters, &stays})
+        part->clear();
     std::size_t i = 0, j = 0;
     while (i < pairs_.size() || j < now.size()) {
         if (j == now.size() || (i < pairs_.size() && pairs_[i] < now[j])) {
@@ -560,9 +569,10 @@ void PhysicsWorld::dispatch(std::vector<Pair> now) {
             ++j;
         }
     }
-    pairs_ = std::move(now);
-    inflight_ = std::move(begins);
-    for (auto* part : {&exits, &enters, &stays})
+    // The last step's list becomes the next step's working list, capacity and all.
+    pairs_.swap(now_);
+    inflight_.clear();
+    for (auto* part : {&begins, &exits, &enters, &stays})
         inflight_.insert(inflight_.end(), part->begin(), part->end());
 
     // Handlers may switch colliders off; endPairsOf then settles that collider's events still in

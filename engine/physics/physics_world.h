@@ -152,9 +152,11 @@ private:
     void joinPending();
     void syncBeforeStep();
     void writeBack();
-    std::vector<Pair> collectPairs() const;
+    /// This step's contact pairs into `now_`, sorted.
+    void collectPairs();
     void collectTriggerPairs(std::vector<Pair>& out) const;
-    void dispatch(std::vector<Pair> now);
+    /// Turns `now_` against `pairs_` into the step's events and delivers them.
+    void dispatch();
     void checkJoints(float dt);
     /// Ends every pair of a collider leaving the world: trigger exits are reported now.
     void endPairsOf(Collider& collider);
@@ -181,6 +183,24 @@ private:
         bool done = false;
     };
     std::vector<Event> inflight_; ///< this step's events while they are delivered
+
+    /// A contact between two colliders as Bullet's manifolds give it, before points of one pair
+    /// are folded together.
+    struct Candidate {
+        Pair pair;
+        float minDistance;
+        Vec3 point;
+        Vec3 normal;
+        float impulse;
+        int points;
+        std::uint32_t order; ///< as found, so equal pairs fold in the order Bullet gave them
+    };
+    // Each step's working lists, kept from step to step: once grown to the level's busiest
+    // moment, a step allocates nothing.
+    std::vector<Candidate> found_;
+    std::vector<Pair> now_, merged_;
+    std::vector<Event> begins_, exits_, enters_, stays_;
+    std::vector<Joint*> broken_;
 };
 
 } // namespace engine

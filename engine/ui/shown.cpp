@@ -4,6 +4,7 @@
 #include "engine/ui/widgets.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace engine {
 
@@ -34,6 +35,24 @@ void addTo(std::map<std::string, std::vector<T*>, std::less<>>& index, std::stri
         it->second.push_back(&w);
 }
 
+std::size_t textHash(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+template <class Entry>
+void addText(std::vector<Entry>& index, std::string_view text, Label& l) {
+    const Entry e{textHash(text), &l};
+    auto it = std::lower_bound(index.begin(), index.end(), e);
+    if (it == index.end() || *it != e) index.insert(it, e);
+}
+
+template <class Entry>
+void dropText(std::vector<Entry>& index, std::string_view text, Label& l) {
+    const Entry e{textHash(text), &l};
+    auto it = std::lower_bound(index.begin(), index.end(), e);
+    if (it != index.end() && *it == e) index.erase(it);
+}
+
 constexpr ButtonEvent kShownEvents[] = {ButtonEvent::Click, ButtonEvent::PointerDown};
 
 } // namespace
@@ -62,17 +81,17 @@ void ShownWidgets::bound(Button& b, const std::string& op) {
 
 void ShownWidgets::shown(Label& l) {
     labels_.push_back(&l);
-    addTo(byText_, l.text(), l);
+    addText(byText_, l.text(), l);
 }
 
 void ShownWidgets::hidden(Label& l) {
     drop(labels_, l);
-    dropFrom(byText_, l.text(), l);
+    dropText(byText_, l.text(), l);
 }
 
 void ShownWidgets::retexted(Label& l, const std::string& old) {
-    dropFrom(byText_, old, l);
-    addTo(byText_, l.text(), l);
+    dropText(byText_, old, l);
+    addText(byText_, l.text(), l);
 }
 
 Button* ShownWidgets::findButton(const Scene& scene, std::string_view op,
@@ -95,10 +114,11 @@ Button* ShownWidgets::findButton(const Scene& scene, std::string_view op,
 }
 
 bool ShownWidgets::showsText(const Scene& scene, std::string_view text) const {
-    auto it = byText_.find(text);
-    if (it == byText_.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(),
-                       [&](const Label* l) { return &l->object().scene() == &scene; });
+    const std::size_t hash = textHash(text);
+    auto it = std::lower_bound(byText_.begin(), byText_.end(), TextEntry{hash, nullptr});
+    for (; it != byText_.end() && it->hash == hash; ++it)
+        if (it->label->text() == text && &it->label->object().scene() == &scene) return true;
+    return false;
 }
 
 } // namespace engine

@@ -6,6 +6,8 @@
 // text, so whatever reads the screen every frame (the bot, a hit test) asks for an operation or a
 // text and looks at the few widgets that match, instead of walking the scene.
 
+#include <compare>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,8 +53,14 @@ private:
     std::vector<Label*> labels_;
     /// Live buttons by the operations they run on a tap or a finger landing.
     std::map<std::string, std::vector<Button*>, std::less<>> byOp_;
-    /// Live labels by their text; a text nobody shows any more is dropped.
-    std::map<std::string, std::vector<Label*>, std::less<>> byText_;
+    /// Live labels by a hash of their text, sorted: a countdown changing its text every second
+    /// moves an entry within this list instead of making and dropping a node of a map each time.
+    struct TextEntry {
+        std::size_t hash;
+        Label* label;
+        auto operator<=>(const TextEntry&) const = default;
+    };
+    std::vector<TextEntry> byText_;
 };
 
 } // namespace engine

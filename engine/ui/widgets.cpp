@@ -11,7 +11,13 @@ void Label::setText(std::string text) {
     if (isLive())
         if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->retexted(*this, text);
     if (traced && object().scene().loaded())
-        engine().log().write("ui", "text " + object().path() + " \"" + text_ + "\"");
+        engine().log().writeJoined("ui", [&](std::string& line) {
+            line += "text ";
+            object().appendPath(line);
+            line += " \"";
+            line += text_;
+            line += '"';
+        });
 }
 
 void Label::onEnable() {
@@ -23,7 +29,11 @@ void Label::onDisable() {
 }
 
 void UiTrace::activeSet(Object& object, bool active) {
-    log_.write("ui", "active " + object.path() + (active ? " true" : " false"));
+    log_.writeJoined("ui", [&](std::string& line) {
+        line += "active ";
+        object.appendPath(line);
+        line += active ? " true" : " false";
+    });
 }
 
 std::string Button::bind(Component& target, std::string op, Value arg, ButtonEvent event) {

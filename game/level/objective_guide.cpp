@@ -99,11 +99,13 @@ void ObjectiveGuide::placeMarkers() {
         const engine::Vec3 d = p - from;
         const float top = topOf(*target);
         points_.push_back(Point{d.x * d.x + d.z * d.z, engine::Vec3(p.x, p.y + top + lift, p.z),
-                                engine::Vec3(p.x, p.y - top, p.z)});
+                                engine::Vec3(p.x, p.y - top, p.z), points_.size()});
     }
-    // The nearest first: the edge arrow points to it when none is in sight.
-    std::stable_sort(points_.begin(), points_.end(),
-                     [](const Point& a, const Point& b) { return a.distance < b.distance; });
+    // The nearest first: the edge arrow points to it when none is in sight. Two at one distance
+    // keep the stage's order (a stable sort without the buffer a stable sort takes each frame).
+    std::sort(points_.begin(), points_.end(), [](const Point& a, const Point& b) {
+        return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+    });
     const engine::Vec4 colour = colourOf(objective_.kind);
     for (const Point& point : points_)
         markers->add(point.tip, colour, point.foot);
@@ -150,7 +152,23 @@ void ObjectiveGuide::showProgress() {
         bar->fillAmount = shown ? progressFill(objective_) : 0.0f;
         bar->color.rgba = colourOf(objective_.kind);
     }
-    if (text) text->setText(progressText(objective_));
+    if (!text) return;
+    const CurrentObjective& o = objective_;
+    Said now;
+    now.kind = o.kind;
+    if (o.kind == Kind::Targets || o.kind == Kind::Race) {
+        now.done = o.done;
+        now.needed = o.needed;
+    }
+    if (o.kind == Kind::Fire || o.kind == Kind::Zone)
+        now.percent = percent(o.fraction, o.kind == Kind::Fire);
+    if (o.kind == Kind::Targets || o.kind == Kind::Zone) now.noun = o.noun;
+    // The line is made only when what it says changes: a string made every frame would be an
+    // allocation every frame.
+    if (saidOnce_ && now == said_) return;
+    saidOnce_ = true;
+    said_ = now;
+    text->setText(progressText(o));
 }
 
 } // namespace game

@@ -11,6 +11,8 @@
 #include "engine/core/events.h"
 #include "game/level/objective_targets.h"
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -26,6 +28,8 @@ class LevelManager;
 
 class ObjectiveGuide : public engine::Component {
     ENGINE_COMPONENT(ObjectiveGuide)
+    using Kind = CurrentObjective::Kind;
+
 public:
     GamePlayManager* gpm = nullptr;
     LevelManager* lm = nullptr;
@@ -62,8 +66,21 @@ private:
         float distance; ///< squared, on the ground, from the goose
         engine::Vec3 tip;
         engine::Vec3 foot;
+        std::size_t order; ///< in the stage's list, for the tie of two at one distance
     };
     std::vector<Point> points_;
+    /// What the progress line last said it from: the line is written again only when one of
+    /// these changes (most frames nothing does).
+    struct Said {
+        Kind kind = Kind::None;
+        int done = -1;
+        int needed = -1;
+        int percent = -1;
+        std::string noun;
+        bool operator==(const Said&) const = default;
+    };
+    Said said_;
+    bool saidOnce_ = false;
     float panelAlpha_ = 1.0f;
     bool over_ = false; ///< the level ended: nothing more to point at
     engine::EventHub::Subscription outcome_;

@@ -9,8 +9,10 @@ namespace game {
 namespace {
 
 void setMoversIn(engine::Object& o, bool enabled) {
-    for (engine::ConstantMover* m : o.getComponents<engine::ConstantMover>())
-        m->setEnabled(enabled);
+    // Read in place: cars stop and go all through a level, a list made each time would be an
+    // allocation each time.
+    for (const auto& c : o.components())
+        if (auto* m = dynamic_cast<engine::ConstantMover*>(c.get())) m->setEnabled(enabled);
     for (const auto& child : o.children())
         if (child->activeSelf()) setMoversIn(*child, enabled);
 }
@@ -22,7 +24,8 @@ void Traffic::setMoving(bool moving) {
 }
 
 void Traffic::onTriggerEnter(engine::Object& other) {
-    log("Traffic Other: " + other.tag());
+    // Cars meet triggers all through a level: the line is joined without a string of its own.
+    log("Traffic Other: ", other.tag());
     if (tag() != "Enemy" || !stopsTraffic(other.tag())) return;
     otherObj = &other;
     otherTag_ = other.tag();

@@ -23,6 +23,40 @@ TEST_F(CoreTest, KeyEdgesLastOneFrameAndHoldLastsUntilRelease) {
     EXPECT_EQ(seen, (std::vector<std::string>{"downheld", "held", "up", ""}));
 }
 
+TEST_F(CoreTest, KeysHeldTogetherComeAndGoEachOnItsOwn) {
+    engine::Input& in = engine.input();
+    auto held = [&in] {
+        std::string out;
+        for (const char* k : {"A", "B", "C", "AVeryLongKeyNameThatIsNotShort"})
+            if (in.getKey(k)) out += std::string(k).substr(0, 1);
+        return out;
+    };
+    for (const char* k : {"A", "B", "C", "AVeryLongKeyNameThatIsNotShort"})
+        in.setKey(k, true);
+    EXPECT_EQ(held(), "ABCA");
+    in.endFrame();
+    in.setKey("A", false); // the first of four: the others stay held
+    EXPECT_EQ(held(), "BCA");
+    EXPECT_TRUE(in.getKeyUp("A"));
+    EXPECT_FALSE(in.getKeyUp("B"));
+    in.setKey("AVeryLongKeyNameThatIsNotShort", false);
+    in.endFrame();
+    EXPECT_EQ(held(), "BC");
+    EXPECT_FALSE(in.getKeyUp("A")) << "an edge lasts one frame";
+    // Pressed again after leaving: a new press, once.
+    in.setKey("A", true);
+    in.setKey("A", true);
+    EXPECT_TRUE(in.getKeyDown("A"));
+    EXPECT_EQ(held(), "ABC");
+    in.setKey("B", false);
+    in.setKey("C", false);
+    in.setKey("A", false);
+    EXPECT_EQ(held(), "");
+    EXPECT_TRUE(in.getKeyDown("A") && in.getKeyUp("A")) << "down and up in one frame";
+    in.endFrame();
+    EXPECT_FALSE(in.getKeyDown("A") || in.getKeyUp("A") || in.getKeyUp("C"));
+}
+
 TEST_F(CoreTest, BackKeyIsEscapeGoingDown) {
     engine::Input& in = engine.input();
     EXPECT_FALSE(in.backPressed());

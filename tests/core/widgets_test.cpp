@@ -438,6 +438,23 @@ TEST_F(ShownWidgets, LabelTextsAreSeenAsTheyChangeAndOnlyWhileShown) {
     EXPECT_TRUE(shown->labels().empty());
 }
 
+TEST_F(ShownWidgets, ATextTwoLabelsShowIsSeenUntilBothChange) {
+    auto& other = engine.activeScene()->createObject("Other", canvas).addComponent<engine::Label>();
+    other.setText("0 / 2");
+    score->setText("1 / 2");
+    EXPECT_TRUE(showing("0 / 2")) << "the other one still shows it";
+    EXPECT_TRUE(showing("1 / 2"));
+    other.setText("1 / 2");
+    EXPECT_FALSE(showing("0 / 2"));
+    score->setText("2 / 2");
+    EXPECT_TRUE(showing("1 / 2"));
+    other.object().setActive(false);
+    EXPECT_FALSE(showing("1 / 2"));
+    EXPECT_TRUE(showing("2 / 2"));
+    EXPECT_FALSE(showing("2 / 2 ")) << "the whole text, not a part";
+    EXPECT_FALSE(showing(""));
+}
+
 TEST_F(ShownWidgets, OnlyTheAskedScenesWidgetsCount) {
     // A surviving overlay's label and button belong to no screen the reader asked about.
     engine::Object& overlay = engine.activeScene()->createObject("Overlay");
