@@ -1,0 +1,238 @@
+// Heap allocations in a steady frame of play. A frame that allocates pays for the allocator on
+// every frame and, on a phone, for the fragmentation and the pauses it brings; once a level runs,
+// a frame should find every buffer it needs already grown.
+//
+// operator new and delete are replaced in this executable only, and so is Bullet's allocator
+// (contacts and manifolds come from it), counting while the measured frames run.
+//   SteadyPlayFrame/L/W level L played by the bot: W s of play to let the level settle (every
+//                       buffer grown, the first contacts and explosions had), then the game's
+//                       frames counted (the bot's inputs fed between them), the delayed calls,
+//                       routines, events, contacts and trace lines (written through the game's
+//                       trace sink into a buffer of fixed size) included. allocs_per_frame is
+//                       the mean (target 0), worst_frame the most in one frame, and
+//                       frames_allocating how many frames allocated at all.
+// Set PONDRAGE_ALLOC_WHERE=N to print the call stacks of the first N counted allocations.
+
+#include "app/bot.h"
+#include "app/session.h"
+#include "engine/controls/controls_feed.h"
+#include "engine/core/log.h"
+#include "game/state/game_constants.h"
+
+#include <LinearMath/btAlignedAllocator.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <execinfo.h>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<std::uint64_t> gAllocations{0};
+int gWhereLeft = 0;
+thread_local bool gInHook = false;
+
+void counted() {
+    if (!gCounting.load(std::memory_order_relaxed) || gInHook) return;
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gWhereLeft > 0) {
+        gInHook = true;
+        --gWhereLeft;
+        void* frames[24];
+        const int n = ::backtrace(frames, 24);
+        static const char kRule[] = "---- allocation in a counted frame\n";
+        (void)!::write(2, kRule, sizeof kRule - 1);
+        ::backtrace_symbols_fd(frames, n, 2);
+        gInHook = false;
+    }
+}
+
+void* allocate(std::size_t size) {
+    counted();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t align) {
+    counted();
+    const auto a = static_cast<std::size_t>(align);
+    const std::size_t rounded = (size + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
+    throw std::bad_alloc();
+}
+
+void* bulletAlloc(size_t size) {
+    counted();
+    return std::malloc(size);
+}
+void* bulletAlignedAlloc(size_t size, int alignment) {
+    counted();
+    const auto a = static_cast<std::size_t>(alignment < 16 ? 16 : alignment);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void bulletFree(void* p) {
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    counted();
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    counted();
+    return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    return allocateAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return allocateAligned(size, align);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+/// A data folder of its own, so a benchmark never touches the user's progress.
+class DataDir {
+public:
+    DataDir()
+        : dir_(std::filesystem::temp_directory_path() /
+               ("pondrage_bench_alloc_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir_);
+    }
+    ~DataDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+
+    pondrage::SessionOptions session() const {
+        std::filesystem::remove(dir_ / "prefs.json");
+        std::filesystem::remove(dir_ / "analytics.jsonl");
+        pondrage::SessionOptions o;
+        o.prefsFile = dir_ / "prefs.json";
+        o.analyticsFile = dir_ / "analytics.jsonl";
+        return o;
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+/// The trace's own buffer: a fixed block the lines wrap around in, so the counted frames write
+/// their trace lines (through the game's own trace sink) without the buffer growing.
+class TraceBuffer : public std::streambuf {
+public:
+    TraceBuffer() : text_(1 << 20) { setp(text_.data(), text_.data() + text_.size()); }
+
+protected:
+    int_type overflow(int_type ch) override {
+        setp(text_.data(), text_.data() + text_.size());
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) sputc(traits_type::to_char_type(ch));
+        return traits_type::not_eof(ch);
+    }
+
+private:
+    std::vector<char> text_;
+};
+
+void SteadyPlayFrame(benchmark::State& state) {
+    if (const char* where = std::getenv("PONDRAGE_ALLOC_WHERE")) gWhereLeft = std::atoi(where);
+    btAlignedAllocSetCustom(bulletAlloc, bulletFree);
+    btAlignedAllocSetCustomAligned(bulletAlignedAlloc, bulletFree);
+    const int level = static_cast<int>(state.range(0));
+    const double settle = static_cast<double>(state.range(1));
+    DataDir data;
+    pondrage::Session session(data.session());
+    std::string error;
+    if (!session.init(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    game::GameConstants::activeLevel = level;
+    if (!session.open("GamePlay")) {
+        state.SkipWithError("the gameplay scene could not be opened");
+        return;
+    }
+    engine::Engine& e = session.engine();
+    TraceBuffer buffer;
+    std::ostream traceOut(&buffer);
+    engine::StreamSink trace(e.log(), traceOut);
+    engine::ControlsFeed feed(e);
+    pondrage::BotSettings settings;
+    settings.firstLevel = settings.lastLevel = level;
+    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
+    while (e.time().time < settle && bot.step())
+        session.frame();
+
+    std::uint64_t frames = 0;
+    std::uint64_t worst = 0;
+    std::uint64_t allocating = 0;
+    const std::uint64_t before = gAllocations.load();
+    for (auto _ : state) {
+        // The bot stands in for the player's thumbs: its own bookkeeping is not the game's.
+        if (!bot.step()) {
+            state.SkipWithError("the level ended before the counted frames did");
+            break;
+        }
+        const std::uint64_t at = gAllocations.load();
+        gCounting = true;
+        session.frame();
+        gCounting = false;
+        const std::uint64_t made = gAllocations.load() - at;
+        worst = std::max(worst, made);
+        if (made > 0) ++allocating;
+        ++frames;
+    }
+    const auto total = static_cast<double>(gAllocations.load() - before);
+    state.counters["allocs_per_frame"] = frames ? total / static_cast<double>(frames) : 0.0;
+    state.counters["worst_frame"] = static_cast<double>(worst);
+    state.counters["frames_allocating"] = static_cast<double>(allocating);
+    state.counters["frames"] = static_cast<double>(frames);
+}
+// A fixed number of frames, all before the bot completes the level: level 1 is done in about 15 s
+// (300 frames are 5 s of play), level 6, the busiest, in about 60 s.
+BENCHMARK(SteadyPlayFrame)->Args({1, 5})->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyPlayFrame)->Args({6, 20})->Iterations(1200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
