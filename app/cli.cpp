@@ -96,6 +96,12 @@ int runCli(int argc, char** argv) {
     std::string screenshotOut;
     playCmd->add_option("--window", windowSize, "Window size WxH (default 1280x720)");
     playCmd->add_flag("--fullscreen", fullscreen, "Fill the screen");
+    int maxFps = -1;
+    playCmd
+        ->add_option("--max-fps", maxFps,
+                     "In a window, draw at most N frames a second (default: the display's "
+                     "refresh rate, 60 where unknown; 0: no cap)")
+        ->check(CLI::Range(0, 1000));
     playCmd
         ->add_option("--screenshot-at", screenshotAt,
                      "Take a picture after this many frames of 1/60 s, then stop")
@@ -193,6 +199,7 @@ int runCli(int argc, char** argv) {
                 std::cerr << "play: no display found; running headless\n";
             }
         }
+        if (playCmd->count("--max-fps")) play.session.maxFps = maxFps;
         if (!prefs.empty()) play.session.prefsFile = prefs;
         if (!analytics.empty()) play.session.analyticsFile = analytics;
         if (!script.empty()) play.script = script;

@@ -22,9 +22,11 @@
 #include "game/state/game_constants.h"
 #include "game/state/package_links.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 namespace pondrage {
@@ -214,12 +216,43 @@ void Session::frame() {
     // nothing, its one picture is drawn off screen.
     if (!options_.screenshotFrame && (options_.window || !options_.framesDir))
         engine_->platform().present();
+    pace();
     if (render_ && options_.framesDir && framesError_.empty() && options_.framesEvery > 0 &&
         engine_->time().frameCount % options_.framesEvery == 0)
         writeFrame();
     if (render_ && options_.screenshotFrame &&
         engine_->time().frameCount >= *options_.screenshotFrame)
         takeScreenshot();
+}
+
+int Session::frameCap() const {
+#ifdef __EMSCRIPTEN__
+    // The browser calls once per picture it shows: it paces the frames itself.
+    return 0;
+#else
+    // Only a window on the real clock: the fixed clock's runs (pictures, replays) go as fast
+    // as they can.
+    if (!render_ || !windowPlatform_ || !options_.window || !options_.realClock ||
+        options_.screenshotFrame)
+        return 0;
+    if (options_.maxFps) return std::max(0, *options_.maxFps);
+    const int refresh = windowPlatform_->window().refreshRate();
+    return refresh > 0 ? refresh : 60;
+#endif
+}
+
+void Session::pace() {
+    const int cap = frameCap();
+    if (cap <= 0) return;
+    using Clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+    const Clock::time_point now = Clock::now();
+    // A frame that ran late by more than a frame starts the count afresh: the cap never makes
+    // up for lost time by running frames back to back.
+    if (nextFrame_ == Clock::time_point{} || now - nextFrame_ > period) nextFrame_ = now;
+    nextFrame_ += period;
+    if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
 }
 
 void Session::writeFrame() {

@@ -49,6 +49,10 @@ struct SessionOptions {
     /// clock too (replays, which must reproduce their run).
     bool realClock = true;
     engine::WindowConfig windowConfig;
+    /// Frames a second a window on the real clock draws at most, for drivers that do not honour
+    /// vsync (they would draw as fast as the machine goes and keep every core busy): unset, the
+    /// display's refresh rate (60 where it is not known); 0, no cap (benchmarks).
+    std::optional<int> maxFps;
     /// Take one picture after this many frames (on the fixed clock, in a hidden window), write
     /// it to `screenshotFile` and end the run.
     std::optional<std::uint64_t> screenshotFrame;
@@ -112,6 +116,10 @@ private:
 
     void takeScreenshot();
     void writeFrame();
+    /// Waits out what is left of the frame's share of a second under the frame cap.
+    void pace();
+    /// The cap in frames a second (0: none).
+    int frameCap() const;
 
     SessionOptions options_;
     /// Held for as long as the engine that saves into the file lives (so declared before it).
@@ -129,6 +137,7 @@ private:
     std::uint64_t framesWritten_ = 0;
     std::string framesError_;
     std::chrono::steady_clock::time_point lastFrame_{};
+    std::chrono::steady_clock::time_point nextFrame_{}; ///< when the cap lets the next one start
 };
 
 } // namespace pondrage

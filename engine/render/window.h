@@ -41,6 +41,9 @@ public:
     /// The size of the picture in pixels (may differ from the window size on high-DPI screens).
     void drawableSize(int& width, int& height) const;
     void swap();
+    /// The refresh rate of the display the window is on, in frames a second; 0 when the display
+    /// does not say (offscreen and dummy drivers, some remote displays).
+    int refreshRate() const;
     /// "llvmpipe (LLVM 15.0.6, 256 bits)" and the like.
     const std::string& rendererName() const { return renderer_; }
     /// Software rasterisers: Mesa's llvmpipe and softpipe.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using window_test::WindowGame;
@@ -316,6 +317,48 @@ TEST(WindowPlay, SecondsClosesAPlayersWindowAfterThatLong) {
     ASSERT_NE(t, std::string::npos) << line;
     EXPECT_GE(std::stod(line.substr(t + 2)), 0.5) << line;
 }
+
+/// A window's frame cap: frames drawn in half a second of the real clock, at most.
+struct CapCase {
+    const char* name;
+    std::optional<int> maxFps;
+    int atMost;
+};
+
+class WindowFrameCap : public ::testing::TestWithParam<CapCase> {};
+
+TEST_P(WindowFrameCap, AWindowDrawsNoFasterThanItsCap) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test_support::TempDir dir("pondrage-window-cap");
+    pondrage::PlayOptions o;
+    o.session.prefsFile = dir.path() / "prefs.json";
+    o.session.offline = true;
+    o.session.window = true;
+    o.session.headless = false;
+    o.session.windowConfig.width = 160;
+    o.session.windowConfig.height = 90;
+    o.session.maxFps = GetParam().maxFps;
+    o.quietUi = true;
+    o.windowSeconds = 0.5;
+    std::ostringstream out, err;
+    ASSERT_EQ(pondrage::runPlay(o, out, err), 0) << err.str();
+    const std::string trace = out.str();
+    const auto quit = trace.rfind(" app quit");
+    ASSERT_NE(quit, std::string::npos) << trace;
+    const auto lineStart = trace.rfind('\n', quit);
+    const std::string line = trace.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    ASSERT_EQ(line.front(), 'F') << line;
+    // A slow machine draws fewer; none draws more than the cap allows in the time.
+    EXPECT_LE(std::stoi(line.substr(1)), GetParam().atMost) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, WindowFrameCap,
+                         // The offscreen driver knows no refresh rate: 60 is the cap then. Half a
+                         // second, and a frame or two either side of it.
+                         ::testing::Values(CapCase{"Twenty", 20, 12},
+                                           CapCase{"DisplaysRateOr60", std::nullopt, 33}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowPlay, TheCanvasesAreLaidOutOnceAFrameHoweverManyEventsCome) {
     WindowGame game(1, true);
