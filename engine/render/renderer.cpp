@@ -365,6 +365,28 @@ void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProje
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+bool Renderer::shadowsUnchanged(const DrawList& list, const glm::mat4& lightViewProjection) {
+    std::vector<float>& key = nextShadowKey_;
+    key.clear();
+    auto add = [&key](const glm::mat4& m) {
+        const float* f = &m[0][0];
+        key.insert(key.end(), f, f + 16);
+    };
+    add(lightViewProjection);
+    for (std::size_t g : drawOrder_) {
+        const DrawGroup& group = list.groups[g];
+        key.push_back(static_cast<float>(group.partId));
+        key.push_back(static_cast<float>(group.casterCount));
+        for (std::size_t i = 0; i < group.casterCount; ++i)
+            add(group.instances[i].world);
+    }
+    // Compared bit for bit: a caster moved by any amount draws again.
+    const bool same = key.size() == shadowKey_.size() &&
+                      std::memcmp(key.data(), shadowKey_.data(), key.size() * sizeof(float)) == 0;
+    shadowKey_.swap(nextShadowKey_);
+    return same;
+}
+
 void Renderer::setSceneUniforms(unsigned p, const DrawList& list, const glm::mat4& viewProjection,
                                 const glm::mat4& lightViewProjection) {
     const ViewSetup& v = list.view;
@@ -498,7 +520,10 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         const glm::mat4 lightProjection = glm::ortho(c.x - half, c.x + half, c.y - half, c.y + half,
                                                      -c.z - depth * 0.5f, -c.z + depth * 0.5f);
         lightViewProjection = lightProjection * lightView;
-        drawShadows(list, lightViewProjection);
+        // The pass costs a third of a frame; a frame that would draw the same map keeps it.
+        if (!shadowsUnchanged(list, lightViewProjection)) drawShadows(list, lightViewProjection);
+    } else {
+        shadowKey_.clear();
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);

@@ -62,6 +62,10 @@ private:
     void resizeTargets(int width, int height);
     void uploadInstances(const DrawList& list);
     void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection);
+    /// True when the shadow map already holds what this frame's casters and light would draw:
+    /// the same light square and every caster of every group where it was (a paused game, a
+    /// still camera on a still scene). Keeps what it compared for the next frame.
+    bool shadowsUnchanged(const DrawList& list, const glm::mat4& lightViewProjection);
     /// Which instances of each group a pass draws.
     enum class Pass { Casters, Whole, Faded };
     void drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order);
@@ -99,6 +103,9 @@ private:
     std::vector<Billboard> billboardSorted_;
     unsigned overlayVao_ = 0, overlayVbo_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+    /// What the shadow map was last drawn from (the light's matrix, then each group's part and
+    /// caster count and its casters' matrices); empty when it holds nothing to keep.
+    std::vector<float> shadowKey_, nextShadowKey_;
     unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     unsigned resolveFbo_ = 0, resolveColor_ = 0;
     int frameWidth_ = 0, frameHeight_ = 0;

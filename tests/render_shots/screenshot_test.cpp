@@ -296,6 +296,33 @@ TEST_F(LookTest, APostsShadowDarkensTheGroundBehindItAndOnlyThere) {
     EXPECT_GT(compare(on, off).changedShare, 0.002) << "shadows should show";
 }
 
+TEST_F(LookTest, AShadowKeptFromTheLastFrameFollowsItsCasterOnceItMoves) {
+    engine::Object* postObject = nullptr;
+    build = [&](engine::Scene& s) {
+        stage(s);
+        postObject = &model(s, "Post", "wall", {-0.8f, 1.0f, -1.0f});
+        postObject->getComponent<engine::MeshRenderer>()->scale = {0.3f, 2.0f, 0.3f};
+    };
+    shoot();
+    setShadows(true);
+    const engine::RgbaImage first = shoot();
+    // Nothing moved: the same picture, without the shadow pass's draws.
+    const engine::RgbaImage again = shoot();
+    const int kept = render->renderer()->stats().drawCalls;
+    EXPECT_EQ(compare(first, again).changedShare, 0.0);
+    // The post moves half a metre: the map is drawn again and the shadow goes with it.
+    postObject->setLocalPosition({-0.3f, 1.0f, -1.0f});
+    const engine::RgbaImage after = shoot();
+    EXPECT_GT(render->renderer()->stats().drawCalls, kept) << "the shadow map was drawn again";
+    EXPECT_GT(compare(first, after).changedShare, 0.0);
+    // The same as a map drawn from nothing: shadows off, then on again.
+    setShadows(false);
+    shoot();
+    setShadows(true);
+    const engine::RgbaImage fresh = shoot();
+    EXPECT_EQ(compare(after, fresh).changedShare, 0.0) << "the moved post's shadow is where it is";
+}
+
 TEST_F(LookTest, TheGoosesPartOfTheScreenIsGooseColoured) {
     build = [this](engine::Scene& s) {
         stage(s);
