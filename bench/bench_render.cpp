@@ -3,17 +3,27 @@
 // on 15 cores and 25 fps at 640x360 on 2 cores (run under `taskset -c 0,1`); CPU side under
 // 1 ms a frame with 500 objects; at most 50 draw calls for the gameplay scene.
 //   GameplayFrame/W/H      level 1 seen from its camera: gather, shadows, models, sky, copy back
+//                          (the same still frame each time: its shadow map is kept from the
+//                          first; the frames of play below move, and draw theirs each frame)
 //   GameplayBehindATree    level 1 with a tree between the camera and the goose, thinned out
 //                          (or, for comparison, drawn whole)
 //   GameplayLevel6/W/H     the busiest level
 //   GameplayCarExplosion   a car's explosion filling the view, frame by frame; its worst frame
+//   EffectsBudget/W/H      the game-feel effects at their busiest: a car's explosion again and
+//                          again beside the goose while its hose sprays 2,000 drops (colliding,
+//                          as in play), each frame's whole cost (the game's frame and the
+//                          picture) timed. Targets: 1280x720 shadows on, at least 120 fps
+//                          median and no frame over 16 ms; 640x360 on 2 cores (taskset -c 0,1,
+//                          LP_NUM_THREADS=2) at least 60 fps; at most 50 draw calls
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
 
 #include "app/session.h"
 #include "engine/core/engine.h"
+#include "engine/particles/particle_system.h"
 #include "engine/render/components.h"
 #include "engine/render/occlusion.h"
 #include "engine/render/render_system.h"
+#include "game/objectives/water_spray.h"
 #include "game/state/game_constants.h"
 
 #include <algorithm>
@@ -24,6 +34,7 @@
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -180,6 +191,79 @@ BENCHMARK(GameplayCarExplosion)
     ->ArgNames({"w", "h", "shadows"})
     ->Args({1280, 720, 1})
     ->Iterations(240)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void EffectsBudget(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::string error;
+    auto session = openLevel(2, w, h, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Engine& e = session->engine();
+    auto* rs = e.subsystem<engine::RenderSystem>();
+    engine::Object* car = e.findObject("Levels/Level2/Car1");
+    engine::Object* boom = e.findObject("Levels/Level2/Car1/Boom");
+    engine::Object* cam = e.findObject("Main Camera");
+    engine::Object* nozzle = e.findObject("Goose/Nozzle");
+    auto* spray = nozzle ? nozzle->getComponent<engine::ParticleSystem>() : nullptr;
+    if (!car || !boom || !cam || !spray) {
+        state.SkipWithError("no car, explosion, camera or hose");
+        return;
+    }
+    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
+        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    // The hose at 2,000 drops in the air (drops that hit the ground end early: the rate is
+    // raised until that many are up).
+    constexpr int kDrops = 2000;
+    spray->maxParticles = kDrops;
+    spray->rate = static_cast<float>(kDrops) / spray->lifetime;
+    // Switched on as the hose's button does.
+    if (auto* hose = nozzle->getComponent<game::WaterSpray>()) hose->toggleSpray();
+    auto frame = [&](int n) {
+        if (n % 120 == 0) {
+            boom->setActive(false);
+            boom->setActive(true);
+        }
+        session->frame();
+        // Where the chase camera stands when a car blows up beside the goose.
+        cam->setPosition(car->position() + engine::Vec3(0.0f, 5.0f, -10.0f));
+        cam->lookAt(car->position() + engine::Vec3(0.0f, 1.0f, 0.0f));
+        rs->renderOffscreen(e, w, h);
+        glFinish();
+    };
+    // Until the spray is full.
+    int n = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < 120; ++i)
+            frame(n++);
+        const auto live = static_cast<float>(std::max<std::size_t>(spray->particles().size(), 1));
+        spray->rate *= std::min(4.0f, static_cast<float>(kDrops) / live);
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        frame(n++);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = ms.empty() ? 0.0 : ms[ms.size() / 2];
+    state.counters["median_fps"] = median > 0.0 ? 1000.0 / median : 0.0;
+    state.counters["worst_ms"] = ms.empty() ? 0.0 : ms.back();
+    state.counters["over_16ms"] =
+        static_cast<double>(ms.end() - std::upper_bound(ms.begin(), ms.end(), 16.0));
+    state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
+    state.counters["drops"] = static_cast<double>(spray->particles().size());
+}
+BENCHMARK(EffectsBudget)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({1280, 720, 1})
+    ->Args({640, 360, 1})
+    ->Iterations(360)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
