@@ -1,7 +1,7 @@
 #include "app/bot.h"
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
-#include "engine/core/fmath.h"
 #include "engine/ui/shown.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"

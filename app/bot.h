@@ -4,9 +4,9 @@
 // axes and buttons, and presses of shown buttons. It never calls game components or touches
 // shared game state; it hears how each level ended from the game's announcement, as the app does.
 
+#include "engine/base/math.h"
 #include "engine/controls/controls_feed.h"
 #include "engine/core/events.h"
-#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
 

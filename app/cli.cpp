@@ -5,7 +5,7 @@
 #include "app/session.h"
 #include "app/stop_signal.h"
 #include "app/validate.h"
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 #include "engine/render/window.h"
 
 #include <CLI/CLI.hpp>

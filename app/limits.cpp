@@ -1,6 +1,6 @@
 #include "app/limits.h"
 
-#include "engine/content/json_doc.h"
+#include "engine/json/json_doc.h"
 
 #include <charconv>
 #include <cmath>

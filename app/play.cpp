@@ -4,6 +4,7 @@
 #include "app/stop_signal.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window_platform.h"
 #include "engine/sdk/analytics.h"

@@ -11,8 +11,8 @@
 #include "app/run_report.h"
 #include "app/session.h"
 #include "app/window_play.h"
+#include "engine/base/log.h"
 #include "engine/controls/controls_feed.h"
-#include "engine/core/log.h"
 #include "engine/input/bindings.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "app/save_notice.h"
 
-#include "engine/content/json_doc.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+#include "engine/json/json_doc.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 

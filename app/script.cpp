@@ -1,7 +1,7 @@
 #include "app/script.h"
 
 #include "app/limits.h"
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,10 +2,11 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
-#include "engine/content/json_doc.h"
 #include "engine/content/media_check.h"
 #include "engine/content/scene_list.h"
+#include "engine/json/json_doc.h"
 #include "engine/physics/physics_world.h"
+#include "engine/prefs/prefs.h"
 #include "engine/register.h"
 #include "engine/render/model_check.h"
 #include "engine/render/render_system.h"

@@ -20,6 +20,7 @@ namespace content {
 struct CheckedContent;
 }
 class FrameOutput;
+class PrefsLock;
 class RenderSystem;
 class WindowPlatform;
 } // namespace engine

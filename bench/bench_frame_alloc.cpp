@@ -15,8 +15,8 @@
 
 #include "app/bot.h"
 #include "app/session.h"
+#include "engine/base/log.h"
 #include "engine/controls/controls_feed.h"
-#include "engine/core/log.h"
 #include "game/state/game_constants.h"
 
 #include <LinearMath/btAlignedAllocator.h>

@@ -15,6 +15,7 @@
 #include "app/play.h"
 #include "app/session.h"
 #include "engine/controls/controls_feed.h"
+#include "engine/prefs/prefs.h"
 #include "game/state/game_constants.h"
 
 #include <benchmark/benchmark.h>

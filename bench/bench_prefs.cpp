@@ -1,6 +1,6 @@
 // How long a save of a full store takes: the crash-safe write (temp file, fsync, rename, folder
 // sync) runs on the main thread when the app pauses or quits.
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/prefs/prefs.h"
 
 #include <benchmark/benchmark.h>

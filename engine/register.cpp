@@ -13,6 +13,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/modal.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/steering_choice.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the preference file reader. Whatever it accepts must survive a save
 // and a reload unchanged: the text written for the loaded store reads back as the same store.
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/prefs/prefs.h"
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include "app/play_runner.h"
 #include "app/web/query.h"
 #include "engine/platform/persist.h"
+#include "engine/prefs/prefs.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -13,8 +13,8 @@
 // (see AnimationSystem): the components on its object that listen set hand goals, and the
 // animator pulls each hand toward its goal through the arm's two bones.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/core/subsystem.h"

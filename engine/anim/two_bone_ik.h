@@ -3,7 +3,7 @@
 // (an arm: shoulder, elbow, hand). It bends the chain in the plane it already lies in so the end
 // reaches the target, or, for a target out of reach, stretches straight toward it.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #include "engine/audio/audio.h"
 
 #include "engine/audio/synth.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 
 #include <SDL.h>

@@ -4,7 +4,7 @@
 // are the content's own: the painter draws the ones it has no picture for as plain or rounded
 // rectangles.) Problems are reported like the loader's: file, JSON pointer, what is wrong.
 
-#include "engine/content/json_doc.h"
+#include "engine/json/json_doc.h"
 
 #include <string>
 #include <vector>

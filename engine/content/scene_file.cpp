@@ -1,9 +1,9 @@
 #include "engine/content/scene_file.h"
 
-#include "engine/content/json_doc.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/type_info.h"
+#include "engine/json/json_doc.h"
 
 #include <cmath>
 #include <limits>

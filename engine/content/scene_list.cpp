@@ -1,8 +1,8 @@
 #include "engine/content/scene_list.h"
 
-#include "engine/content/json_doc.h"
 #include "engine/content/scene_file.h"
 #include "engine/core/engine.h"
+#include "engine/json/json_doc.h"
 
 #include <memory>
 #include <set>

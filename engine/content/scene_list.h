@@ -2,7 +2,7 @@
 // The table of scenes: content/scenes.json names every scene in build order (the first is the
 // scene the app opens), each built from content/scenes/NAME.json.
 
-#include "engine/content/json_doc.h"
+#include "engine/json/json_doc.h"
 
 #include <filesystem>
 #include <string>

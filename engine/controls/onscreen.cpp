@@ -1,9 +1,8 @@
 #include "engine/controls/onscreen.h"
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
-#include "engine/core/fmath.h"
 #include "engine/core/object.h"
-#include "engine/vehicle/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +25,13 @@ void OnScreenButton::cancel(ControlsSink& sink) {
     if (!held_) return;
     held_ = false;
     sink.release(button);
+}
+
+WidgetLook OnScreenButton::look() const {
+    // A pedal held by a key is drawn down as if a thumb held it.
+    WidgetLook look;
+    look.pressed = held_ || engine().input().getKey(button);
+    return look;
 }
 
 // ---- SteeringWheel ----
@@ -85,6 +91,17 @@ void SteeringWheel::cancel(ControlsSink& sink) {
     send(sink);
 }
 
+WidgetLook SteeringWheel::look() const {
+    // Untouched, the wheel turns with the steering a key or a pad gives.
+    const float shown =
+        held_ || angle_ != 0.0f
+            ? angle_
+            : std::clamp(engine().input().getAxis(axis), -1.0f, 1.0f) * maximumAngle;
+    WidgetLook look;
+    look.angleDegrees = shown;
+    return look;
+}
+
 void SteeringWheel::tick(float realSeconds, ControlsSink& sink) {
     if (held_ || angle_ == 0.0f) return;
     const float step = returnSpeed * realSeconds;
@@ -113,6 +130,13 @@ void Joystick::follow(const PointerEvent& e, ControlsSink& sink) {
     send(sink, d);
 }
 
+WidgetLook Joystick::look() const {
+    WidgetLook look;
+    look.knob = knob_;
+    look.knobHeld = held_;
+    return look;
+}
+
 void Joystick::pointerDown(const PointerEvent& e, ControlsSink& sink) {
     held_ = true;
     follow(e, sink);
@@ -129,22 +153,6 @@ void Joystick::pointerUp(const PointerEvent&, ControlsSink& sink) {
 void Joystick::cancel(ControlsSink& sink) {
     held_ = false;
     send(sink, Vec2(0.0f));
-}
-
-// ---- SteeringChoice ----
-
-void SteeringChoice::apply() {
-    VehicleSettings& s = VehicleSettings::of(engine());
-    // Without a mode source the driving package is in joystick mode, as its controllers are.
-    const int mode = s.controlModeSource ? s.controlModeSource() : 0;
-    const bool buttons = mode == 1;
-    auto show = [](Object* o, bool on) {
-        if (o && o->activeSelf() != on) o->setActive(on);
-    };
-    show(pedals, buttons);
-    show(wheel, buttons && s.useSteeringWheel);
-    show(leftRight, buttons && !s.useSteeringWheel && !s.useTilt);
-    show(joystick, !buttons);
 }
 
 } // namespace engine

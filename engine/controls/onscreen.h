@@ -33,6 +33,7 @@ public:
     void pointerMove(const PointerEvent&, ControlsSink&) override {}
     void pointerUp(const PointerEvent& e, ControlsSink& sink) override;
     void cancel(ControlsSink& sink) override;
+    WidgetLook look() const override;
 
     static void describe(TypeBuilder<OnScreenButton>& t) {
         t.required("button", &OnScreenButton::button);
@@ -58,6 +59,7 @@ public:
     void pointerUp(const PointerEvent& e, ControlsSink& sink) override;
     void tick(float realSeconds, ControlsSink& sink) override;
     void cancel(ControlsSink& sink) override;
+    WidgetLook look() const override;
 
     static void describe(TypeBuilder<SteeringWheel>& t) {
         t.field("axis", &SteeringWheel::axis)
@@ -89,6 +91,7 @@ public:
     void pointerMove(const PointerEvent& e, ControlsSink& sink) override;
     void pointerUp(const PointerEvent& e, ControlsSink& sink) override;
     void cancel(ControlsSink& sink) override;
+    WidgetLook look() const override;
 
     static void describe(TypeBuilder<Joystick>& t) {
         t.field("horizontalAxis", &Joystick::horizontalAxis)
@@ -100,32 +103,6 @@ private:
     void follow(const PointerEvent& e, ControlsSink& sink);
     void send(ControlsSink& sink, const Vec2& knob);
     Vec2 knob_{0.0f};
-};
-
-/// Shows the controls that match the driving package's steering choice: the wheel, the left and
-/// right buttons or nothing for tilt in button mode, the joystick in joystick mode. The pedals
-/// stay in button mode.
-class SteeringChoice : public Component {
-    ENGINE_COMPONENT(SteeringChoice)
-public:
-    Object* wheel = nullptr;
-    Object* leftRight = nullptr;
-    Object* pedals = nullptr;
-    Object* joystick = nullptr;
-
-    void update() override { apply(); }
-    /// Shown, it picks at once, so the first frame drawn never holds two steering controls.
-    void onEnable() override { apply(); }
-
-    static void describe(TypeBuilder<SteeringChoice>& t) {
-        t.field("wheel", &SteeringChoice::wheel)
-            .field("leftRight", &SteeringChoice::leftRight)
-            .field("pedals", &SteeringChoice::pedals)
-            .field("joystick", &SteeringChoice::joystick);
-    }
-
-private:
-    void apply();
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include "engine/prefs/prefs.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -24,8 +26,8 @@ constexpr std::uint32_t kListHook[3] = {kHookUpdate, kHookLateUpdate, kHookFixed
 } // namespace
 
 Engine::Engine(EngineConfig config)
-    : config_(config), prefs_(log_), platform_(std::make_unique<HeadlessPlatform>(log_)),
-      random_(config.seed) {
+    : config_(config), prefs_(std::make_unique<Prefs>(log_)),
+      platform_(std::make_unique<HeadlessPlatform>(log_)), random_(config.seed) {
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;
     log_.setClock(&time_);
@@ -584,14 +586,14 @@ void Engine::quit() {
     log_.write("app", "quit");
     forEachLive(active_.get(), [](Component& c) { c.onApplicationQuit(); });
     forEachLive(persistent_.get(), [](Component& c) { c.onApplicationQuit(); });
-    if (prefs_.dirty()) prefs_.save();
+    if (prefs_->dirty()) prefs_->save();
 }
 
 void Engine::setPaused(bool paused) {
     log_.write("app", paused ? "pause" : "resume");
     forEachLive(active_.get(), [&](Component& c) { c.onApplicationPause(paused); });
     forEachLive(persistent_.get(), [&](Component& c) { c.onApplicationPause(paused); });
-    if (paused && prefs_.dirty()) prefs_.save();
+    if (paused && prefs_->dirty()) prefs_->save();
 }
 
 } // namespace engine

@@ -51,19 +51,18 @@
 // frame (step 12) and update from the next. A scene opened with loadSceneNow starts in the next
 // frame's step 4, or before an input that comes first.
 
+#include "engine/base/log.h"
+#include "engine/base/time.h"
 #include "engine/core/call_queue.h"
 #include "engine/core/events.h"
 #include "engine/core/handle_table.h"
-#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/subsystem.h"
-#include "engine/core/time.h"
 #include "engine/core/type_info.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
-#include "engine/prefs/prefs.h"
 
 #include <cstdint>
 #include <map>
@@ -73,6 +72,8 @@
 #include <vector>
 
 namespace engine {
+
+class Prefs;
 
 /// An asynchronous scene load. Progress rises to 0.9 over a few frames and stops there until
 /// `allowSceneActivation` is true; the scene then replaces the current one and progress is 1.
@@ -131,7 +132,7 @@ public:
     Log& log() { return log_; }
     /// Announcements between parts of the game (see engine/core/events.h).
     EventHub& events() { return events_; }
-    Prefs& prefs() { return prefs_; }
+    Prefs& prefs() { return *prefs_; }
     Platform& platform() { return *platform_; }
     /// Replaces the headless platform the engine starts with (the app's window), before the
     /// first scene and before a renderer opens over its window (engine/services.h does it).
@@ -324,7 +325,7 @@ private:
     Time time_;
     Log log_;
     EventHub events_;
-    Prefs prefs_;
+    std::unique_ptr<Prefs> prefs_; ///< held apart, so the engine's header needs only its name
     std::unique_ptr<Platform> platform_;
     Input input_;
     Random random_;

@@ -2,7 +2,7 @@
 // What the physics layer reports to components, and the hub that carries announcements from one
 // part of the game to whoever listens (a level's outcome to the app's summary, say).
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 #include <cstdint>
 #include <functional>

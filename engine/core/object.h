@@ -1,8 +1,8 @@
 #pragma once
 // Scene objects: named, tagged, active or inactive, with a transform, children and components.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 #include <cstdint>
 #include <memory>

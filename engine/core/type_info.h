@@ -20,7 +20,7 @@
 // bare pointer (`Object*`, `Label*`), or a `Ref<...>` (engine/core/ref.h) when it must read as
 // missing once what it names is destroyed. A `Bindings` field is a list of calls content wires up.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/value.h"
 

@@ -1,6 +1,6 @@
 #include "engine/input/bindings.h"
 
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 // device router (engine/controls/device_router.h) takes it on to the bindings and the canvases.
 // The input contexts say who the keys and pads speak to now (engine/input/input_contexts.h).
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/input/device_event.h"
 #include "engine/input/input_contexts.h"
 

@@ -2,8 +2,8 @@
 // The constant-motion mover: moves and turns its object at fixed rates every frame while it is
 // live. Vehicles drive the town's roads on these; whatever stops a vehicle just disables them.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/particles/particle_system.h"
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
-#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"

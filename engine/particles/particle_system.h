@@ -15,8 +15,8 @@
 // to end over each particle's life, drawn as soft camera-facing billboards, blended over the
 // picture or added to it. They carry no physics: switch collision off and nothing is reported.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/type_info.h"
 

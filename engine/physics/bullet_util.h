@@ -2,7 +2,7 @@
 // Conversions between the engine's math types and Bullet's, and the collision groups that
 // decide which kinds of object may touch. Private to engine/physics.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 #include <btBulletDynamicsCommon.h>
 

@@ -7,8 +7,8 @@
 // trigger switch or enabling the component makes it rejoin at the next step; disabling it
 // leaves at once (a trigger it was inside reports the exit then).
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 #include <cstdint>
 #include <memory>

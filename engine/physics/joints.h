@@ -5,8 +5,8 @@
 // components on its object get onJointBreak once, with the force that broke it. A broken joint
 // stays broken.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/physics/rigid_body.h"
 
 #include <limits>

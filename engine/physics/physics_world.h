@@ -22,7 +22,7 @@
 //
 // Same inputs give the same results: everything is kept in the order it joined the world.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/core/subsystem.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/physics/rigid_body.h"
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
-#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/colliders.h"

@@ -16,8 +16,8 @@
 //
 // The centre of mass is the object's origin.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/physics/physics_world.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/platform/platform.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/launch.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 #include "engine/prefs/prefs.h"
 
-#include "engine/content/json_doc.h"
-#include "engine/core/charconv.h"
-#include "engine/core/log.h"
+#include "engine/base/charconv.h"
+#include "engine/base/log.h"
+#include "engine/json/json_doc.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/files.h"
 #include "engine/platform/persist.h"

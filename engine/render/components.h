@@ -3,8 +3,8 @@
 // the model each object shows. The renderer reads these every frame; none of them needs a GL
 // context, so scenes load and play the same headless.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/ref.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // model part as an instance (its world matrix and slot colours), grouped by part so the renderer
 // draws each group in one instanced call.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/render/model.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/render/model.h"
 
-#include "engine/content/json_doc.h"
+#include "engine/json/json_doc.h"
 
 #include <algorithm>
 #include <cmath>

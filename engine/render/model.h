@@ -4,7 +4,7 @@
 // models file names the materials and the models; this turns it into triangles the renderer
 // uploads once. No GL here, so the content checks and tests use it headless.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +75,7 @@ struct Model {
 class ModelLibrary {
 public:
     /// Reads a models file under the scene files' rules (a regular file of bounded size and
-    /// nesting, see engine/content/json_doc.h), every number finite, at most
+    /// nesting, see engine/json/json_doc.h), every number finite, at most
     /// `kMaxModelTriangles` triangles. Problems go to `errors` as "FILE: /json/pointer: what"; a
     /// library with errors should not be used.
     static ModelLibrary load(const std::filesystem::path& file, std::vector<std::string>& errors);

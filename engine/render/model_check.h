@@ -2,7 +2,7 @@
 // Content checks for the picture: every mesh renderer in every scene names a model of the
 // models file, and every material it names exists.
 
-#include "engine/content/json_doc.h"
+#include "engine/json/json_doc.h"
 #include "engine/render/model.h"
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 // is drawn thinned out (a screen door: a fixed pattern of its pixels left out, so no blending or
 // sorting), easing in and out over a fifth of a second so nothing pops. The shadows stay whole.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/render/draw_list.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // UI, the font atlas and the on-screen controls. It only collects what to draw, so UI code and
 // its tests run without a GL context; the renderer draws it after the 3D pass and clears it.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "engine/render/window_platform.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/input/input.h"
 
 #include <SDL2/SDL.h>

@@ -1,8 +1,8 @@
 #include "engine/sdk/ad_mediation.h"
 
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/random.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "engine/sdk/ad_quality.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #include "engine/sdk/analytics.h"
 
+#include "engine/base/log.h"
+#include "engine/base/time.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
 #include "engine/platform/data_dir.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "engine/sdk/attribution.h"
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
 #include <cstdio>
 

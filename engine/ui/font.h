@@ -5,7 +5,7 @@
 // Fonts are named by file name without ".ttf" and looked up in the system's DejaVu folder
 // (fonts-dejavu-core).
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/ui/layout.h"
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 // the top-left corner, x to the right, y down; anchors (0, 0) are the parent's top-left corner
 // and (1, 1) its bottom-right one.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 #include <vector>
 

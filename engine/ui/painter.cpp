@@ -1,6 +1,5 @@
 #include "engine/ui/painter.h"
 
-#include "engine/controls/onscreen.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/ui/modal.h"
@@ -342,29 +341,22 @@ std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes, const Poi
             else if (router && router->isPressed(o))
                 tint = shade(tint, 0.7f);
         }
-        float angle = 0.0f;
-        const Joystick* stick = o.getComponent<Joystick>();
         // Controls show what the game is given from any device: a pedal held by a key is drawn
         // down, the wheel turns with the steering a key or a pad gives.
-        if (const auto* held = o.getComponent<OnScreenButton>();
-            held && (held->held() || held->engine().input().getKey(held->button)))
-            tint = shade(tint, 0.7f);
-        if (const auto* wheel = o.getComponent<SteeringWheel>())
-            angle = wheel->held() || wheel->angle() != 0.0f
-                        ? wheel->angle()
-                        : std::clamp(wheel->engine().input().getAxis(wheel->axis), -1.0f, 1.0f) *
-                              wheel->maximumAngle;
+        const PointerWidget* widget = o.getComponent<PointerWidget>();
+        const WidgetLook look = widget ? widget->look() : WidgetLook{};
+        if (look.pressed) tint = shade(tint, 0.7f);
         if (const Image* img = o.getComponent<Image>(); img && img->isLive())
-            paintImage(n, *img, tint, angle, out);
-        if (stick && stick->isLive()) {
+            paintImage(n, *img, tint, look.angleDegrees, out);
+        if (look.knob && widget->isLive()) {
             // The knob: a third of the pad, travelling to the pad's edge.
             const Vec2 half = n.rect.size * 0.5f;
             const Vec2 knobSize = n.rect.size * 0.4f;
-            const Vec2 c = n.rect.center() +
-                           Vec2(stick->knob().x, -stick->knob().y) * (half - knobSize * 0.5f);
+            const Vec2 c =
+                n.rect.center() + Vec2(look.knob->x, -look.knob->y) * (half - knobSize * 0.5f);
             const SpriteRegion r = region("circle");
             const Vec4 knobColor =
-                stick->held() ? Vec4(1.0f, 1.0f, 1.0f, 0.95f) : Vec4(1.0f, 1.0f, 1.0f, 0.75f);
+                look.knobHeld ? Vec4(1.0f, 1.0f, 1.0f, 0.95f) : Vec4(1.0f, 1.0f, 1.0f, 0.75f);
             out.push_back(
                 UiQuad{Rect{c - knobSize * 0.5f, knobSize}, knobColor, 0, r.uv0, r.uv1, 0.0f});
         }

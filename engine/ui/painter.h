@@ -4,7 +4,7 @@
 //
 // Images are tinted pictures from a built-in sheet drawn in code (plain, rounded, circle, ring,
 // wheel), labels are glyphs from the font atlases. A pressed button is drawn darker, a disabled
-// one greyed and faded; the steering wheel turns with its angle and the joystick shows its knob.
+// one greyed and faded; a pointer widget is drawn as its look says (pressed, turned, a knob).
 
 #include "engine/ui/font.h"
 #include "engine/ui/layout.h"

@@ -13,6 +13,7 @@
 #include "engine/ui/layout.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,21 @@ struct PointerEvent {
     float scale = 1.0f;  ///< pixels per canvas unit
 };
 
+/// How a pointer widget wants to be drawn this frame. The painter draws this and never asks
+/// what kind of control it is, so a new control needs no change to the drawing.
+struct WidgetLook {
+    bool pressed = false;      ///< drawn darker, as a button held down
+    float angleDegrees = 0.0f; ///< its picture turned clockwise about its centre
+    /// A knob over the picture: its offset from the centre, each in [-1, 1], y up.
+    std::optional<Vec2> knob;
+    bool knobHeld = false; ///< the knob drawn brighter while a pointer holds it
+};
+
 /// A widget that follows a pointer from down to up (the on-screen controls).
 class PointerWidget : public Component {
 public:
+    /// What it shows now, from any device: a pedal held by a key looks held too.
+    virtual WidgetLook look() const { return {}; }
     virtual void pointerDown(const PointerEvent& e, ControlsSink& sink) = 0;
     virtual void pointerMove(const PointerEvent& e, ControlsSink& sink) = 0;
     virtual void pointerUp(const PointerEvent& e, ControlsSink& sink) = 0;

@@ -3,7 +3,7 @@
 // (WorldMarkers): the projection through the frame's camera, and the arrow at the screen's edge
 // that points toward a point off the screen, behind the camera included.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 #include <optional>
 

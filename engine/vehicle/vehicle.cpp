@@ -1,8 +1,8 @@
 #include "engine/vehicle/vehicle.h"
 
+#include "engine/base/fmath.h"
 #include "engine/controls/controls.h"
 #include "engine/core/engine.h"
-#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
 

@@ -1,6 +1,7 @@
 #include "game/ads/ad_manager.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/attribution.h"
 #include "game/frontend/loading.h"

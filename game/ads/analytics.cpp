@@ -1,6 +1,6 @@
 #include "game/ads/analytics.h"
 
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 #include "engine/core/engine.h"
 #include "engine/sdk/analytics.h"
 

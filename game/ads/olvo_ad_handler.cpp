@@ -1,6 +1,7 @@
 #include "game/ads/olvo_ad_handler.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "game/ads/ad_manager.h"
 #include "game/state/game_constants.h"
 

@@ -6,8 +6,8 @@
 // Input names: axes "Mouse ScrollWheel", "Mouse X", "Mouse Y"; keys "RightArrow", "LeftArrow",
 // "UpArrow", "DownArrow"; the primary mouse button "Mouse0".
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 namespace game {
 

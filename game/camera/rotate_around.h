@@ -2,8 +2,8 @@
 // Circles the point where its target stood at the start, about the vertical, facing it: the
 // menus' slowly turning views. Later movement of the target is not followed.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 

@@ -3,8 +3,8 @@
 // axes `axes` selects. Nothing feeds the yaw and pitch yet, so it holds its start rotation
 // (within its limits); `look` is where an input would go.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 // it for most of a second. None of it touches the target's count, timeline, body or tag: it only
 // reads them.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
 #include "engine/core/events.h"
-#include "engine/core/math.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "game/frontend/character_selection.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "game/frontend/screen_helpers.h"

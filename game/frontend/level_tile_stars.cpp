@@ -1,6 +1,7 @@
 #include "game/frontend/level_tile_stars.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/state/level_stars.h"
 

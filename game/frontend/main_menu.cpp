@@ -1,6 +1,7 @@
 #include "game/frontend/main_menu.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "game/ads/analytics.h"
 #include "game/ads/olvo_ad_handler.h"
 #include "game/frontend/screen_helpers.h"

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
+#include "engine/prefs/prefs.h"
 #include "game/ads/analytics.h"
 #include "game/ads/olvo_ad_handler.h"
 #include "game/frontend/screen_helpers.h"

@@ -1,6 +1,7 @@
 #include "game/frontend/privacy_policy.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/olvo_ad_handler.h"
 #include "game/level/scene_refs.h"

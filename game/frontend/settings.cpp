@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"

@@ -4,6 +4,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/physics/colliders.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/ads/analytics.h"

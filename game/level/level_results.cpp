@@ -1,6 +1,7 @@
 #include "game/level/level_results.h"
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/level/game_play_manager.h"
 #include "game/level/level_manager.h"

@@ -1,7 +1,7 @@
 #include "game/objectives/rival_driver.h"
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
-#include "engine/core/fmath.h"
 #include "engine/core/object.h"
 
 #include <algorithm>

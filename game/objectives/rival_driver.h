@@ -6,8 +6,8 @@
 // The rival's body should be kinematic: it is placed each physics step, pushes what it meets and
 // is not pushed back.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 namespace engine {
 class Object;

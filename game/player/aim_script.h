@@ -7,8 +7,8 @@
 // its whole object to face a target. LookAtMe only holds the level controller.
 
 #include "engine/anim/animation.h"
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "game/level/game_play_manager.h"

@@ -3,7 +3,7 @@
 // left when it is completed, the best kept in stored preferences under keys of our own
 // ("levelStars1" ... "levelStars7"), shown on the complete panel and on the level tiles.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 #include <string>
 #include <vector>

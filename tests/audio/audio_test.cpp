@@ -2,8 +2,8 @@
 // hear whether a barrel's explosion made sound and whether the listener's switch silences it.
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "tests/support/temp_dir.h"

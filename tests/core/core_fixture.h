@@ -2,8 +2,8 @@
 // Shared pieces of the core tests: a component that writes every engine call it receives into a
 // journal, and an engine fixture with scenes built from lambdas.
 
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"

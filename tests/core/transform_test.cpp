@@ -1,6 +1,6 @@
 // Transform conventions: Euler angles, local and world space, look-at and rotations.
 #include "core_fixture.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "tests/support/test_engine.h"
 
 #include <cmath>

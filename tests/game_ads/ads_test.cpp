@@ -1,5 +1,6 @@
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
+#include "engine/prefs/prefs.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/analytics.h"
 #include "game/ads/ad_manager.h"

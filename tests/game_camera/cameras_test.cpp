@@ -1,8 +1,8 @@
 // The five cameras against worked numbers: clamps, damping, the short way round, angles near
 // 0 and 360, and a missing target.
 
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/render/components.h"

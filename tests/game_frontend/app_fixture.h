@@ -4,7 +4,8 @@
 
 #include "app/session.h"
 #include "engine/audio/audio.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,6 @@
 // The markers, the progress widget and the results as the gameplay scene wires them: the real
 // level content, the real panels.
+#include "engine/prefs/prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/state/game_constants.h"
 #include "hud_fixture.h"

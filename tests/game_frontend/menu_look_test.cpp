@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "engine/controls/controls_feed.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/painter.h"

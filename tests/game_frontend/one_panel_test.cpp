@@ -1,6 +1,7 @@
 // One panel at a time in the gameplay scene: the rate-us prompt over the complete screen, the
 // free-mode notice beside it, and the pause key after a failed level.
 #include "engine/input/bindings.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/modal.h"
 #include "game/state/game_constants.h"
 #include "hud_fixture.h"

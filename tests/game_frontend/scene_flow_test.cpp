@@ -3,6 +3,7 @@
 // state. Each row runs in the real app content.
 
 #include "app_fixture.h"
+#include "engine/prefs/prefs.h"
 #include "game/ads/ad_manager.h"
 #include "game/state/game_constants.h"
 

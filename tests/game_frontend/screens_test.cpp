@@ -3,6 +3,7 @@
 // cross-promotion row; quit events; one music object across scenes; a damaged store.
 
 #include "app_fixture.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/ui/widgets.h"

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "engine/vehicle/vehicle.h"
 #include "game/frontend/settings.h"

@@ -2,6 +2,7 @@
 // stuck SDK, the single ad manager, the ad callbacks and revenue reports, pauses and consent.
 
 #include "app_fixture.h"
+#include "engine/prefs/prefs.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/ad_quality.h"
 #include "engine/sdk/attribution.h"

@@ -1,3 +1,4 @@
+#include "engine/prefs/prefs.h"
 #include "engine/vehicle/vehicle.h"
 #include "level_scene.h"
 

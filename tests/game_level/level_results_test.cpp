@@ -3,6 +3,7 @@
 // failed, whatever asked for the fail.
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "game/level/level_results.h"
 #include "game/objectives/barrel_hit.h"

@@ -5,9 +5,10 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/physics/colliders.h"
+#include "engine/prefs/prefs.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/analytics.h"
 #include "engine/ui/widgets.h"

@@ -1,9 +1,9 @@
 // Ramming targets with real bodies: the goose is driven by the throttle through the vehicle
 // package into a barrel on the ground, and Bullet's contact decides what counts.
 
+#include "engine/base/log.h"
 #include "engine/controls/controls.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"

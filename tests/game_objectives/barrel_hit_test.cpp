@@ -2,8 +2,8 @@
 // to the target directly, as the physics world would after a step; the bodies are real.
 
 #include "engine/audio/audio.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"

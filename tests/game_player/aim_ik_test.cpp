@@ -3,8 +3,8 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/two_bone_ik.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "game/player/aim_script.h"

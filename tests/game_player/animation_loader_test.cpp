@@ -3,9 +3,9 @@
 // in through the on-screen controls, as a player's thumb would.
 
 #include "engine/anim/animation.h"
+#include "engine/base/log.h"
 #include "engine/controls/controls.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/rigid_body.h"

@@ -2,8 +2,8 @@
 // range with the other two pinned; the machine chosen by activeCharacter; the drill switch.
 
 #include "engine/anim/animation.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "game/player/crane_animations.h"

@@ -2,8 +2,8 @@
 // A small town for the traffic tests: a path with waypoint children and walkers on it, built in
 // code so each test shows only the layout it is about.
 
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "tests/support/test_engine.h"

@@ -1,4 +1,4 @@
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/platform.h"
 #include "tests/support/temp_dir.h"

@@ -2,6 +2,7 @@
 // the bot's way through the menus, and a player's back key and exit from a script.
 
 #include "app/session.h"
+#include "engine/prefs/prefs.h"
 #include "play_fixture.h"
 
 #include <algorithm>

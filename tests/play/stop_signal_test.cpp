@@ -3,7 +3,7 @@
 // (the command line as `pondrage play` has it), stopped part way through a bot run.
 
 #include "app/cli.h"
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/prefs/prefs.h"
 #include "play_fixture.h"
 

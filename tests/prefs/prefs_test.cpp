@@ -1,4 +1,4 @@
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/prefs/prefs.h"
 #include "tests/support/temp_dir.h"
 

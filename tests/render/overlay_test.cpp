@@ -1,7 +1,7 @@
 // The 2D layer: draw order, textures, and the render system's event and drawer hooks, all
 // without a GL context.
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/render/overlay.h"
 #include "engine/render/render_system.h"
 

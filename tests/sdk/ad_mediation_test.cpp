@@ -1,5 +1,5 @@
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/callback_queue.h"

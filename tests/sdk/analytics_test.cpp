@@ -1,5 +1,5 @@
-#include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/base/log.h"
+#include "engine/base/time.h"
 #include "engine/sdk/analytics.h"
 #include "tests/support/temp_dir.h"
 

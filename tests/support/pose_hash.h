@@ -2,7 +2,7 @@
 // A fingerprint of where things are: objects' world positions and rotations, bit for bit, for
 // tests that pin the simulation to a committed value.
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/core/object.h"
 
 #include <bit>

@@ -272,3 +272,74 @@ TEST_F(Controls, PedalsAndWheelShowWhatAnyDeviceGives) {
     move(around(wheelCentre, -30));
     EXPECT_NEAR(quadOf("Canvas/Wheel").angleDegrees, -30.0f, 1e-3);
 }
+
+TEST_F(Controls, TheJoysticksKnobIsDrawnWhereItStands) {
+    engine::UiPainter painter;
+    auto knob = [&] {
+        // Drawn after the wheel's picture; the joystick has no picture of its own here.
+        const auto quads = painter.paint(nodes(), &router);
+        EXPECT_EQ(quads.size(), 2u) << "the wheel and the knob";
+        return quads.empty() ? engine::UiQuad{} : quads.back();
+    };
+    // Two fifths of the pad, 80 of 200 pixels, centred while nobody holds it.
+    engine::UiQuad q = knob();
+    EXPECT_EQ(q.rect.size, Vec2(80.0f));
+    EXPECT_EQ(q.rect.center(), stickCentre);
+    const float idle = q.color.w;
+    down(stickCentre + Vec2(0, -50)); // half forward
+    q = knob();
+    // Up on the screen by half of the 60 pixels the knob may travel, and brighter while held.
+    EXPECT_NEAR(q.rect.center().x, stickCentre.x, 1e-3);
+    EXPECT_NEAR(q.rect.center().y, stickCentre.y - 30.0f, 1e-3);
+    EXPECT_GT(q.color.w, idle);
+    up(stickCentre + Vec2(0, -50));
+    EXPECT_EQ(knob().rect.center(), stickCentre);
+    stick->object().setActive(false);
+    EXPECT_EQ(painter.paint(nodes(), &router).size(), 1u) << "a hidden joystick draws nothing";
+}
+
+namespace {
+
+/// A control of the game's own that the painter has never heard of: it is drawn from its look.
+class Dial : public engine::PointerWidget {
+    ENGINE_COMPONENT(Dial)
+public:
+    engine::WidgetLook shown;
+    void pointerDown(const engine::PointerEvent&, engine::ControlsSink&) override {}
+    void pointerMove(const engine::PointerEvent&, engine::ControlsSink&) override {}
+    void pointerUp(const engine::PointerEvent&, engine::ControlsSink&) override {}
+    void cancel(engine::ControlsSink&) override {}
+    engine::WidgetLook look() const override { return shown; }
+    static void describe(engine::TypeBuilder<Dial>&) {}
+};
+
+class Looks : public UiTest {
+protected:
+    Dial* dial = nullptr;
+    void SetUp() override {
+        build([this](engine::Scene& s, engine::Object& canvas) {
+            engine::Object& d = s.createObject("Dial", &canvas);
+            ui_test::centred(d, {0, 0}, {100, 100});
+            d.addComponent<engine::Image>().sprite = "ring";
+            dial = &d.addComponent<Dial>();
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(Looks, AnyPointerWidgetIsDrawnAsItsLookSays) {
+    engine::UiPainter painter;
+    const auto quad = [&] { return painter.paint(nodes(), &router).at(0); };
+    const engine::UiQuad still = quad();
+    dial->shown.pressed = true;
+    dial->shown.angleDegrees = 45.0f;
+    engine::UiQuad q = quad();
+    EXPECT_LT(q.color.x, still.color.x) << "drawn pressed";
+    EXPECT_FLOAT_EQ(q.angleDegrees, 45.0f);
+    dial->shown = {};
+    dial->shown.knob = Vec2(1.0f, 0.0f);
+    const auto quads = painter.paint(nodes(), &router);
+    ASSERT_EQ(quads.size(), 2u) << "the picture and its knob";
+    EXPECT_GT(quads[1].rect.center().x, quads[0].rect.center().x) << "the knob at the right";
+}

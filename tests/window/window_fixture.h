@@ -5,8 +5,8 @@
 
 #include "app/session.h"
 #include "app/window_play.h"
+#include "engine/base/log.h"
 #include "engine/controls/controls_feed.h"
-#include "engine/core/log.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/layout.h"
 #include "game/state/game_constants.h"

@@ -2,7 +2,7 @@
 // pump, every event still reaches the listeners, and the size it reports is the window's
 // drawable size as the window is resized.
 
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 #include "engine/input/input.h"
 #include "engine/render/window_platform.h"
 #include "tests/window/window_fixture.h"

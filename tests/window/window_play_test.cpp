@@ -4,6 +4,7 @@
 // it does in the trace; the canvases are laid out once a frame for the events and the picture.
 #include "app/play.h"
 #include "engine/core/object.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "engine/vehicle/vehicle.h"
 #include "window_fixture.h"

@@ -1,7 +1,7 @@
 // The simulation's own transcendental functions: close to the true values, the library's
 // answers at the special points, and the very same bits on every build (the fingerprint below
 // is checked by the desktop build and by the browser build under Node.js alike).
-#include "engine/core/fmath.h"
+#include "engine/base/fmath.h"
 
 #include <cmath>
 #include <cstdint>

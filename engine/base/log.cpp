@@ -1,6 +1,6 @@
-#include "engine/core/log.h"
+#include "engine/base/log.h"
 
-#include "engine/core/time.h"
+#include "engine/base/time.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/core/fmath.h"
+#include "engine/base/fmath.h"
 
 #include <cmath>
 #include <limits>

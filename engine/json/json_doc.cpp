@@ -1,4 +1,4 @@
-#include "engine/content/json_doc.h"
+#include "engine/json/json_doc.h"
 
 #include <algorithm>
 #include <fstream>

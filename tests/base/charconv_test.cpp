@@ -1,6 +1,6 @@
 // The portable float conversions must write and read exactly what the standard library does, so
 // a save or trace made by the browser build reads the same as the desktop's.
-#include "engine/core/charconv.h"
+#include "engine/base/charconv.h"
 
 #include <bit>
 #include <cmath>

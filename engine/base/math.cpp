@@ -1,6 +1,6 @@
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
-#include "engine/core/fmath.h"
+#include "engine/base/fmath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ Quat angleAxis(float degrees, const Vec3& axis) {
         const float half = glm::radians(degrees) * 0.5f;
         return Quat{1.0f, (axis / len) * half};
     }
-    // cos and sin of the half-angle, the same bits on every build (engine/core/fmath.h).
+    // cos and sin of the half-angle, the same bits on every build (engine/base/fmath.h).
     const float half = glm::radians(degrees) * 0.5f;
     return Quat{fm::cos(half), (axis / len) * fm::sin(half)};
 }
