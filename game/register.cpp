@@ -10,6 +10,7 @@
 #include "game/camera/smooth_follow.h"
 #include "game/camera/smooth_mouse_look.h"
 #include "game/effects/blinkers.h"
+#include "game/effects/fire_flames.h"
 #include "game/effects/outcome_sounds.h"
 #include "game/effects/ram_feedback.h"
 #include "game/frontend/character_selection.h"
@@ -66,6 +67,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<OutcomeSounds>();
     types.add<CameraShake>();
     types.add<HitPopup>();
+    types.add<FireFlames>();
     types.add<RamFeedback>();
     types.add<GamePlayManager>();
     types.add<LevelManager>();

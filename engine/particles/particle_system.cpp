@@ -32,7 +32,9 @@ void ParticleSystem::describe(TypeBuilder<ParticleSystem>& t) {
         .field("startSize", &ParticleSystem::startSize)
         .field("endSize", &ParticleSystem::endSize)
         .field("startColor", &ParticleSystem::startColor)
-        .field("endColor", &ParticleSystem::endColor);
+        .field("endColor", &ParticleSystem::endColor)
+        .field("area", &ParticleSystem::area)
+        .field("flicker", &ParticleSystem::flicker);
 }
 
 bool particleLookFromName(std::string_view name, ParticleLook& look) {
@@ -53,12 +55,29 @@ ParticleLook ParticleSystem::drawnAs() const {
     return l;
 }
 
+namespace {
+
+/// How far down a flickering particle is at its age, 0 to 1: two beats out of step, so no two
+/// flames (and no two moments of one) look alike; the engine's own sine, so every build draws the
+/// same flames.
+float waver(const Particle& p) {
+    constexpr float kBeat = 2.0f * glm::pi<float>() * 7.0f; // radians a second
+    const float a = kBeat * p.age + p.phase;
+    return 0.5f + 0.25f * fm::sin(a) + 0.25f * fm::sin(1.7f * a + 2.0f * p.phase);
+}
+
+} // namespace
+
 float ParticleSystem::sizeAt(const Particle& p) const {
-    return startSize + (endSize - startSize) * p.life();
+    const float size = startSize + (endSize - startSize) * p.life();
+    if (flicker <= 0.0f) return size;
+    return size * (1.0f - 0.3f * std::min(flicker, 1.0f) * waver(p));
 }
 
 Vec4 ParticleSystem::colorAt(const Particle& p) const {
-    return startColor.rgba + (endColor.rgba - startColor.rgba) * p.life();
+    Vec4 c = startColor.rgba + (endColor.rgba - startColor.rgba) * p.life();
+    if (flicker > 0.0f) c.w *= 1.0f - std::min(flicker, 1.0f) * waver(p);
+    return c;
 }
 
 void ParticleSystem::awake() {
@@ -94,7 +113,18 @@ void ParticleSystem::spawn() {
     const float turn = random_.range(0.0f, 2.0f * glm::pi<float>());
     const Vec3 local{sinAngle * fm::cos(turn), sinAngle * fm::sin(turn), cosAngle};
     Particle p;
-    p.position = object().position();
+    if (area == Vec3{0.0f}) {
+        p.position = object().position();
+    } else {
+        // Draws only for systems with an area: the spray's stream stays as it always was.
+        const float x = random_.range(-1.0f, 1.0f);
+        const float y = random_.range(-1.0f, 1.0f);
+        const float z = random_.range(-1.0f, 1.0f);
+        p.position = object().transformPoint(Vec3{x, y, z} * area);
+    }
+    // Spread evenly round the beat by the golden ratio; no draw.
+    const double turns = static_cast<double>(spawned_++) * 0.6180339887498949;
+    p.phase = static_cast<float>((turns - std::floor(turns)) * 2.0 * glm::pi<double>());
     // No draws for systems without jitter: the spray's stream stays as it always was.
     const float j = std::clamp(jitter, 0.0f, 1.0f);
     const float speedShare = j > 0.0f ? random_.range(1.0f - j, 1.0f) : 1.0f;

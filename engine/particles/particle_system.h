@@ -14,6 +14,8 @@
 // the object is switched on, a while of emission, drag, and a size and colour that run from start
 // to end over each particle's life, drawn as soft camera-facing billboards, blended over the
 // picture or added to it. They carry no physics: switch collision off and nothing is reported.
+// Flames start anywhere in a box over the burning thing and flicker: each one's brightness and
+// size waver on its own beat while they run from start to end.
 
 #include "engine/base/math.h"
 #include "engine/core/component.h"
@@ -35,6 +37,8 @@ struct Particle {
     Vec3 velocity{0.0f};
     float age = 0.0f;
     float lifetime = 1.0f;
+    /// Where in its waver a flickering particle starts (radians).
+    float phase = 0.0f;
     /// Share of its life gone, 0 to 1.
     float life() const { return lifetime > 0.0f ? std::min(age / lifetime, 1.0f) : 1.0f; }
 };
@@ -82,6 +86,11 @@ public:
     float endSize = 1.0f;
     Color startColor;
     Color endColor;
+    /// Half-size of the box about the object (along its own axes) particles start in; zero for
+    /// its origin.
+    Vec3 area{0.0f};
+    /// How far each particle's brightness and size waver (0: steady, 1: from full to dark).
+    float flicker = 0.0f;
 
     // ---- Running ----
     void update() override;
@@ -118,8 +127,9 @@ private:
     std::vector<char> dead_;
     std::vector<Collider*> reporting_;
     Random random_;
-    float emitDebt_ = 0.0f; ///< fractional particles owed by the emission rate
-    float onFor_ = 0.0f;    ///< game seconds since the object was last switched on
+    float emitDebt_ = 0.0f;     ///< fractional particles owed by the emission rate
+    std::uint64_t spawned_ = 0; ///< particles ever emitted, for each one's flicker beat
+    float onFor_ = 0.0f;        ///< game seconds since the object was last switched on
     bool awake_ = false;
     std::uint64_t reports_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "engine/particles/particle_system.h"
 #include "tests/support/test_engine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,4 +85,63 @@ TEST(ParticleLook, NamesTheWaysToDraw) {
     EXPECT_TRUE(engine::particleLookFromName("alpha", look));
     EXPECT_EQ(look, engine::ParticleLook::Alpha);
     EXPECT_FALSE(engine::particleLookFromName("Additive", look));
+}
+
+// Flames start anywhere in a box over what burns, along the object's own axes; an effect without
+// one starts every particle at the object.
+TEST_F(Effect, ParticlesStartInTheAreaAlongTheObjectsAxes) {
+    struct Case {
+        engine::Vec3 area;
+        float widest; ///< how far from the object along the turned x axis, at most
+    };
+    for (const Case& c : {Case{{0.0f, 0.0f, 0.0f}, 0.0f}, Case{{3.0f, 0.5f, 0.2f}, 3.0f}}) {
+        system->area = c.area;
+        system->burst = 300;
+        system->maxParticles = 300;
+        object->setPosition({10.0f, 1.0f, 0.0f});
+        object->setEulerAngles({0.0f, 90.0f, 0.0f}); // its x axis now runs along the world's z
+        system->clear();
+        object->setActive(false);
+        object->setActive(true);
+        ASSERT_EQ(system->aliveCount(), 300u);
+        float along = 0.0f, across = 0.0f;
+        for (const engine::Particle& p : system->particles()) {
+            const engine::Vec3 d = p.position - object->position();
+            along = std::max(along, std::abs(d.z));
+            across = std::max(across, std::max(std::abs(d.x), std::abs(d.y)));
+        }
+        EXPECT_LE(along, c.widest + 1e-4f);
+        EXPECT_GE(along, c.widest * 0.9f) << "they fill the area out to its ends";
+        EXPECT_LE(across, 0.5f + 1e-4f);
+    }
+}
+
+// A flickering particle's brightness and size waver about the steady fade from start to end,
+// each particle on its own beat; a steady one fades evenly.
+TEST_F(Effect, FlickeringParticlesWaverEachOnItsOwnBeat) {
+    system->startColor.rgba = {1.0f, 0.6f, 0.2f, 0.8f};
+    system->endColor.rgba = {1.0f, 0.1f, 0.0f, 0.0f};
+    system->startSize = 2.0f;
+    system->endSize = 1.0f;
+    object->setActive(true);
+    engine::Particle a = system->particles()[0];
+    engine::Particle b = system->particles()[1];
+    a.age = b.age = 0.25f;
+    EXPECT_FLOAT_EQ(system->colorAt(a).w, 0.6f) << "steady: a quarter of the way down";
+    EXPECT_FLOAT_EQ(system->sizeAt(a), 1.75f);
+
+    system->flicker = 0.6f;
+    EXPECT_NE(system->colorAt(a).w, system->colorAt(b).w) << "two flames of one age differ";
+    float lo = 1.0f, hi = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        a.age = 0.01f * static_cast<float>(i);
+        const float steady = 0.8f * (1.0f - a.life());
+        const float shown = system->colorAt(a).w;
+        EXPECT_LE(shown, steady + 1e-5f);
+        EXPECT_GE(shown, steady * 0.4f - 1e-5f);
+        EXPECT_LE(system->sizeAt(a), 2.0f - a.life() + 1e-5f);
+        lo = std::min(lo, shown / steady);
+        hi = std::max(hi, shown / steady);
+    }
+    EXPECT_GT(hi - lo, 0.3f) << "within a third of a second it flickers";
 }
