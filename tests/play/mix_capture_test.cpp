@@ -41,6 +41,8 @@ struct LevelMix {
     std::vector<float> samples;
     /// Frames (counted from the first captured one) at which a target vanished with its bang.
     std::vector<std::size_t> explosions;
+    /// Frames at which a target's explosion effect (its fireball) burst.
+    std::vector<std::size_t> bursts;
     /// Frames of the first counted ram on each target.
     std::vector<std::size_t> rams;
     std::vector<int> completed;
@@ -54,7 +56,7 @@ LevelMix playLevel(int level, std::uint64_t seed) {
     engine::AudioSystem* audio = run.session().audio();
     EXPECT_NE(audio, nullptr);
     if (!audio) return mix;
-    std::map<game::barrelHit*, bool> gone, rammed;
+    std::map<game::barrelHit*, bool> gone, rammed, burst;
     const std::size_t first = audio->captured().size();
     run.play(60 * 120, [&] {
         const std::size_t frame = (audio->captured().size() - first) / kPerFrame;
@@ -64,6 +66,12 @@ LevelMix playLevel(int level, std::uint64_t seed) {
             if (!rammed[target] && (target->oneTimeCheck || target->totalCount > 0)) {
                 rammed[target] = true;
                 mix.rams.push_back(frame);
+            }
+            const engine::Object* effect =
+                target->barrelBoom ? target->barrelBoom : target->carBoom;
+            if (!burst[target] && effect && effect->activeSelf()) {
+                burst[target] = true;
+                mix.bursts.push_back(frame);
             }
             if (!obj.activeInHierarchy() && (target->oneTimeCheck || target->totalCount >= 3)) {
                 gone[target] = true;
@@ -93,6 +101,13 @@ TEST_P(LevelSound, EveryExplosionStandsWellAboveTheMusicAndNothingClips) {
         ASSERT_LE((frame + 18) * kPerFrame, all.size());
         const double bang = dbfs(all.subspan(frame * kPerFrame, 18 * kPerFrame));
         EXPECT_GT(bang, music + 10.0) << "the explosion at frame " << frame;
+    }
+    // The fireball is heard as it bursts, seconds before the wreck vanishes with its bang.
+    ASSERT_FALSE(mix.bursts.empty());
+    for (std::size_t frame : mix.bursts) {
+        ASSERT_LE((frame + 18) * kPerFrame, all.size());
+        const double blast = dbfs(all.subspan(frame * kPerFrame, 18 * kPerFrame));
+        EXPECT_GT(blast, music + 10.0) << "the fireball at frame " << frame;
     }
     // Every counted ram is heard over the music: its knock or crunch peaks well above the
     // music's level.
