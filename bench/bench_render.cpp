@@ -15,6 +15,8 @@
 //                          picture) timed. Targets: 1280x720 shadows on, at least 120 fps
 //                          median and no frame over 16 ms; 640x360 on 2 cores (taskset -c 0,1,
 //                          LP_NUM_THREADS=2) at least 60 fps; at most 50 draw calls
+//   GameplayFire           the shop's fire at full strength in front of the camera: its flames
+//                          and smoke, frame by frame; its worst frame
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
 
 #include "app/session.h"
@@ -264,6 +266,50 @@ BENCHMARK(EffectsBudget)
     ->Args({1280, 720, 1})
     ->Args({640, 360, 1})
     ->Iterations(360)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The shop on fire in front of the camera, its flames rising and flickering frame by frame.
+void GameplayFire(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::string error;
+    auto session = openLevel(7, w, h, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Engine& e = session->engine();
+    auto* rs = e.subsystem<engine::RenderSystem>();
+    engine::Object* fire = e.findObject("Levels/Level7/Fire");
+    engine::Object* cam = e.findObject("Main Camera");
+    if (!fire || !cam) {
+        state.SkipWithError("no fire or camera");
+        return;
+    }
+    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
+        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    double worst = 0.0;
+    for (auto _ : state) {
+        session->frame();
+        // Where the chase camera stands as the goose comes up to spray it.
+        cam->setPosition(fire->position() + engine::Vec3(0.0f, 4.0f, -14.0f));
+        cam->lookAt(fire->position());
+        const auto start = std::chrono::steady_clock::now();
+        rs->renderOffscreen(e, w, h);
+        glFinish();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["worst_ms"] = worst;
+    state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
+}
+BENCHMARK(GameplayFire)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({1280, 720, 1})
+    ->Iterations(240)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
