@@ -48,7 +48,7 @@ float flatDistance(const engine::Vec3& a, const engine::Vec3& b) {
 
 Bot::Bot(engine::Engine& engine, engine::ControlsFeed& controls, BotSettings settings,
          engine::Random random)
-    : engine_(engine), controls_(controls), shown_(engine::ShownWidgets::of(engine)),
+    : engine_(engine), controls_(controls), shown_(engine.service<engine::ShownWidgets>()),
       settings_(std::move(settings)), random_(random), level_(settings_.firstLevel) {
     // The engine keeps each tag's list for its life: looked up once.
     static_assert(std::size(kTargetTags) == std::size(Tagged{}.targets));
@@ -507,7 +507,7 @@ void Bot::setDrive(float throttle, float steer) {
     // The scheme on screen: pedals and the wheel in button mode, the stick otherwise.
     const engine::Object* goose = view_.goose;
     const auto* vehicle = goose ? goose->getComponent<engine::VehicleController>() : nullptr;
-    const auto& settings = engine::VehicleSettings::of(engine_);
+    const auto& settings = *engine_.service<engine::VehicleSettings>();
     const bool pedals = vehicle && vehicle->activeControlMode() == 1;
     if (pedals) {
         holdButton(vehicle->gasButton, throttle > 0.0f);

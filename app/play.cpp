@@ -80,7 +80,7 @@ bool PlayRunner::begin(int& status) {
     feed_.emplace(e);
     feed_->setRecording(options.record.has_value());
     // In a window the canvases are drawn and, when a person plays, the devices feed the game.
-    auto* render = e.subsystem<engine::RenderSystem>();
+    auto* render = e.service<engine::RenderSystem>();
     if (render && session_->windowPlatform()) {
         std::vector<std::string> problems;
         engine::readBindings(bindings_, options.session.contentDir / "bindings.txt",
@@ -150,13 +150,15 @@ int PlayRunner::finish() {
                      session_->framesError());
     e.quit();
     // Whatever the run was asked to keep and could not: one line naming the file each.
-    if (const auto* analytics = e.subsystem<engine::AnalyticsSdk>();
+    if (const auto* analytics = e.service<engine::AnalyticsSdk>();
         analytics && analytics->fileFailed() && analytics->file())
         report_.lose("analytics events could not be written to " + analytics->file()->string());
-    if (e.prefs().lastSaveFailed())
+    if (e.service<engine::Prefs>()->lastSaveFailed())
         // A player in a window played on regardless; only runs asked to keep a record fail.
         report_.lose("the preferences could not be saved" +
-                         (e.prefs().path() ? " to " + e.prefs().path()->string() : std::string()),
+                         (e.service<engine::Prefs>()->path()
+                              ? " to " + e.service<engine::Prefs>()->path()->string()
+                              : std::string()),
                      !options.session.window);
 
     report_.playsLevels = plan_.playsLevels();

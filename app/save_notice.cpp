@@ -31,12 +31,12 @@ std::string SaveNotice::text() const {
 }
 
 void SaveNotice::update(float realSeconds) {
-    if (!told_ && engine_.prefs().lastSaveFailed()) {
+    if (!told_ && engine_.service<engine::Prefs>()->lastSaveFailed()) {
         // The game plays on with its progress in memory; the player hears of it once, not at
         // every save that follows.
         told_ = true;
         left_ = kNoticeSeconds;
-        const auto& file = engine_.prefs().path();
+        const auto& file = engine_.service<engine::Prefs>()->path();
         engine::Scene& scene = engine_.persistentScene();
         engine::Object& r = scene.createObject(kNoticeName);
         r.addComponent<engine::Canvas>().sortOrder = kNoticeSortOrder;

@@ -66,23 +66,19 @@ bool Session::init(std::string& error) {
                 "; close it first, or give this one its own with --prefs FILE\n";
         return false;
     }
-    e.prefs().open(prefsFile);
-
     // The application key is a setting: from the environment when given there, never from the
     // command line (where every user of the machine could read it), and never written out.
     game::AdManager::settings = game::AdSettings{};
     if (const char* key = std::getenv("PONDRAGE_AD_APP_KEY"); key && *key)
         game::AdManager::settings.appKey = key;
 
-    // Animation first: the frame's poses are set before anything reads them.
-    e.addSubsystem(std::make_unique<engine::AnimationSystem>());
     if (!isAdSdkMode(options_.adSdk)) {
         error = "play: --ad-sdk takes ready, slow, no-fill or stuck, not \"" +
                 engine::content::printable(options_.adSdk, true) + "\"\n";
         return false;
     }
-    engine::ServiceOptions services;
-    if (options_.window || options_.screenshotFrame || options_.framesDir) {
+    engine::ServiceOptions services = serviceOptions(options_, prefsFile);
+    if (services.render) {
         // The device first: the window (hidden for pictures) and its events are the platform.
         engine::WindowConfig window = options_.windowConfig;
         window.hidden = window.hidden || !options_.window;
@@ -98,23 +94,8 @@ bool Session::init(std::string& error) {
         windowPlatform_ = platform.get();
         services.platform = std::move(platform);
     }
-    services.addSdks = [&](engine::Engine& e) {
-        auto& ads = e.addSubsystem(std::make_unique<engine::AdMediationSdk>(e.log(), e.random()));
-        if (options_.adSdk == "slow") ads.setInitializationSeconds(6.0);
-        if (options_.adSdk == "no-fill") ads.setFilled(false);
-        if (options_.adSdk == "stuck") ads.setNeverInitializes(true);
-        e.addSubsystem(std::make_unique<engine::AdQualitySdk>(e.log()));
-        e.addSubsystem(std::make_unique<engine::AttributionSdk>(e.log()));
-        auto& analytics = e.addSubsystem(std::make_unique<engine::AnalyticsSdk>(e.log()));
-        analytics.setClock(&e.time());
-        // Events go beside the preferences unless told otherwise, so a run with its own prefs
-        // file never grows the player's real analytics file.
-        analytics.setFile(options_.analyticsFile ? *options_.analyticsFile
-                          : options_.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
-                                                 : engine::AnalyticsSdk::defaultFile());
-        analytics.setFileLimit(options_.analyticsFileLimit);
-    };
     engine::createServices(e, std::move(services));
+    e.service<engine::Prefs>()->open(prefsFile);
     e.platform().setHeadless(options_.headless);
     e.platform().setInternetReachable(!options_.offline);
     engine::registerEngineTypes(e.types());
@@ -126,30 +107,21 @@ bool Session::init(std::string& error) {
     registerContent(checked, errors);
     engine::ModelLibrary models;
     if (errors.empty()) engine::checkContentModels(options_.contentDir, checked, errors, &models);
-    if (errors.empty() && windowPlatform_) {
-        // After the services (physics among them), so the renderer notes the bodies' poses
-        // after each step.
-        auto& render = e.addSubsystem(std::make_unique<engine::RenderSystem>(e.log()));
-        render.setModels(std::move(models));
+    render_ = e.service<engine::RenderSystem>();
+    audio_ = e.service<engine::AudioSystem>();
+    if (errors.empty() && render_) {
+        render_->setModels(std::move(models));
         std::string why;
-        if (!render.open(windowPlatform_->window(), engine::RendererConfig{}, why)) {
+        if (!render_->open(windowPlatform_->window(), engine::RendererConfig{}, why)) {
             initFailure_ = InitFailure::NoOpenGL33;
             error = why + '\n';
             return false;
         }
-        render_ = &render;
         // A screenshot run draws its one picture itself, and so does a run writing frames from
         // a hidden window.
         if (!options_.screenshotFrame && (options_.window || !options_.framesDir))
-            outputs_.push_back(&render);
-        // A player in the window hears the game; pictures taken in a hidden one need no sound.
-        if (options_.window && !options_.captureAudio)
-            audio_ = &e.addSubsystem(std::make_unique<engine::AudioSystem>(e.log()));
+            outputs_.push_back(render_);
     }
-    // Before any scene, so the scenes' listeners and sources find it.
-    if (errors.empty() && options_.captureAudio)
-        audio_ = &e.addSubsystem(
-            std::make_unique<engine::AudioSystem>(e.log(), engine::AudioSystem::Output::Capture));
     if (audio_) outputs_.push_back(audio_);
     if (!errors.empty()) {
         initFailure_ = InitFailure::Content;
@@ -184,7 +156,26 @@ bool Session::openFirstScene() {
 }
 
 bool Session::isAdSdkMode(const std::string& mode) {
-    return mode == "ready" || mode == "slow" || mode == "no-fill" || mode == "stuck";
+    return engine::SdkOptions::isAdMode(mode);
+}
+
+engine::ServiceOptions Session::serviceOptions(const SessionOptions& o,
+                                               const std::filesystem::path& prefsFile) {
+    engine::ServiceOptions services;
+    engine::SdkOptions& sdk = services.sdks.emplace();
+    sdk.adMode = o.adSdk;
+    // Events go beside the preferences unless told otherwise, so a run with its own prefs file
+    // never grows the player's real analytics file.
+    sdk.analyticsFile = o.analyticsFile ? *o.analyticsFile
+                        : o.prefsFile   ? prefsFile.parent_path() / "analytics.jsonl"
+                                        : engine::AnalyticsSdk::defaultFile();
+    sdk.analyticsFileLimit = o.analyticsFileLimit;
+    services.render = o.window || o.screenshotFrame || o.framesDir;
+    // A player in the window hears the game; pictures taken in a hidden one need no sound.
+    services.audio = o.captureAudio ? engine::AudioOutput::Capture
+                     : o.window     ? engine::AudioOutput::Device
+                                    : engine::AudioOutput::None;
+    return services;
 }
 
 void Session::registerContent(engine::content::CheckedContent& checked,

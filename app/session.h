@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/window.h"
+#include "engine/services.h"
 
 #include <chrono>
 #include <cstdint>
@@ -88,6 +89,10 @@ public:
     bool openFirstScene();
     /// The stand-in behaviours `adSdk` may name.
     static bool isAdSdkMode(const std::string& mode);
+    /// The services a run with these options has (engine/services.h), but its window: a test's
+    /// engine made from them holds what the session holds. `prefsFile` is the run's store.
+    static engine::ServiceOptions serviceOptions(const SessionOptions& options,
+                                                 const std::filesystem::path& prefsFile);
     /// Runs one frame: the platform's events (a window's), the engine's tick (on the headless
     /// clock, or the real one in a window), then the frame's outputs: the picture and the sound,
     /// shown by the platform, or the screenshot when its frame has come. Input is fed between

@@ -63,7 +63,7 @@ std::unique_ptr<engine::Engine> town() {
 
 void BM_PhysicsStepResting(benchmark::State& state) {
     auto e = town();
-    engine::PhysicsWorld& w = engine::PhysicsWorld::of(*e);
+    engine::PhysicsWorld& w = *e->service<engine::PhysicsWorld>();
     for (int i = 0; i < 250; ++i) // everything lands, settles and falls asleep
         w.step(kStep);
     for (auto _ : state)
@@ -74,7 +74,7 @@ BENCHMARK(BM_PhysicsStepResting)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsStepMoving(benchmark::State& state) {
     auto e = town();
-    engine::PhysicsWorld& w = engine::PhysicsWorld::of(*e);
+    engine::PhysicsWorld& w = *e->service<engine::PhysicsWorld>();
     for (int i = 0; i < 20; ++i)
         w.step(kStep);
     std::vector<engine::RigidBody*> bodies;

@@ -76,7 +76,7 @@ void frames(benchmark::State& state, int level, bool treeInTheWay = false) {
         state.SkipWithError(error.c_str());
         return;
     }
-    auto* rs = session->engine().subsystem<engine::RenderSystem>();
+    auto* rs = session->engine().service<engine::RenderSystem>();
     if (auto* sun = session->engine().findObjectOfType<engine::DirectionalLight>())
         sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
     engine::Engine& e = session->engine();
@@ -155,7 +155,7 @@ void GameplayCarExplosion(benchmark::State& state) {
         return;
     }
     engine::Engine& e = session->engine();
-    auto* rs = e.subsystem<engine::RenderSystem>();
+    auto* rs = e.service<engine::RenderSystem>();
     engine::Object* car = e.findObject("Levels/Level2/Car1");
     engine::Object* boom = e.findObject("Levels/Level2/Car1/Boom");
     engine::Object* cam = e.findObject("Main Camera");
@@ -205,7 +205,7 @@ void EffectsBudget(benchmark::State& state) {
         return;
     }
     engine::Engine& e = session->engine();
-    auto* rs = e.subsystem<engine::RenderSystem>();
+    auto* rs = e.service<engine::RenderSystem>();
     engine::Object* car = e.findObject("Levels/Level2/Car1");
     engine::Object* boom = e.findObject("Levels/Level2/Car1/Boom");
     engine::Object* cam = e.findObject("Main Camera");
@@ -279,7 +279,7 @@ void GameplayFire(benchmark::State& state) {
         return;
     }
     engine::Engine& e = session->engine();
-    auto* rs = e.subsystem<engine::RenderSystem>();
+    auto* rs = e.service<engine::RenderSystem>();
     engine::Object* fire = e.findObject("Levels/Level7/Fire");
     engine::Object* cam = e.findObject("Main Camera");
     if (!fire || !cam) {
@@ -331,7 +331,7 @@ void CpuSide500(benchmark::State& state) {
         o.addComponent<engine::MeshRenderer>().mesh = kinds[i % 5];
     }
     session->frame();
-    auto* rs = e.subsystem<engine::RenderSystem>();
+    auto* rs = e.service<engine::RenderSystem>();
     const engine::Renderer& renderer = *rs->renderer();
     engine::DrawList list;
     engine::OcclusionFader fader;

@@ -77,7 +77,7 @@ void frame(void* data) {
     }
     // A save the browser did not keep (or saves it could not load) reaches the player's note.
     if (const std::string problem = engine::takePersistProblem(); !problem.empty())
-        page.runner->session().engine().prefs().saveLost(problem);
+        page.runner->session().engine().service<engine::Prefs>()->saveLost(problem);
     if (page.runner->frame()) return;
     const int status = page.runner->finish();
     page.runner.reset();

@@ -99,7 +99,7 @@ void Animator::solveHand(AvatarIKGoal which) {
 }
 
 void Animator::onEnable() {
-    AnimationSystem* system = AnimationSystem::of(engine());
+    AnimationSystem* system = engine().service<AnimationSystem>();
     if (!system) {
         if (ikPass)
             engine().log().warning("Animator on " + object().path() +
@@ -110,14 +110,10 @@ void Animator::onEnable() {
 }
 
 void Animator::onDisable() {
-    if (AnimationSystem* system = AnimationSystem::of(engine())) {
+    if (AnimationSystem* system = engine().service<AnimationSystem>()) {
         auto& list = system->animators_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
-}
-
-AnimationSystem* AnimationSystem::of(Engine& engine) {
-    return engine.subsystem<AnimationSystem>();
 }
 
 void AnimationSystem::beforeLateUpdate(Engine&) {

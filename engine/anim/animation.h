@@ -134,8 +134,6 @@ private:
 /// updates, in the order the animators became live.
 class AnimationSystem : public Subsystem {
 public:
-    /// The engine's animation system, or null when the app made none.
-    static AnimationSystem* of(Engine& engine);
     void beforeLateUpdate(Engine&) override;
 
 private:

@@ -190,7 +190,7 @@ void AudioSystem::feedDevice() {
 // ---- AudioSource ----
 
 AudioSystem* AudioSource::system() const {
-    return engine().subsystem<AudioSystem>();
+    return engine().service<AudioSystem>();
 }
 
 void AudioSource::awake() {
@@ -234,7 +234,7 @@ void AudioSource::onDestroy() {
 // ---- AudioListener ----
 
 void AudioListener::awake() {
-    system_ = engine().subsystem<AudioSystem>();
+    system_ = engine().service<AudioSystem>();
     if (system_) system_->listenerAdded(*this);
 }
 

@@ -7,10 +7,6 @@
 
 namespace engine {
 
-OnScreenControls& OnScreenControls::of(Engine& engine) {
-    return engine.require<OnScreenControls>("on-screen controls");
-}
-
 void OnScreenControls::setAxis(std::string_view name, float value) {
     input_.setAxis(name, value);
 }

@@ -20,9 +20,6 @@ class OnScreenControls : public Subsystem {
 public:
     explicit OnScreenControls(Input& input) : input_(input) {}
 
-    /// The engine's on-screen controls (created with the services, engine/services.h).
-    static OnScreenControls& of(Engine& engine);
-
     // ---- Axes (unclamped; 0 when nothing set them) ----
     void setAxis(std::string_view name, float value);
     float getAxis(std::string_view name) const;

@@ -14,20 +14,12 @@ std::size_t detail::nextServiceId() {
     return next++;
 }
 
-void Engine::missingService(const char* what) {
-    log_.error(std::string("the engine has no ") + what +
-               "; create the services before the first scene (engine/services.h)");
-    std::fflush(stdout);
-    std::abort();
-}
-
 namespace {
 constexpr std::uint32_t kListHook[3] = {kHookUpdate, kHookLateUpdate, kHookFixedUpdate};
 } // namespace
 
 Engine::Engine(EngineConfig config)
-    : config_(config), prefs_(std::make_unique<Prefs>(log_)),
-      platform_(std::make_unique<HeadlessPlatform>(log_)), random_(config.seed) {
+    : config_(config), platform_(std::make_unique<HeadlessPlatform>(log_)), random_(config.seed) {
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;
     log_.setClock(&time_);
@@ -586,14 +578,14 @@ void Engine::quit() {
     log_.write("app", "quit");
     forEachLive(active_.get(), [](Component& c) { c.onApplicationQuit(); });
     forEachLive(persistent_.get(), [](Component& c) { c.onApplicationQuit(); });
-    if (prefs_->dirty()) prefs_->save();
+    if (Prefs* prefs = service<Prefs>(); prefs && prefs->dirty()) prefs->save();
 }
 
 void Engine::setPaused(bool paused) {
     log_.write("app", paused ? "pause" : "resume");
     forEachLive(active_.get(), [&](Component& c) { c.onApplicationPause(paused); });
     forEachLive(persistent_.get(), [&](Component& c) { c.onApplicationPause(paused); });
-    if (paused && prefs_->dirty()) prefs_->save();
+    if (Prefs* prefs = service<Prefs>(); paused && prefs && prefs->dirty()) prefs->save();
 }
 
 } // namespace engine

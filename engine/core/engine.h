@@ -69,11 +69,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 namespace engine {
-
-class Prefs;
 
 /// An asynchronous scene load. Progress rises to 0.9 over a few frames and stops there until
 /// `allowSceneActivation` is true; the scene then replaces the current one and progress is 1.
@@ -132,7 +131,6 @@ public:
     Log& log() { return log_; }
     /// Announcements between parts of the game (see engine/core/events.h).
     EventHub& events() { return events_; }
-    Prefs& prefs() { return *prefs_; }
     Platform& platform() { return *platform_; }
     /// Replaces the headless platform the engine starts with (the app's window), before the
     /// first scene and before a renderer opens over its window (engine/services.h does it).
@@ -220,8 +218,8 @@ public:
     void removeObserver(const ObjectObserver& o);
 
     // ---- Services ----
-    // Created once, before the first scene, in the order of engine/services.h; nothing creates a
-    // service on first use. Looked up by type without a scan: hot paths still keep the pointer.
+    // Made once, before the first scene, by createServices (engine/services.h), in frame order;
+    // nothing creates a service on first use.
 
     /// A part of the engine that takes part in the frame (see the frame order above). Subsystems
     /// hear of the frame in the order they were added. It is also the service of its type.
@@ -240,27 +238,16 @@ public:
         provide(ref);
         return ref;
     }
-    /// The service of exactly this type, or null when none was created.
+    /// The one way to reach a service: the service of exactly this type, found without a scan
+    /// (fine per frame), or null when this run has none. Which services every run has, and which
+    /// only some, engine/services.h says.
     template <class T>
     T* service() const {
         const std::size_t id = detail::serviceId<T>();
         return id < services_.size() ? static_cast<T*>(services_[id]) : nullptr;
     }
-    /// A subsystem of this type or derived from it (a scan: for set-up and tests, not per frame).
-    template <class T>
-    T* subsystem() const {
-        if (T* t = service<T>()) return t;
-        for (const auto& s : subsystems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
-    }
-    /// The service of this type; a missing one is a set-up fault: the error is logged and the
-    /// program stops, rather than a part of the engine appearing half made.
-    template <class T>
-    T& require(const char* what) {
-        if (T* t = service<T>()) return *t;
-        missingService(what);
-    }
+    /// The type of each service in the order it was made, to tell two engines were set up alike.
+    const std::vector<std::type_index>& serviceTypes() const { return serviceTypes_; }
 
     // ---- App lifetime ----
     /// The app is quitting: onApplicationQuit on live components, then the store saves.
@@ -287,10 +274,10 @@ private:
     void provide(T& service) {
         const std::size_t id = detail::serviceId<T>();
         if (services_.size() <= id) services_.resize(id + 1, nullptr);
+        serviceTypes_.emplace_back(typeid(T));
         // The first of a type stays the service; a second only takes part in the frame.
         if (!services_[id]) services_[id] = &service;
     }
-    [[noreturn]] void missingService(const char* what);
     void registerComponent(Component& c);
     void tagged(Object& o);
     void untag(Object& o);
@@ -325,7 +312,6 @@ private:
     Time time_;
     Log log_;
     EventHub events_;
-    std::unique_ptr<Prefs> prefs_; ///< held apart, so the engine's header needs only its name
     std::unique_ptr<Platform> platform_;
     Input input_;
     Random random_;
@@ -335,6 +321,7 @@ private:
     std::vector<std::unique_ptr<ObjectObserver>> observers_;
     std::vector<std::shared_ptr<void>> ownedServices_;
     std::vector<void*> services_; ///< by detail::serviceId
+    std::vector<std::type_index> serviceTypes_;
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

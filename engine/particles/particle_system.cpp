@@ -145,7 +145,7 @@ void ParticleSystem::simulate(float dt) {
     }
     if (particles_.empty()) return;
 
-    PhysicsWorld* world = collision ? engine().subsystem<PhysicsWorld>() : nullptr;
+    PhysicsWorld* world = collision ? engine().service<PhysicsWorld>() : nullptr;
     const Vec3 g = (world ? world->gravity() : Vec3{0.0f, -9.81f, 0.0f}) * gravityModifier;
     const float slow = drag > 0.0f ? fm::exp(-drag * dt) : 1.0f;
 

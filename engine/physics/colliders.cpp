@@ -52,7 +52,7 @@ void Collider::shapeChanged() {
 
 void Collider::onEnable() {
     wantsWorld_ = true;
-    world_ = &PhysicsWorld::of(engine());
+    world_ = engine().service<PhysicsWorld>();
     world_->addCollider(*this);
 }
 

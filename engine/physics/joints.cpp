@@ -20,7 +20,7 @@ Joint::~Joint() {
 }
 
 void Joint::onEnable() {
-    world_ = &PhysicsWorld::of(engine());
+    world_ = engine().service<PhysicsWorld>();
     world_->addJoint(*this);
 }
 

@@ -238,10 +238,6 @@ PhysicsWorld::~PhysicsWorld() {
         b->leave(), b->world_ = nullptr;
 }
 
-PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    return engine.require<PhysicsWorld>("physics world");
-}
-
 void PhysicsWorld::setGravity(const Vec3& g) {
     gravity_ = g;
     world_->setGravity(toBt(g));

@@ -64,9 +64,6 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    /// The engine's physics world; one is added when there is none yet.
-    static PhysicsWorld& of(Engine& engine);
-
     /// Contacts and trigger overlaps count from this separation (metres) down.
     static constexpr float kTouchDistance = 0.01f;
     /// A collider inside a trigger leaves once this much further apart.

@@ -36,7 +36,7 @@ RigidBody::~RigidBody() {
 // ---------------------------------------------------------------- lifecycle
 
 void RigidBody::onEnable() {
-    world_ = &PhysicsWorld::of(engine());
+    world_ = engine().service<PhysicsWorld>();
     world_->addBody(*this);
 }
 

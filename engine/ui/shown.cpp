@@ -57,10 +57,6 @@ constexpr ButtonEvent kShownEvents[] = {ButtonEvent::Click, ButtonEvent::Pointer
 
 } // namespace
 
-ShownWidgets* ShownWidgets::of(Engine& engine) {
-    return engine.service<ShownWidgets>();
-}
-
 void ShownWidgets::shown(Button& b) {
     buttons_.push_back(&b);
     for (const ButtonEvent event : kShownEvents)

@@ -23,9 +23,6 @@ class Scene;
 
 class ShownWidgets {
 public:
-    /// The engine's index, or null in an engine made without the services.
-    static ShownWidgets* of(Engine& engine);
-
     /// Live buttons and labels of every scene, in no set order.
     const std::vector<Button*>& buttons() const { return buttons_; }
     const std::vector<Label*>& labels() const { return labels_; }

@@ -9,7 +9,7 @@ void Label::setText(std::string text) {
     if (text == text_) return;
     text_.swap(text); // `text` keeps the old one for the index
     if (isLive())
-        if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->retexted(*this, text);
+        if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->retexted(*this, text);
     if (traced && object().scene().loaded())
         engine().log().writeJoined("ui", [&](std::string& line) {
             line += "text ";
@@ -21,11 +21,11 @@ void Label::setText(std::string text) {
 }
 
 void Label::onEnable() {
-    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->shown(*this);
+    if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->shown(*this);
 }
 
 void Label::onDisable() {
-    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->hidden(*this);
+    if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->hidden(*this);
 }
 
 void UiTrace::activeSet(Object& object, bool active) {
@@ -44,16 +44,17 @@ std::string Button::bind(Component& target, std::string op, Value arg, ButtonEve
                                                          : pointerUp_;
     list.push_back(Binding{Ref<Component>(&target), std::move(op), std::move(arg)});
     if (isLive() && event != ButtonEvent::PointerUp)
-        if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->bound(*this, list.back().op);
+        if (ShownWidgets* shown = engine().service<ShownWidgets>())
+            shown->bound(*this, list.back().op);
     return {};
 }
 
 void Button::onEnable() {
-    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->shown(*this);
+    if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->shown(*this);
 }
 
 void Button::onDisable() {
-    if (ShownWidgets* shown = ShownWidgets::of(engine())) shown->hidden(*this);
+    if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->hidden(*this);
 }
 
 const Bindings& Button::bindings(ButtonEvent event) const {

@@ -1,11 +1,12 @@
 #include "engine/vehicle/steering_choice.h"
 
+#include "engine/core/engine.h"
 #include "engine/vehicle/vehicle.h"
 
 namespace engine {
 
 void SteeringChoice::apply() {
-    VehicleSettings& s = VehicleSettings::of(engine());
+    VehicleSettings& s = *engine().service<VehicleSettings>();
     // Without a mode source the driving package is in joystick mode, as its controllers are.
     const int mode = s.controlModeSource ? s.controlModeSource() : 0;
     const bool buttons = mode == 1;

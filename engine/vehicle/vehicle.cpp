@@ -26,10 +26,6 @@ float approach(float from, float to, float step) {
 }
 } // namespace
 
-VehicleSettings& VehicleSettings::of(Engine& engine) {
-    return engine.require<VehicleSettings>("vehicle settings");
-}
-
 void VehicleController::describe(TypeBuilder<VehicleController>& t) {
     t.field("topSpeed", &VehicleController::topSpeed)
         .field("reverseSpeed", &VehicleController::reverseSpeed)
@@ -63,8 +59,8 @@ float VehicleController::forwardSpeed() const {
 
 void VehicleController::awake() {
     // Held from here on: the fixed step reads them every time.
-    settings_ = &VehicleSettings::of(engine());
-    controls_ = &OnScreenControls::of(engine());
+    settings_ = engine().service<VehicleSettings>();
+    controls_ = engine().service<OnScreenControls>();
     const VehicleSettings& settings = *settings_;
     OnScreenControls& controls = *controls_;
     // The on-screen pedals move the throttle axis too, so whatever reads the throttle (the
@@ -84,7 +80,7 @@ void VehicleController::awake() {
 }
 
 int VehicleController::activeControlMode() const {
-    const VehicleSettings& s = settings_ ? *settings_ : VehicleSettings::of(engine());
+    const VehicleSettings& s = settings_ ? *settings_ : *engine().service<VehicleSettings>();
     return s.controlModeSource ? s.controlModeSource() : controlMode;
 }
 

@@ -31,9 +31,6 @@ class RigidBody;
 /// with the engine's services (engine/services.h).
 class VehicleSettings {
 public:
-    /// The engine's settings.
-    static VehicleSettings& of(Engine& engine);
-
     /// Button mode steers with the on-screen wheel.
     bool useSteeringWheel = true;
     /// Button mode steers by tilting the device (when the wheel is off).

@@ -37,12 +37,11 @@ void AdManager::awake() {
         // A copy from a later visit of the first scene: gone at once, so it never starts, never
         // registers a handler and is never found by the screens.
         engine::Engine& e = engine();
-        if (auto* quality = e.subsystem<engine::AdQualitySdk>())
-            quality->initialize(settings.appKey);
+        if (auto* quality = e.service<engine::AdQualitySdk>()) quality->initialize(settings.appKey);
         e.destroyImmediate(object());
         return;
     }
-    if (auto* quality = engine().subsystem<engine::AdQualitySdk>())
+    if (auto* quality = engine().service<engine::AdQualitySdk>())
         quality->initialize(settings.appKey);
     adQualityConfig = engine::AdQualityConfig{};
 }
@@ -67,11 +66,11 @@ void AdManager::start() {
     s->validateIntegration();
     registerHandlers(*s);
     // The player's own choice: no stored "yes" means no personalised ads.
-    s->setConsent(engine().prefs().getInt(GameConstants::privacy, 0) == 1);
+    s->setConsent(engine().service<engine::Prefs>()->getInt(GameConstants::privacy, 0) == 1);
     log("AdMediationSdk.init");
     s->initialize(settings.appKey);
     adQualityConfig.userId = uniqueUserId;
-    if (auto* quality = engine().subsystem<engine::AdQualitySdk>())
+    if (auto* quality = engine().service<engine::AdQualitySdk>())
         quality->initialize(settings.appKey, adQualityConfig);
     // A stuck network must not hold the player on the loading screen.
     if (settings.loadingTimeoutSeconds > 0.0f)
@@ -83,7 +82,7 @@ void AdManager::onDestroy() {
     instance = nullptr;
     // The SDK outlives this component; its handlers must not reach a destroyed one.
     if (state_ == State::Initialising || state_ == State::Ready || state_ == State::TimedOut)
-        if (auto* s = engine().subsystem<engine::AdMediationSdk>()) s->callbacks() = {};
+        if (auto* s = engine().service<engine::AdMediationSdk>()) s->callbacks() = {};
 }
 
 void AdManager::registerHandlers(engine::AdMediationSdk& s) {
@@ -161,7 +160,7 @@ void AdManager::retryInterstitial() {
 
 void AdManager::InterstitialOnAdOpenedEvent(const engine::AdInfo& info) {
     log("InterstitialOnAdOpenedEvent With AdInfo " + info.toString());
-    if (auto* quality = engine().subsystem<engine::AdQualitySdk>()) {
+    if (auto* quality = engine().service<engine::AdQualitySdk>()) {
         engine::AdQualityRevenueReport report;
         report.adType = engine::AdQualityAdType::Interstitial;
         quality->sendCustomMediationRevenue(report);
@@ -211,11 +210,11 @@ void AdManager::RewardedVideoOnAdRewardedEvent(const engine::AdPlacement& placem
     log("RewardedVideoOnAdRewardedEvent With Placement" + placement.toString() + "And AdInfo " +
         info.toString());
     // Revenue is reported; nothing is granted to the player.
-    if (auto* attribution = engine().subsystem<engine::AttributionSdk>())
+    if (auto* attribution = engine().service<engine::AttributionSdk>())
         attribution->trackAdRevenue(
             engine::AdRevenueRecord{engine::AttributionSdk::kMediationSource, info.revenue, kUsd,
                                     info.adNetwork, info.adUnit, placement.name});
-    if (auto* quality = engine().subsystem<engine::AdQualitySdk>()) {
+    if (auto* quality = engine().service<engine::AdQualitySdk>()) {
         engine::AdQualityRevenueReport report;
         report.adType = engine::AdQualityAdType::RewardedVideo;
         report.placement = placement.name;
@@ -241,7 +240,7 @@ void AdManager::SdkInitializationCompletedEvent() {
 }
 
 void AdManager::ImpressionSuccessEvent(const engine::ImpressionData& impression) {
-    if (auto* attribution = engine().subsystem<engine::AttributionSdk>())
+    if (auto* attribution = engine().service<engine::AttributionSdk>())
         attribution->trackAdRevenue(engine::AdRevenueRecord{
             engine::AttributionSdk::kMediationSource, impression.revenue, kUsd,
             impression.adNetwork, impression.adUnit, impression.placement});
@@ -265,7 +264,7 @@ void AdManager::onApplicationPause(bool paused) {
 // ---------------------------------------------------------------- requests
 
 engine::AdMediationSdk* AdManager::sdk() const {
-    auto* s = engine().subsystem<engine::AdMediationSdk>();
+    auto* s = engine().service<engine::AdMediationSdk>();
     if (!s) engine().log().warning("AdManager: this app runs without an ad-mediation SDK");
     return s;
 }

@@ -5,7 +5,7 @@
 namespace game {
 
 void AnalyticsInit::start() {
-    auto* sdk = engine().subsystem<engine::AnalyticsSdk>();
+    auto* sdk = engine().service<engine::AnalyticsSdk>();
     if (!sdk) {
         engine().log().warning("AnalyticsInit: this app runs without an analytics SDK");
         return;

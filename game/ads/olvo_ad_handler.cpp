@@ -18,7 +18,7 @@ AdManager* liveManager(engine::Engine& e, std::string_view request) {
 } // namespace
 
 bool OlvoAdHandler::adsRemoved(const AdManager& manager) {
-    return manager.engine().prefs().getInt(GameConstants::removeAds, 0) == 1;
+    return manager.engine().service<engine::Prefs>()->getInt(GameConstants::removeAds, 0) == 1;
 }
 
 void OlvoAdHandler::showGated(engine::Engine& e, std::string_view placement) {

@@ -92,7 +92,7 @@ void CharacterSelection::show(int character) {
         setActive(model, true);
     }
     if (character == 2) log("next 2");
-    const bool have = owned(engine().prefs(), character);
+    const bool have = owned(*engine().service<engine::Prefs>(), character);
     setActive(lockImg, !have);
     setActive(selectBtn, have);
     setActive(unlockBtn, !have);
@@ -122,7 +122,7 @@ void CharacterSelection::unlockCharacter() {
 
 void CharacterSelection::buyVehicle() {
     if (currentCharacter == 1) return;
-    engine::Prefs& prefs = engine().prefs();
+    engine::Prefs& prefs = *engine().service<engine::Prefs>();
     // Bought once is bought for good: never charged again.
     if (owned(prefs, currentCharacter)) {
         show(currentCharacter);
@@ -142,14 +142,15 @@ void CharacterSelection::buyVehicle() {
 
 void CharacterSelection::toggleNotEnoughPanel(bool val) {
     if (!val) {
-        setActive(lockImg, !owned(engine().prefs(), currentCharacter));
+        setActive(lockImg, !owned(*engine().service<engine::Prefs>(), currentCharacter));
         setActive(notEnoughPanel, false);
         return;
     }
     setActive(lockImg, false);
     if (currentCharacter >= 2 && currentCharacter <= 4 && notEnoughTxt)
         notEnoughTxt->setText(
-            notEnoughText(engine().prefs().getFloat(GC::currency, 0.0f), price(currentCharacter)));
+            notEnoughText(engine().service<engine::Prefs>()->getFloat(GC::currency, 0.0f),
+                          price(currentCharacter)));
     setActive(notEnoughPanel, true);
 }
 
@@ -159,7 +160,8 @@ void CharacterSelection::toggleCompletionPanel(bool val) {
 }
 
 void CharacterSelection::takePick() {
-    if (owned(engine().prefs(), currentCharacter)) GC::activeCharacter = currentCharacter;
+    if (owned(*engine().service<engine::Prefs>(), currentCharacter))
+        GC::activeCharacter = currentCharacter;
 }
 
 void CharacterSelection::toLevelSelection() {

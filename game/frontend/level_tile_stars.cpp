@@ -15,7 +15,8 @@ void LevelTileStars::describe(engine::TypeBuilder<LevelTileStars>& t) {
 }
 
 void LevelTileStars::start() {
-    stars::paint(stars, stars::stored(engine().prefs(), level), lit.rgba, dim.rgba);
+    stars::paint(stars, stars::stored(*engine().service<engine::Prefs>(), level), lit.rgba,
+                 dim.rgba);
 }
 
 } // namespace game

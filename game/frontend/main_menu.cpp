@@ -35,8 +35,10 @@ void MainMenu::start() {
     engine::Engine& e = engine();
     e.time().timeScale = 1.0f;
     // First launch: seeded in memory only; the next save of the store keeps them.
-    if (!e.prefs().hasKey(GC::unlockedLevels)) e.prefs().setInt(GC::unlockedLevels, 1);
-    if (!e.prefs().hasKey(GC::currency)) e.prefs().setFloat(GC::currency, 100.0f);
+    if (!e.service<engine::Prefs>()->hasKey(GC::unlockedLevels))
+        e.service<engine::Prefs>()->setInt(GC::unlockedLevels, 1);
+    if (!e.service<engine::Prefs>()->hasKey(GC::currency))
+        e.service<engine::Prefs>()->setFloat(GC::currency, 100.0f);
     e.platform().setOrientation(engine::ScreenOrientation::LandscapeLeft);
     e.platform().setSleepTimeout(-1);
 }
@@ -114,7 +116,7 @@ void MainMenu::Marketing() {
 }
 
 void MainMenu::UnlockAll() {
-    engine::Prefs& prefs = engine().prefs();
+    engine::Prefs& prefs = *engine().service<engine::Prefs>();
     prefs.setInt(GC::removeAds, 1);
     prefs.setInt(GC::unlockedLevels, 10);
     prefs.setInt(GC::freeModeStatus, 1);

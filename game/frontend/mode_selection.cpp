@@ -44,7 +44,8 @@ void ModeSelection::onApplicationQuit() {
 }
 
 void ModeSelection::checkFreeModeStatus() {
-    if (engine().prefs().getInt(GC::freeModeStatus, 0) == 1) setActive(freeModeLockImg, false);
+    if (engine().service<engine::Prefs>()->getInt(GC::freeModeStatus, 0) == 1)
+        setActive(freeModeLockImg, false);
 }
 
 void ModeSelection::toLevelSelection() {
@@ -66,7 +67,7 @@ void ModeSelection::selectScene(int selectedScene) {
 
 void ModeSelection::toGamePlay() {
     playClick(btnSound);
-    if (engine().prefs().getInt(GC::freeModeStatus, 0) != 1) {
+    if (engine().service<engine::Prefs>()->getInt(GC::freeModeStatus, 0) != 1) {
         setActive(lockedPanel, true);
         return;
     }
@@ -137,13 +138,13 @@ int unlockedCount(const engine::Prefs& prefs) {
 
 void LevelSelection::checkLevelsAreLocked() {
     for (std::size_t i = 0; i < locks.size(); ++i) {
-        const int unlocked = unlockedCount(engine().prefs());
+        const int unlocked = unlockedCount(*engine().service<engine::Prefs>());
         if (static_cast<int>(i) < unlocked) setActive(locks[i], false);
     }
 }
 
 bool LevelSelection::checkIfLocked(int leveltoCheck) {
-    if (unlockedCount(engine().prefs()) >= leveltoCheck) return true;
+    if (unlockedCount(*engine().service<engine::Prefs>()) >= leveltoCheck) return true;
     setActive(lockedPanel, true);
     setActive(selectionBtn, false);
     return false;

@@ -24,7 +24,7 @@ void PrivacyPolicy::describe(engine::TypeBuilder<PrivacyPolicy>& t) {
 }
 
 void PrivacyPolicy::start() {
-    if (engine().prefs().hasKey(GC::privacy)) {
+    if (engine().service<engine::Prefs>()->hasKey(GC::privacy)) {
         // Answered on an earlier start: not asked again.
         setActive(privacyPanel, false);
         GC::policyPanelOn = true;
@@ -37,8 +37,8 @@ void PrivacyPolicy::start() {
 void PrivacyPolicy::answer(int choice) {
     setActive(privacyPanel, false);
     GC::policyPanelOn = true;
-    engine().prefs().setInt(GC::privacy, choice);
-    engine().prefs().save();
+    engine().service<engine::Prefs>()->setInt(GC::privacy, choice);
+    engine().service<engine::Prefs>()->save();
     OlvoAdHandler::initializeSDK(choice == kAccepted);
 }
 

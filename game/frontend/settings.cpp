@@ -42,7 +42,7 @@ void Settings::describe(engine::TypeBuilder<Settings>& t) {
 }
 
 void Settings::start() {
-    engine::Prefs& prefs = engine().prefs();
+    engine::Prefs& prefs = *engine().service<engine::Prefs>();
     toggleSound(prefs.getInt(GC::isSoundActive, 1) == 1);
     toggleShadows(prefs.getInt(GC::isShadowActive, 1) == 1);
     getControlType();
@@ -50,15 +50,15 @@ void Settings::start() {
 
 void Settings::update() {
     if (playerCurrency)
-        playerCurrency->setText(
-            engine::Prefs::formatFloat(engine().prefs().getFloat(GC::currency, 0.0f)));
+        playerCurrency->setText(engine::Prefs::formatFloat(
+            engine().service<engine::Prefs>()->getFloat(GC::currency, 0.0f)));
 }
 
 void Settings::toggleSound(bool val) {
     // Only the music: button clicks and the game's own sounds stay audible.
     if (engine::Object* music = engine().findWithTag("Music"))
         if (auto* source = music->getComponent<engine::AudioSource>()) source->mute = !val;
-    engine().prefs().setInt(GC::isSoundActive, val ? 1 : 0);
+    engine().service<engine::Prefs>()->setInt(GC::isSoundActive, val ? 1 : 0);
     showPair(soundBtn, !val);
 }
 
@@ -67,7 +67,7 @@ void Settings::toggleShadows(bool val) {
     if (isGP && directionalLight)
         if (auto* light = directionalLight->getComponent<engine::DirectionalLight>())
             light->setShadows(val ? engine::LightShadows::None : engine::LightShadows::Soft);
-    engine().prefs().setInt(GC::isShadowActive, val ? 1 : 0);
+    engine().service<engine::Prefs>()->setInt(GC::isShadowActive, val ? 1 : 0);
     showPair(graphicsBtn, !val);
 }
 
@@ -81,7 +81,7 @@ void Settings::getControlType() {
 
 void Settings::setControlType(int val) {
     if (isGP) {
-        engine::VehicleSettings& steering = engine::VehicleSettings::of(engine());
+        engine::VehicleSettings& steering = *engine().service<engine::VehicleSettings>();
         steering.useTilt = val == 3;
         steering.useSteeringWheel = val == 2;
     }

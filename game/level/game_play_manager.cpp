@@ -183,7 +183,7 @@ void GamePlayManager::LevelComplete() {
     GC::isLevelComplete = true;
     nextLevel();
     toggleRatePanel(true);
-    if (engine().prefs().getInt(GC::removeAds, 0) != 1)
+    if (engine().service<engine::Prefs>()->getInt(GC::removeAds, 0) != 1)
         OlvoAdHandler::showSuccessInterstitial(engine());
     Analytics::LogLevelComplete(engine(), GC::activeLevel - 1);
     reportOutcome(played, LevelOutcome::Result::Completed);
@@ -193,7 +193,7 @@ void GamePlayManager::LevelComplete() {
 void GamePlayManager::GameOver() {
     setListener(false);
     setActive(levelFailPanel, true);
-    if (engine().prefs().getInt(GC::removeAds, 0) != 1)
+    if (engine().service<engine::Prefs>()->getInt(GC::removeAds, 0) != 1)
         OlvoAdHandler::showFailureInterstitial(engine());
     Analytics::LogLevelFail(engine(), GC::activeLevel);
     reportOutcome(GC::activeLevel, LevelOutcome::Result::Failed, failReason_);
@@ -213,7 +213,7 @@ void GamePlayManager::fadeIn(float /*time*/) {
 }
 
 void GamePlayManager::nextLevel() {
-    engine::Prefs& prefs = engine().prefs();
+    engine::Prefs& prefs = *engine().service<engine::Prefs>();
     if (GC::activeLevel == 3 && prefs.getInt(GC::freeModeStatus, 0) != 1) {
         setActive(unlockPanel2, true);
         prefs.setInt(GC::freeModeStatus, 1);
@@ -236,7 +236,8 @@ void GamePlayManager::toggleRatePanel(bool val) {
     }
     // Offered on every second completion of the app run.
     if (GC::rateUsCount == 1) {
-        if (engine().prefs().getInt(GC::rateUs, 0) != 1) setActive(rateUsPanel, true);
+        if (engine().service<engine::Prefs>()->getInt(GC::rateUs, 0) != 1)
+            setActive(rateUsPanel, true);
         GC::rateUsCount = 0;
     } else {
         GC::rateUsCount += 1;
@@ -322,8 +323,8 @@ void GamePlayManager::toVehicleSelection() {
 void GamePlayManager::RateUs() {
     playClick();
     engine().platform().openUrl(GC::rateUsLink);
-    engine().prefs().setInt(GC::rateUs, 1);
-    engine().prefs().save();
+    engine().service<engine::Prefs>()->setInt(GC::rateUs, 1);
+    engine().service<engine::Prefs>()->save();
     toggleRatePanel(false);
 }
 
@@ -374,7 +375,7 @@ void GamePlayManager::setDuckAttack(bool on) {
 }
 
 void GamePlayManager::changeControls() {
-    engine::VehicleSettings::of(engine()).useSteeringWheel = steeringCheck;
+    engine().service<engine::VehicleSettings>()->useSteeringWheel = steeringCheck;
     steeringCheck = !steeringCheck;
 }
 

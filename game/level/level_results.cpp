@@ -80,7 +80,7 @@ void LevelResults::completed(int level) {
     }
     const int earned = stars::forTimeLeft(left, limit);
     stars::paint(stars, earned);
-    stars::keepBest(engine().prefs(), level, earned);
+    stars::keepBest(*engine().service<engine::Prefs>(), level, earned);
 }
 
 void LevelResults::failed(int level, FailReason reason) {

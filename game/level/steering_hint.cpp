@@ -15,7 +15,7 @@ void SteeringHint::describe(engine::TypeBuilder<SteeringHint>& t) {
 
 const std::string& SteeringHint::current() const {
     // The same choice the on-screen controls make (engine::SteeringChoice).
-    const engine::VehicleSettings& s = engine::VehicleSettings::of(engine());
+    const engine::VehicleSettings& s = *engine().service<engine::VehicleSettings>();
     const int mode = s.controlModeSource ? s.controlModeSource() : 0;
     if (mode != 1) return stickText;
     if (s.useSteeringWheel) return wheelText;

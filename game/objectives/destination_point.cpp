@@ -114,7 +114,7 @@ void DestinationPoint::dwell(std::string_view kind, const engine::Object& other,
         return;
     }
     // Each "Player" collider inside adds its own share of the step.
-    const float step = engine::PhysicsWorld::of(engine()).stepDuration();
+    const float step = engine().service<engine::PhysicsWorld>()->stepDuration();
     float fill = std::clamp(image->fillAmount + kFillRate * step, 0.0f, 1.0f);
     // 500 steps of 0.002 fall a hair short of 1 in floats: that is a full ring, at 10 s.
     if (fill >= 1.0f - kFullSlack) fill = 1.0f;

@@ -32,7 +32,7 @@ void WaterSpray::toggleSpray() {
 }
 
 void WaterSpray::update() {
-    const auto& controls = engine::Controls::of(engine());
+    const auto& controls = *engine().service<engine::Controls>();
     held_ = controls.isHeld(button);
     const float aim = std::clamp(controls.getAxis(aimAxis), -1.0f, 1.0f);
     // Negative turns about x raise the nozzle's forward axis.

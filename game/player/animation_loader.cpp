@@ -133,8 +133,8 @@ void AnimationLoader::levelcomplete() {
 
 float AnimationLoader::verticalAxis() const {
     // The axis name belongs to the driving settings, so the goose walks on whatever drives it.
-    const engine::VehicleSettings& settings = engine::VehicleSettings::of(engine());
-    return engine::Controls::of(engine()).axis(settings.verticalAxis);
+    const engine::VehicleSettings& settings = *engine().service<engine::VehicleSettings>();
+    return engine().service<engine::Controls>()->axis(settings.verticalAxis);
 }
 
 engine::ClipPlayer* AnimationLoader::clips() const {

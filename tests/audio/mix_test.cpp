@@ -38,13 +38,18 @@ float peak(std::span<const float> s) {
 /// A yard with a listener at the origin, captured frame by frame.
 class Mix : public ::testing::Test {
 protected:
-    test_support::TestEngine engine;
+    test_support::TestEngine engine{{}, capture()};
     engine::AudioSystem* audio = nullptr;
+
+    static engine::ServiceOptions capture() {
+        engine::ServiceOptions o;
+        o.audio = engine::AudioOutput::Capture;
+        return o;
+    }
     engine::AudioListener* listener = nullptr;
 
     void SetUp() override {
-        audio = &engine.addSubsystem(std::make_unique<engine::AudioSystem>(
-            engine.log(), engine::AudioSystem::Output::Capture));
+        audio = engine.service<engine::AudioSystem>();
         engine.scenes().add("Yard", [this](engine::Scene& s, std::vector<std::string>&) {
             listener = &s.createObject("Camera").addComponent<engine::AudioListener>();
             return true;

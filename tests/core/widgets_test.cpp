@@ -356,7 +356,7 @@ protected:
 
     void SetUp() override {
         Widgets::SetUp();
-        shown = engine::ShownWidgets::of(engine);
+        shown = engine.service<engine::ShownWidgets>();
         ASSERT_NE(shown, nullptr);
         button->bind(*target, "addInt", 1);
         second = &engine.activeScene()->createObject("Also", panel).addComponent<engine::Button>();

@@ -28,9 +28,7 @@ class AdsTest : public ::testing::Test {
 protected:
     AdsTest() {
         game::GameConstants::resetForNewProcess();
-        sdk = &engine.addSubsystem(
-            std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
-        engine.addSubsystem(std::make_unique<engine::AnalyticsSdk>(engine.log()));
+        sdk = engine.service<engine::AdMediationSdk>();
         engine.scenes().add("Loading", [](engine::Scene& s, std::vector<std::string>&) {
             s.createObject("AdManager").addComponent<AdManager>();
             return true;
@@ -56,7 +54,7 @@ protected:
         return n;
     }
 
-    test_support::TestEngine engine;
+    test_support::TestEngine engine{{}, test_support::withSdks()};
     engine::MemorySink trace{engine.log()};
     engine::AdMediationSdk* sdk = nullptr;
 };
@@ -91,9 +89,9 @@ TEST_F(AdsTest, RemoveAdsGateReadAtEveryCall) {
     for (const Case c :
          {Case{-1, true}, Case{0, true}, Case{1, false}, Case{2, true}, Case{-1, true}}) {
         if (c.stored < 0)
-            engine.prefs().deleteKey("removeAds");
+            engine.service<engine::Prefs>()->deleteKey("removeAds");
         else
-            engine.prefs().setInt("removeAds", c.stored);
+            engine.service<engine::Prefs>()->setInt("removeAds", c.stored);
         for (const Placement& p : kPlacements) {
             trace.clear();
             p.show(engine);
@@ -104,7 +102,7 @@ TEST_F(AdsTest, RemoveAdsGateReadAtEveryCall) {
 }
 
 TEST_F(AdsTest, BannerIgnoresRemoveAds) {
-    engine.prefs().setInt("removeAds", 1);
+    engine.service<engine::Prefs>()->setInt("removeAds", 1);
     OlvoAdHandler::showBanner(engine);
     OlvoAdHandler::hideBanner(engine);
     EXPECT_TRUE(trace.has("ad", "banner show"));
@@ -204,10 +202,9 @@ TEST(AnalyticsNames, ValueInDefaultNumberText) {
 
 TEST(NoManager, AnalyticsStillReachesItsSdkAndAdRequestsAreWarnedAbout) {
     ASSERT_EQ(AdManager::instance, nullptr);
-    test_support::TestEngine engine;
+    test_support::TestEngine engine({}, test_support::withSdks());
     engine::MemorySink trace(engine.log());
-    engine.addSubsystem(std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
-    auto& analytics = engine.addSubsystem(std::make_unique<engine::AnalyticsSdk>(engine.log()));
+    auto& analytics = *engine.service<engine::AnalyticsSdk>();
     ::testing::internal::CaptureStderr();
     OlvoAdHandler::showSuccessInterstitial(engine);
     OlvoAdHandler::showBanner(engine);

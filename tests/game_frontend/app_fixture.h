@@ -41,7 +41,7 @@ public:
     }
 
     engine::Engine& engine() { return session_->engine(); }
-    engine::Prefs& prefs() { return engine().prefs(); }
+    engine::Prefs& prefs() { return *engine().service<engine::Prefs>(); }
     engine::MemorySink& trace() { return *trace_; }
     const std::filesystem::path& prefsFile() const { return prefsFile_; }
 

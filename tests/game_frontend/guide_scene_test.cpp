@@ -57,7 +57,7 @@ TEST(GuideInTheGameplayScene, TheCompletePanelShowsThisRunsResults) {
     EXPECT_THAT(labelAt(hud, "Canvas/LevelCompletePanel/Results/Time"),
                 ::testing::MatchesRegex("Time 0:1[0-3]"));
     EXPECT_EQ(labelAt(hud, "Canvas/LevelCompletePanel/Results/Targets"), "Cars destroyed 0 / 2");
-    EXPECT_EQ(hud.engine().prefs().getInt("levelStars2", 0), 3);
+    EXPECT_EQ(hud.engine().service<engine::Prefs>()->getInt("levelStars2", 0), 3);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST(OnePanel, RateUsOverTheCompleteScreenLetsNothingOfItShowOrBePressed) {
 TEST(OnePanel, TheFreeModeNoticeSitsClearOfTheCompleteScreen) {
     ui_test::HudScene hud(3);
     GC::rateUsCount = 0;
-    hud.engine().prefs().setInt("freeModeStatus", 0);
+    hud.engine().service<engine::Prefs>()->setInt("freeModeStatus", 0);
     hud.frames(2);
     complete(hud, 3);
     ASSERT_TRUE(laidOut(hud, "Canvas/UnlockPanel2"));

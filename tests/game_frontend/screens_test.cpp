@@ -472,15 +472,14 @@ TEST_P(ConsentAnswer, IsStoredPassedOnAndNotAskedAgain) {
         EXPECT_TRUE(GC::policyPanelOn);
         EXPECT_EQ(app.prefs().getInt(GC::privacy, -1), GetParam().stored);
         EXPECT_TRUE(app.has("prefs", "save"));
-        EXPECT_EQ(app.engine().subsystem<engine::AdMediationSdk>()->consent(),
-                  GetParam().sdkConsent);
+        EXPECT_EQ(app.engine().service<engine::AdMediationSdk>()->consent(), GetParam().sdkConsent);
     }
     App app(false, "ready", prefs);
     app.open("MainMenu");
     app.frames(2);
     EXPECT_FALSE(app.shown("Canvas/PrivacyPanel"));
     EXPECT_TRUE(GC::policyPanelOn);
-    EXPECT_EQ(app.engine().subsystem<engine::AdMediationSdk>()->consent(), GetParam().sdkConsent);
+    EXPECT_EQ(app.engine().service<engine::AdMediationSdk>()->consent(), GetParam().sdkConsent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ConsentAnswer,

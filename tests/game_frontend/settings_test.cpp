@@ -24,7 +24,7 @@ class SettingsScene {
 public:
     explicit SettingsScene(bool isGP) {
         GC::resetForNewProcess();
-        engine.prefs().open(dir.path() / "prefs.json");
+        engine.service<engine::Prefs>()->open(dir.path() / "prefs.json");
         engine.scenes().add("Scene", [this, isGP](engine::Scene& s, std::vector<std::string>&) {
             engine::Object& music = s.createObject("Music");
             music.setTag("Music");
@@ -76,14 +76,14 @@ TEST(Settings, FirstStartPlaysMusicWithoutShadowsAndLeavesTheControlButtons) {
     Settings& s = scene.settings();
     EXPECT_FALSE(scene.music().mute);
     EXPECT_EQ(SettingsScene::showing(s.soundBtn), 0);
-    EXPECT_EQ(scene.engine.prefs().getInt(GC::isShadowActive, -1), 1);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt(GC::isShadowActive, -1), 1);
     EXPECT_EQ(SettingsScene::showing(s.graphicsBtn), 0);
     EXPECT_EQ(scene.shadows(), engine::LightShadows::None);
     // Control type 0: every control button as authored (all shown here).
     for (auto* pair : {&s.tiltBtn, &s.steerBtn, &s.LRBtn})
         EXPECT_EQ(SettingsScene::showing(*pair), -1);
     // Written, not saved: the choices reach the file with the store's next save.
-    EXPECT_TRUE(scene.engine.prefs().dirty());
+    EXPECT_TRUE(scene.engine.service<engine::Prefs>()->dirty());
 }
 
 TEST(Settings, StoredChoicesAreAppliedAgainAtTheNextStart) {
@@ -107,7 +107,7 @@ TEST(Settings, InAMenuTheSunIsNotTouched) {
     scene.settings().toggleShadows(true);
     scene.settings().toggleShadows(false);
     EXPECT_EQ(scene.shadows(), before);
-    EXPECT_EQ(scene.engine.prefs().getInt(GC::isShadowActive, -1), 0);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt(GC::isShadowActive, -1), 0);
     EXPECT_EQ(SettingsScene::showing(scene.settings().graphicsBtn), 1);
 }
 
@@ -124,7 +124,7 @@ TEST_P(ControlType, SetsTheSteeringSwitchesAndShowsTheSelectedPair) {
     const ControlCase& c = GetParam();
     SettingsScene scene(true);
     scene.start();
-    auto& steering = engine::VehicleSettings::of(scene.engine);
+    auto& steering = *scene.engine.service<engine::VehicleSettings>();
     steering.useTilt = true;
     steering.useSteeringWheel = true;
     Settings& s = scene.settings();
@@ -138,7 +138,7 @@ TEST_P(ControlType, SetsTheSteeringSwitchesAndShowsTheSelectedPair) {
                   c.selected < 0 ? -1 : (p == c.selected ? 1 : 0))
             << p;
     // Not stored: the next app start begins at 0 again.
-    EXPECT_FALSE(scene.engine.prefs().hasKey("activeControlType"));
+    EXPECT_FALSE(scene.engine.service<engine::Prefs>()->hasKey("activeControlType"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ControlType,
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Types, ControlType,
 TEST(Settings, OutsideTheGameplaySceneTheSteeringSwitchesStay) {
     SettingsScene scene(false);
     scene.start();
-    auto& steering = engine::VehicleSettings::of(scene.engine);
+    auto& steering = *scene.engine.service<engine::VehicleSettings>();
     steering.useTilt = true;
     scene.settings().setControlType(2);
     EXPECT_TRUE(steering.useTilt);

@@ -96,7 +96,7 @@ TEST(StartUp, ASecondAdManagerFromTheFirstSceneRegistersNothing) {
     EXPECT_EQ(app.count("ad", "initialize"), 1);
     // The first manager still answers the SDK.
     app.trace().clear();
-    app.engine().subsystem<engine::AdMediationSdk>()->loadRewardedVideo();
+    app.engine().service<engine::AdMediationSdk>()->loadRewardedVideo();
     app.seconds(0.1);
     first->ShowRewardedVideo();
     app.seconds(0.1);
@@ -113,7 +113,7 @@ protected:
         app.open("first");
         ASSERT_TRUE(app.until("scene", "load MainMenu"));
         app.seconds(1.5);
-        sdk = app.engine().subsystem<engine::AdMediationSdk>();
+        sdk = app.engine().service<engine::AdMediationSdk>();
         ASSERT_TRUE(sdk->isInterstitialReady());
         ASSERT_TRUE(sdk->isRewardedVideoAvailable());
         app.trace().clear();
@@ -134,7 +134,7 @@ TEST_F(Ready, ClosingAnInterstitialLoadsTheNextBeforeTheCloseIsLogged) {
     ASSERT_GE(closed, 0);
     EXPECT_LT(load, closed);
     // Opening it went to the ad-quality SDK as an interstitial of no placement.
-    const auto& reports = app.engine().subsystem<engine::AdQualitySdk>()->reports();
+    const auto& reports = app.engine().service<engine::AdQualitySdk>()->reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].adType, engine::AdQualityAdType::Interstitial);
     EXPECT_FALSE(reports[0].placement);
@@ -143,7 +143,7 @@ TEST_F(Ready, ClosingAnInterstitialLoadsTheNextBeforeTheCloseIsLogged) {
 
 TEST_F(Ready, ARewardedVideoReportsRevenueTwiceAndGrantsNothing) {
     const float coins = app.prefs().getFloat(GC::currency, -1.0f);
-    const auto& attribution = app.engine().subsystem<engine::AttributionSdk>()->records();
+    const auto& attribution = app.engine().service<engine::AttributionSdk>()->records();
     const std::size_t before = attribution.size();
     AdManager::instance->ShowRewardedVideo();
     app.seconds(0.1);
@@ -155,7 +155,7 @@ TEST_F(Ready, ARewardedVideoReportsRevenueTwiceAndGrantsNothing) {
         EXPECT_EQ(attribution[i].source, engine::AttributionSdk::kMediationSource);
         EXPECT_EQ(attribution[i].adUnit, "rewarded_video");
     }
-    const auto& reports = app.engine().subsystem<engine::AdQualitySdk>()->reports();
+    const auto& reports = app.engine().service<engine::AdQualitySdk>()->reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].adType, engine::AdQualityAdType::RewardedVideo);
     EXPECT_EQ(reports[0].placement, "DefaultRewardedVideo");
@@ -192,9 +192,9 @@ TEST(AdRetry, TheDelayIsCappedAndResetOnSuccess) {
     app.open("first");
     app.seconds(400.0);
     EXPECT_FLOAT_EQ(AdManager::instance->nextRetrySeconds(), 60.0f);
-    app.engine().subsystem<engine::AdMediationSdk>()->setFilled(true);
+    app.engine().service<engine::AdMediationSdk>()->setFilled(true);
     app.seconds(70.0);
-    EXPECT_TRUE(app.engine().subsystem<engine::AdMediationSdk>()->isInterstitialReady());
+    EXPECT_TRUE(app.engine().service<engine::AdMediationSdk>()->isInterstitialReady());
     EXPECT_FLOAT_EQ(AdManager::instance->nextRetrySeconds(), 1.0f);
 }
 
@@ -211,7 +211,7 @@ TEST_P(StoredConsent, IsWhatTheSdkIsTold) {
     if (GetParam().stored >= 0) app.prefs().setInt(GC::privacy, GetParam().stored);
     app.open("first");
     app.frames(2);
-    EXPECT_EQ(app.engine().subsystem<engine::AdMediationSdk>()->consent(), GetParam().sdkConsent);
+    EXPECT_EQ(app.engine().service<engine::AdMediationSdk>()->consent(), GetParam().sdkConsent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choice, StoredConsent,

@@ -127,7 +127,7 @@ TEST(Latch, SecondLevelCompleteInOneSceneAdvancesOnce) {
     scene.gpm().LevelComplete();
     scene.run(5.1f);
     EXPECT_EQ(GameConstants::activeLevel, 3);
-    EXPECT_EQ(scene.engine.prefs().getInt("unlockedLevels", 0), 3);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("unlockedLevels", 0), 3);
     EXPECT_EQ(scene.count("analytics", "LevelComplete_levelNumber_2"), 1);
 }
 
@@ -143,7 +143,7 @@ TEST(Latch, CompletionDueAfterLeavingForTheMenuLetsTheMenuLoad) {
     scene.gpm().toMainMenu();
     scene.run(2.5f);
     // The unlock is stored as usual...
-    EXPECT_EQ(scene.engine.prefs().getInt("unlockedLevels", 0), 2);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("unlockedLevels", 0), 2);
     EXPECT_EQ(scene.count("analytics", "LevelComplete_levelNumber_1"), 1);
     // ...but nothing covers the loading panel and the game runs on to the menu.
     EXPECT_FALSE(scene.active("LevelCompletePanel"));
@@ -195,20 +195,21 @@ TEST(LevelStart, NextLevelButtonHiddenOnlyOnLevelSix) {
 TEST(Unlock, StoresProgressWithoutEverLoweringIt) {
     LevelScene scene(testName());
     scene.open(2);
-    EXPECT_EQ(scene.engine.prefs().getInt("unlockedLevels", -1), -1) << "fresh install";
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("unlockedLevels", -1), -1)
+        << "fresh install";
     scene.gpm().LevelComplete();
-    EXPECT_EQ(scene.engine.prefs().getInt("unlockedLevels", 0), 3);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("unlockedLevels", 0), 3);
     EXPECT_EQ(GameConstants::activeLevel, 3);
 
     // Replaying level 1 raises activeLevel but keeps the stored 3.
     scene.open(1);
     scene.gpm().LevelComplete();
     EXPECT_EQ(GameConstants::activeLevel, 2);
-    EXPECT_EQ(scene.engine.prefs().getInt("unlockedLevels", 0), 3);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("unlockedLevels", 0), 3);
 
     // The store was saved: a new process reading the same file sees 3.
     engine::Prefs reread(scene.engine.log());
-    reread.open(*scene.engine.prefs().path());
+    reread.open(*scene.engine.service<engine::Prefs>()->path());
     EXPECT_EQ(reread.getInt("unlockedLevels", 0), 3);
 }
 
@@ -217,7 +218,7 @@ TEST(Unlock, FirstCompletionOfLevelThreeUnlocksFreeMode) {
     scene.open(3);
     scene.gpm().LevelComplete();
     EXPECT_TRUE(scene.active("UnlockPanel2"));
-    EXPECT_EQ(scene.engine.prefs().getInt("freeModeStatus", 0), 1);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("freeModeStatus", 0), 1);
     const int setsAfterFirst = scene.count("prefs", "set freeModeStatus=1");
 
     scene.open(3);
@@ -228,11 +229,11 @@ TEST(Unlock, FirstCompletionOfLevelThreeUnlocksFreeMode) {
 
 TEST(Unlock, FreeModeStatusOtherThanOneCountsAsLocked) {
     LevelScene scene(testName());
-    scene.engine.prefs().setInt("freeModeStatus", 2);
+    scene.engine.service<engine::Prefs>()->setInt("freeModeStatus", 2);
     scene.open(3);
     scene.gpm().LevelComplete();
     EXPECT_TRUE(scene.active("UnlockPanel2"));
-    EXPECT_EQ(scene.engine.prefs().getInt("freeModeStatus", 0), 1);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("freeModeStatus", 0), 1);
 }
 
 TEST(Restart, AfterCompletionReplaysTheSameLevel) {
@@ -284,7 +285,7 @@ TEST(RateUs, OfferedOnEverySecondCompletion) {
 
 TEST(RateUs, NeverShownOnceRatedButCounterRuns) {
     LevelScene scene(testName());
-    scene.engine.prefs().setInt("rateUs", 1);
+    scene.engine.service<engine::Prefs>()->setInt("rateUs", 1);
     for (int run = 0; run < 4; ++run) {
         scene.open(1);
         scene.gpm().LevelComplete();
@@ -305,7 +306,7 @@ TEST(RateUs, ButtonOpensStorePageAndStoresRated) {
     ASSERT_EQ(scene.engine.platform().openedUrls().size(), 1u);
     EXPECT_EQ(scene.engine.platform().openedUrls()[0],
               "https://play.google.com/store/apps/details?id=com.trovik.pondrage.game");
-    EXPECT_EQ(scene.engine.prefs().getInt("rateUs", 0), 1);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("rateUs", 0), 1);
     const int set = scene.at("prefs", "set rateUs=1");
     ASSERT_GE(set, 0);
     EXPECT_GT(scene.at("prefs", "save", set), set);
@@ -458,7 +459,7 @@ TEST(DuckAttack, AttackAndDummyBoxForOneSecond) {
 TEST(Controls, ChangeControlsTogglesTheSteeringWheelStartingWithOff) {
     LevelScene scene(testName());
     scene.open(1);
-    auto& settings = engine::VehicleSettings::of(scene.engine);
+    auto& settings = *scene.engine.service<engine::VehicleSettings>();
     settings.useSteeringWheel = true;
     std::vector<bool> wheel;
     for (int press = 0; press < 3; ++press) {
@@ -505,7 +506,7 @@ TEST(EndToEnd, LevelOneSecondHitCompletesFiveSecondsLater) {
 
 TEST(EndToEnd, RemoveAdsSkipsTheOutcomeAds) {
     LevelScene scene(testName());
-    scene.engine.prefs().setInt("removeAds", 1);
+    scene.engine.service<engine::Prefs>()->setInt("removeAds", 1);
     scene.open(1);
     scene.loadInterstitial();
     scene.gpm().LevelComplete();

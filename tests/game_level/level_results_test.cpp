@@ -92,7 +92,7 @@ TEST_F(Results, TheCompletePanelShowsTheLevelTimeTargetsAndStars) {
     EXPECT_EQ(scene.label("LevelCompletePanel/Time"), "Time 1:23");
     EXPECT_EQ(scene.label("LevelCompletePanel/Targets"), "Barrels destroyed 2 / 2");
     EXPECT_EQ(lit(), 3) << "277 of 360 s left";
-    EXPECT_EQ(scene.engine.prefs().getInt("levelStars1", 0), 3);
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("levelStars1", 0), 3);
     EXPECT_TRUE(scene.trace.has("prefs", "set levelStars1=3"));
     // The panels' labels are the player's: the trace holds only the stored stars.
     EXPECT_EQ(scene.trace.indexOf("ui", "text LevelCompletePanel/Time \"Time 1:23\""), -1);
@@ -102,7 +102,7 @@ TEST_F(Results, AReplayNeverLowersTheBestStars) {
     open(3);
     scene.timer().timeLeft = 170.0f;
     scene.gpm().LevelComplete();
-    ASSERT_EQ(scene.engine.prefs().getInt("levelStars3", 0), 3);
+    ASSERT_EQ(scene.engine.service<engine::Prefs>()->getInt("levelStars3", 0), 3);
     GameConstants::activeLevel = 3;
     scene.engine.loadSceneNow("GamePlay");
     scene.frame();
@@ -111,7 +111,8 @@ TEST_F(Results, AReplayNeverLowersTheBestStars) {
     const int writes = scene.count("prefs", "set levelStars3=3");
     scene.gpm().LevelComplete();
     EXPECT_EQ(lit(), 1) << "this run's stars are shown";
-    EXPECT_EQ(scene.engine.prefs().getInt("levelStars3", 0), 3) << "the best is kept";
+    EXPECT_EQ(scene.engine.service<engine::Prefs>()->getInt("levelStars3", 0), 3)
+        << "the best is kept";
     EXPECT_EQ(scene.count("prefs", "set levelStars3=3"), writes);
     EXPECT_EQ(scene.trace.indexOf("prefs", "set levelStars3=1"), -1);
 }

@@ -54,10 +54,9 @@ public:
         dir_ = std::filesystem::temp_directory_path() / leaf;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        engine.prefs().open(dir_ / "prefs.json");
-        ads = &engine.addSubsystem(
-            std::make_unique<engine::AdMediationSdk>(engine.log(), engine.random()));
-        analytics = &engine.addSubsystem(std::make_unique<engine::AnalyticsSdk>(engine.log()));
+        engine.service<engine::Prefs>()->open(dir_ / "prefs.json");
+        ads = engine.service<engine::AdMediationSdk>();
+        analytics = engine.service<engine::AnalyticsSdk>();
         engine.scenes().add("GamePlay", [this](engine::Scene& s, std::vector<std::string>&) {
             build(s);
             return true;
@@ -124,7 +123,7 @@ public:
             frame();
     }
 
-    test_support::TestEngine engine;
+    test_support::TestEngine engine{{}, test_support::withSdks()};
     engine::MemorySink trace{engine.log()};
     /// Every level outcome announced on the engine's hub, in order.
     std::vector<game::LevelOutcome> outcomes;

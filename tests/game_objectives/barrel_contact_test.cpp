@@ -60,7 +60,7 @@ protected:
 
     /// Full throttle for `seconds` of game time.
     void drive(double seconds) {
-        engine::Controls::of(engine).setAxis("Vertical", 1.0f);
+        engine.service<engine::Controls>()->setAxis("Vertical", 1.0f);
         const double end = engine.time().time + seconds;
         while (engine.time().time < end)
             engine.tick(kFrame);

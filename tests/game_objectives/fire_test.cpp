@@ -186,7 +186,7 @@ protected:
 
 TEST_F(SprayTest, HeldSprayPutsTheFireOutAtMostOneReportAnUpdate) {
     buildSpray();
-    auto& controls = engine::Controls::of(scene.engine);
+    auto& controls = *scene.engine.service<engine::Controls>();
     controls.hold("Spray");
     int frames = 0;
     for (; frames < 20 * 60 && high->activeSelf(); ++frames)
@@ -204,7 +204,7 @@ TEST_F(SprayTest, HeldSprayPutsTheFireOutAtMostOneReportAnUpdate) {
 
 TEST_F(SprayTest, FrozenGameTimeFreezesTheSprayAndTheCount) {
     buildSpray();
-    engine::Controls::of(scene.engine).hold("Spray");
+    scene.engine.service<engine::Controls>()->hold("Spray");
     scene.run(2.0f);
     ASSERT_GT(GameConstants::hitCount, 0);
     scene.gpm().pauseGame();
@@ -224,7 +224,7 @@ TEST_F(SprayTest, FrozenGameTimeFreezesTheSprayAndTheCount) {
 
 TEST_F(SprayTest, AimingTooHighSendsTheWaterOverTheFire) {
     buildSpray();
-    auto& controls = engine::Controls::of(scene.engine);
+    auto& controls = *scene.engine.service<engine::Controls>();
     controls.setAxis("SprayAim", 1.0f); // 45 degrees up: the arc clears the 3 m fire at 6 m
     controls.hold("Spray");
     scene.run(3.0f);
@@ -238,7 +238,7 @@ TEST_F(SprayTest, AimingTooHighSendsTheWaterOverTheFire) {
 // degrees up at rest, 30 either way).
 TEST_F(SprayTest, AimInDegreesTurnsTheNozzleThereWithinItsReach) {
     buildSpray();
-    auto& controls = engine::Controls::of(scene.engine);
+    auto& controls = *scene.engine.service<engine::Controls>();
     const struct {
         float degrees, axis, pitch;
     } cases[] = {{15, 0, 15},   {30, 0.5f, 30}, {45, 1, 45},   {-15, -1, -15},
@@ -261,7 +261,7 @@ TEST_F(SprayTest, TheHissIsHeardForAsLongAsTheWaterRuns) {
     hiss->clip = "spray";
     hiss->loop = true;
     spray->sound = hiss;
-    auto& controls = engine::Controls::of(scene.engine);
+    auto& controls = *scene.engine.service<engine::Controls>();
     scene.run(0.5f);
     EXPECT_FALSE(hiss->isPlaying()) << "silent until it sprays";
 
@@ -293,7 +293,7 @@ TEST_F(SprayTest, TheHissIsHeardForAsLongAsTheWaterRuns) {
 
 TEST_F(SprayTest, ASprayWithoutASoundSpraysSilentlyWithoutComplaint) {
     buildSpray();
-    engine::Controls::of(scene.engine).hold("Spray");
+    scene.engine.service<engine::Controls>()->hold("Spray");
     scene.run(1.0f);
     EXPECT_TRUE(part->emitting);
     for (const std::string& w : scene.trace.texts("warn"))

@@ -101,8 +101,6 @@ protected:
     engine::Object* target = nullptr;
     engine::Animator* anim = nullptr;
 
-    CharacterTest() { engine.addSubsystem(std::make_unique<engine::AnimationSystem>()); }
-
     /// A character with a right arm (shoulder at 1.5 m, bones of 0.3 m along +x), animated.
     void load(const std::function<void(engine::Scene&)>& extra, bool rig = true) {
         engine.scenes().add("C", [this, extra, rig](engine::Scene& s, std::vector<std::string>&) {

@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(engine.loadSceneNow("Test"));
     }
 
-    void axis(float v) { engine::Controls::of(engine).setAxis("Vertical", v); }
+    void axis(float v) { engine.service<engine::Controls>()->setAxis("Vertical", v); }
     void frames(int n) {
         for (int i = 0; i < n; ++i)
             engine.tick(kFrame);
@@ -156,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(AnimationLoaderTest, ReadsTheAxisTheDrivingSettingsName) {
-    engine::VehicleSettings::of(engine).verticalAxis = "Throttle";
+    engine.service<engine::VehicleSettings>()->verticalAxis = "Throttle";
     axis(0.5f); // "Vertical" is no longer the throttle
     frames(1);
     EXPECT_EQ(playing(), "IdleEat");
-    engine::Controls::of(engine).setAxis("Throttle", 0.5f);
+    engine.service<engine::Controls>()->setAxis("Throttle", 0.5f);
     frames(1);
     EXPECT_EQ(playing(), "Walk");
 }

@@ -45,7 +45,7 @@ protected:
         for (int i = static_cast<int>(std::lround(seconds * 60.0f)); i > 0; --i)
             engine.tick(1.0f / 60.0f);
     }
-    engine::OnScreenControls& controls() { return engine::OnScreenControls::of(engine); }
+    engine::OnScreenControls& controls() { return *engine.service<engine::OnScreenControls>(); }
     engine::VehicleController& vehicle() {
         return *goose->getComponent<engine::VehicleController>();
     }

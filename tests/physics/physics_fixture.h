@@ -64,7 +64,7 @@ public:
     static void describe(engine::TypeBuilder<Listener>&) {}
 
 private:
-    std::uint64_t step() const { return engine::PhysicsWorld::of(engine()).stepCount(); }
+    std::uint64_t step() const { return engine().service<engine::PhysicsWorld>()->stepCount(); }
     void note(const char* what, engine::Object& o) {
         add({what, o.name(), o.name(), o.tag(), step(), 0.0f});
     }
@@ -93,7 +93,7 @@ protected:
             engine.tick(kStep);
     }
 
-    engine::PhysicsWorld& world() { return engine::PhysicsWorld::of(engine); }
+    engine::PhysicsWorld& world() { return *engine.service<engine::PhysicsWorld>(); }
 
     static engine::Object& ground(engine::Scene& s) {
         engine::Object& g = s.createObject("Ground");

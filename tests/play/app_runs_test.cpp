@@ -80,9 +80,9 @@ TEST_F(AppRun, ASecondGameOnTheSamePreferencesIsRefusedAndTheFirstKeepsItsProgre
     auto a = std::make_unique<pondrage::Session>(first);
     std::string error;
     ASSERT_TRUE(a->init(error)) << error;
-    a->engine().prefs().setFloat("currency", 4300.0f);
-    a->engine().prefs().setInt("characterBought2", 1);
-    ASSERT_TRUE(a->engine().prefs().save());
+    a->engine().service<engine::Prefs>()->setFloat("currency", 4300.0f);
+    a->engine().service<engine::Prefs>()->setInt("characterBought2", 1);
+    ASSERT_TRUE(a->engine().service<engine::Prefs>()->save());
     const std::string stored = readFile(path("run_prefs.json"));
 
     PlayOptions o = options();

@@ -30,7 +30,7 @@ protected:
     void TearDown() override { game::GameConstants::activeMode = mode_; }
     void choose(const Steering& s) {
         game::GameConstants::activeMode = s.mode;
-        engine::VehicleSettings& v = engine::VehicleSettings::of(engine());
+        engine::VehicleSettings& v = *engine().service<engine::VehicleSettings>();
         v.useSteeringWheel = s.wheel;
         v.useTilt = s.tilt;
     }

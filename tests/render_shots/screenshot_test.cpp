@@ -139,7 +139,7 @@ engine::RgbaImage gameShot(const std::function<bool(engine::Engine&)>& until, in
         if (after >= 0 || until(e)) ++after;
     }
     EXPECT_EQ(after, extra) << "the moment never came";
-    auto* rs = e.subsystem<engine::RenderSystem>();
+    auto* rs = e.service<engine::RenderSystem>();
     if (follow) {
         engine::Object* goose = e.findObject("Goose");
         engine::Object* target = e.findObject(subject);

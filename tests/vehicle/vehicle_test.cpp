@@ -50,7 +50,7 @@ protected:
             engine.tick(kFrame);
     }
 
-    engine::OnScreenControls& controls() { return engine::OnScreenControls::of(engine); }
+    engine::OnScreenControls& controls() { return *engine.service<engine::OnScreenControls>(); }
     engine::VehicleController& vc() { return *goose->getComponent<engine::VehicleController>(); }
     engine::RigidBody& rb() { return *goose->getComponent<engine::RigidBody>(); }
     float upright() const { return glm::dot(goose->up(), engine::kUp); }
@@ -123,7 +123,7 @@ TEST_F(Driving, AHigherTopSpeedRunsFasterAndALowerOneSlowsDown) {
 TEST_F(Driving, ButtonModeDrivesFromTheButtonsAndIgnoresTheStick) {
     build();
     vc().controlMode = 1;
-    engine::VehicleSettings::of(engine).useSteeringWheel = false;
+    engine.service<engine::VehicleSettings>()->useSteeringWheel = false;
     controls().setAxis("Vertical", -1.0f); // ignored in button mode
     controls().hold("Gas");
     run(1.5f);

@@ -63,7 +63,7 @@ public:
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
     engine::Engine& engine() { return session_->engine(); }
-    engine::RenderSystem* render() { return engine().subsystem<engine::RenderSystem>(); }
+    engine::RenderSystem* render() { return engine().service<engine::RenderSystem>(); }
     engine::ControlsFeed& feed() { return *feed_; }
     pondrage::WindowPlay& play() { return *play_; }
     engine::MemorySink& trace() { return *sink_; }

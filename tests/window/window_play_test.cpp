@@ -141,15 +141,15 @@ TEST(WindowPlay, AFailedSaveIsToldOnceInTheWindowAndPlayGoesOn) {
         blocker << "not a folder";
     }
     const std::filesystem::path file = dir.path() / "pondrage" / "prefs.json";
-    ASSERT_TRUE(e.prefs().open(file));
+    ASSERT_TRUE(e.service<engine::Prefs>()->open(file));
     game.frames(5);
     EXPECT_EQ(game.play().notice(), "");
 
     // Losing the focus pauses the app, and the pause saves what changed.
-    e.prefs().setInt("probe", 1);
+    e.service<engine::Prefs>()->setInt("probe", 1);
     game.focus(false);
     game.frames(2);
-    ASSERT_TRUE(e.prefs().lastSaveFailed());
+    ASSERT_TRUE(e.service<engine::Prefs>()->lastSaveFailed());
     EXPECT_EQ(game.play().notice(), "Progress could not be saved: " + file.string());
     EXPECT_TRUE(game.shows("SaveNotice/Panel/Text")) << "drawn over the game";
     game.focus(true);
@@ -157,15 +157,15 @@ TEST(WindowPlay, AFailedSaveIsToldOnceInTheWindowAndPlayGoesOn) {
     game.frames(5);
     EXPECT_GT(e.time().time, before) << "the game plays on";
     EXPECT_TRUE(game.session().running());
-    EXPECT_EQ(e.prefs().getInt("probe"), 1) << "the progress stays in memory";
+    EXPECT_EQ(e.service<engine::Prefs>()->getInt("probe"), 1) << "the progress stays in memory";
 
     // A tap on the note puts it away; the save that fails next does not bring it back.
     game.click("SaveNotice/Panel");
     game.frames(2);
     EXPECT_EQ(game.play().notice(), "");
     EXPECT_FALSE(game.recorded("press SaveNotice/Panel")) << "the tap is not a game input";
-    e.prefs().setInt("probe", 2);
-    EXPECT_FALSE(e.prefs().save());
+    e.service<engine::Prefs>()->setInt("probe", 2);
+    EXPECT_FALSE(e.service<engine::Prefs>()->save());
     game.focus(false);
     game.frames(3);
     game.focus(true);
