@@ -7,7 +7,10 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -20,12 +23,39 @@ constexpr float kDeviceLead = 0.1f;
 // ---- AudioSystem ----
 
 AudioSystem::AudioSystem(Log& log, Output output) : log_(log), output_(output), mixer_(kSynthRate) {
-    for (const std::string& name : soundNames()) {
-        const std::vector<std::int16_t> pcm = synthesise(name);
+    const std::vector<std::string>& names = soundNames();
+    std::vector<std::vector<std::int16_t>> made(names.size());
+#ifdef __EMSCRIPTEN__
+    for (std::size_t k = 0; k < names.size(); ++k)
+        made[k] = synthesise(names[k]);
+#else
+    // Each sound is made from its recipe alone, so they are made side by side: the start waits
+    // for the longest one instead of all of them one after another (a third of a window's
+    // start). The clips are the same bits whichever thread made them.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < names.size(); k = next++)
+            made[k] = synthesise(names[k]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> makers;
+    for (unsigned i = 1; i < std::min<unsigned>(cores, 8); ++i) {
+        try {
+            makers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones there are share the rest
+        }
+    }
+    work();
+    for (std::thread& t : makers)
+        t.join();
+#endif
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::vector<std::int16_t>& pcm = made[k];
         std::vector<float> samples(pcm.size());
         for (std::size_t i = 0; i < pcm.size(); ++i)
             samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
-        mixer_.addClip(name, std::move(samples));
+        mixer_.addClip(names[k], std::move(samples));
     }
     if (output_ == Output::Capture) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
