@@ -18,6 +18,10 @@
 //   GameplayFire           the shop's fire at full strength in front of the camera: its flames
 //                          and smoke, frame by frame; its worst frame
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
+//   WindowStartToFirstFrame  a start in a window (hidden, at 1280x720): the window and GL
+//                          context opened, the content registered and checked, the models
+//                          uploaded, the first scene opened and its first frame drawn and
+//                          finished (target: at most 150 ms)
 
 #include "app/session.h"
 #include "engine/core/engine.h"
@@ -312,6 +316,34 @@ BENCHMARK(GameplayFire)
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void WindowStartToFirstFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        pondrage::SessionOptions o;
+        o.prefsFile = dataDir() / "prefs.json";
+        o.analyticsFile = dataDir() / "analytics.jsonl";
+        std::filesystem::remove(*o.prefsFile);
+        o.window = true;
+        o.headless = false;
+        o.windowConfig.hidden = true;
+        o.maxFps = 0;
+        state.ResumeTiming();
+        auto session = std::make_unique<pondrage::Session>(o);
+        std::string error;
+        if (!session->init(error) || !session->openFirstScene()) {
+            state.SkipWithError(("the game could not start: " + error).c_str());
+            break;
+        }
+        session->frame();
+        glFinish();
+        state.PauseTiming();
+        session.reset(); // closing the window is not start-up
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WindowStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void CpuSide500(benchmark::State& state) {
     std::string error;
