@@ -99,6 +99,10 @@ void ParticleSystem::update() {
 }
 
 void ParticleSystem::emit(int count) {
+    // Room for all the system may hold, at its first particle: one allocation for its life
+    // instead of one each time the list doubles through its first bursts.
+    if (count > 0 && particles_.capacity() == 0)
+        particles_.reserve(static_cast<std::size_t>(std::max(maxParticles, 0)));
     for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i)
         spawn();
 }
@@ -152,28 +156,24 @@ void ParticleSystem::simulate(float dt) {
     // Where every particle goes this update, and the box around all their paths.
     Vec3 lo{std::numeric_limits<float>::max()};
     Vec3 hi{std::numeric_limits<float>::lowest()};
-    std::vector<Vec3>& from = from_;
-    from.resize(particles_.size());
-    for (std::size_t i = 0; i < particles_.size(); ++i) {
-        Particle& p = particles_[i];
-        from[i] = p.position;
+    for (Particle& p : particles_) {
+        p.from = p.position;
+        p.struck = false;
         p.velocity = (p.velocity + g * dt) * slow;
         p.position += p.velocity * dt;
         p.age += dt;
-        lo = glm::min(lo, glm::min(from[i], p.position));
-        hi = glm::max(hi, glm::max(from[i], p.position));
+        lo = glm::min(lo, glm::min(p.from, p.position));
+        hi = glm::max(hi, glm::max(p.from, p.position));
     }
 
     struck_.clear();
-    std::vector<char>& dead = dead_;
-    dead.assign(particles_.size(), 0);
     if (world) {
         const PhysicsWorld::SegmentQuery query(*world, lo, hi);
         if (query.candidateCount() > 0) {
-            for (std::size_t i = 0; i < particles_.size(); ++i) {
-                const auto hit = query.cast(from[i], particles_[i].position);
+            for (Particle& p : particles_) {
+                const auto hit = query.cast(p.from, p.position);
                 if (!hit) continue;
-                dead[i] = 1;
+                p.struck = true;
                 if (std::find(struck_.begin(), struck_.end(), hit->collider) == struck_.end())
                     struck_.push_back(hit->collider);
             }
@@ -181,7 +181,7 @@ void ParticleSystem::simulate(float dt) {
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < particles_.size(); ++i)
-        if (!dead[i] && particles_[i].age < particles_[i].lifetime)
+        if (!particles_[i].struck && particles_[i].age < particles_[i].lifetime)
             particles_[kept++] = particles_[i];
     particles_.resize(kept);
 

@@ -39,6 +39,10 @@ struct Particle {
     float lifetime = 1.0f;
     /// Where in its waver a flickering particle starts (radians).
     float phase = 0.0f;
+    /// Where the last update moved it from, and whether that move struck something (it then
+    /// ends): kept on the particle, so an update needs no lists of its own.
+    Vec3 from{0.0f};
+    bool struck = false;
     /// Share of its life gone, 0 to 1.
     float life() const { return lifetime > 0.0f ? std::min(age / lifetime, 1.0f) : 1.0f; }
 };
@@ -120,12 +124,8 @@ private:
     void report();
 
     std::vector<Particle> particles_;
-    std::vector<Collider*> struck_; ///< this update's struck colliders, first-struck order
-    // An update's working lists, kept from update to update so a spray that runs for seconds
-    // allocates nothing once they have grown.
-    std::vector<Vec3> from_;
-    std::vector<char> dead_;
-    std::vector<Collider*> reporting_;
+    std::vector<Collider*> struck_;    ///< this update's struck colliders, first-struck order
+    std::vector<Collider*> reporting_; ///< struck_ as it is reported, kept for its capacity
     Random random_;
     float emitDebt_ = 0.0f;     ///< fractional particles owed by the emission rate
     std::uint64_t spawned_ = 0; ///< particles ever emitted, for each one's flicker beat

@@ -708,7 +708,10 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
 // ---------------------------------------------------------------- segment queries
 
 PhysicsWorld::SegmentQuery::SegmentQuery(const PhysicsWorld& world, const Vec3& areaMin,
-                                         const Vec3& areaMax) {
+                                         const Vec3& areaMax)
+    : world_(world) {
+    candidates_.swap(world.queryScratch_);
+    candidates_.clear();
     struct Gather : btBroadphaseAabbCallback {
         std::vector<Candidate>* out = nullptr;
         bool process(const btBroadphaseProxy* proxy) override {
@@ -721,6 +724,12 @@ PhysicsWorld::SegmentQuery::SegmentQuery(const PhysicsWorld& world, const Vec3& 
     } gather;
     gather.out = &candidates_;
     world.world_->getBroadphase()->aabbTest(toBt(areaMin), toBt(areaMax), gather);
+}
+
+PhysicsWorld::SegmentQuery::~SegmentQuery() {
+    // Handed back, capacity and all (a query made while another lives simply has its own).
+    if (world_.queryScratch_.capacity() < candidates_.capacity())
+        world_.queryScratch_.swap(candidates_);
 }
 
 std::optional<RaycastHit> PhysicsWorld::SegmentQuery::cast(const Vec3& from, const Vec3& to) const {

@@ -93,15 +93,21 @@ public:
     class SegmentQuery {
     public:
         SegmentQuery(const PhysicsWorld& world, const Vec3& areaMin, const Vec3& areaMax);
+        ~SegmentQuery();
+        SegmentQuery(const SegmentQuery&) = delete;
+        SegmentQuery& operator=(const SegmentQuery&) = delete;
         /// The nearest solid collider the segment from `from` to `to` meets, if any.
         std::optional<RaycastHit> cast(const Vec3& from, const Vec3& to) const;
         std::size_t candidateCount() const { return candidates_.size(); }
 
     private:
+        friend class PhysicsWorld;
         struct Candidate {
             const btCollisionObject* object;
             Vec3 lo, hi;
         };
+        const PhysicsWorld& world_;
+        /// Borrowed from the world for the query's life: a spray asks every frame.
         std::vector<Candidate> candidates_;
     };
 
@@ -198,6 +204,8 @@ private:
     std::vector<Pair> now_, merged_;
     std::vector<Event> begins_, exits_, enters_, stays_;
     std::vector<Joint*> broken_;
+    /// The segment queries' list of candidates, lent to one query at a time.
+    mutable std::vector<SegmentQuery::Candidate> queryScratch_;
 };
 
 } // namespace engine
