@@ -14,7 +14,7 @@ WindowPlay::WindowPlay(engine::Engine& engine, engine::RenderSystem& render,
                        const engine::BindingTable& bindings, bool devices)
     : render_(render), platform_(platform), canvases_(engine), notice_(engine),
       devices_(engine, canvases_, feed, bindings, devices),
-      overlay_(render, canvases_, &devices_.pointer()) {
+      overlay_(render, canvases_, &devices_.pointer(), [this] { return devices_.focusRing(); }) {
     devices_.setPressCatcher(
         [this](const engine::Vec2& p) { return notice_.tap(p, canvases_.nodes()); });
     drawer_ = render_.addOverlayDrawer([this](engine::Overlay& o) { draw(o); });

@@ -38,6 +38,7 @@ public:
     void draw(engine::Overlay& overlay);
 
     engine::PointerRouter& router() { return devices_.pointer(); }
+    engine::DeviceRouter& devices() { return devices_; }
     engine::CanvasFrame& canvases() { return canvases_; }
     /// Game controllers open now.
     std::size_t padCount() const;

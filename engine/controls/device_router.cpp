@@ -36,7 +36,10 @@ DeviceRouter::DeviceRouter(Engine& engine, CanvasFrame& canvases, ControlsSink& 
     mapper_.setPressable([this](const std::string& path) { return canPress(engine_, path); });
     mapper_.setContexts(&engine_.input().contexts());
     listener_ = engine_.input().addDeviceListener([this](const DeviceEvent& e) { handle(e); });
-    if (devices_) engine_.platform().setGamepadsWanted(true);
+    if (devices_) {
+        engine_.platform().setGamepadsWanted(true);
+        menus_.emplace(engine_, canvases_, sink);
+    }
 }
 
 DeviceRouter::~DeviceRouter() {
@@ -69,6 +72,11 @@ void DeviceRouter::releaseRaw() {
 
 void DeviceRouter::update(float realSeconds) {
     pointer_.update(realSeconds, canvases_.nodes());
+    if (menus_) menus_->refresh();
+}
+
+const Object* DeviceRouter::focusRing() {
+    return menus_ ? menus_->ring() : nullptr;
 }
 
 void DeviceRouter::handle(const DeviceEvent& e) {
@@ -104,9 +112,12 @@ void DeviceRouter::handle(const DeviceEvent& e) {
         return;
     case Kind::Button:
         if (const char* arrow = arrowKey(e.input)) in.setKey(arrow, e.down);
+        // The menus context follows what is on screen as the input comes.
+        if (menus_) menus_->refresh();
         mapper_.button(e.input, e.down);
         return;
     case Kind::PadAxis:
+        if (menus_) menus_->refresh();
         mapper_.axis(e.input, e.value);
         return;
     case Kind::PadsChanged: {

@@ -9,17 +9,21 @@
 //     (engine/input/input_contexts.h);
 //   - the mouse and fingers to the canvases' pointer, hit-tested against the canvases as this
 //     frame laid them out (engine/ui/canvas_frame.h);
-//   - the focus to the engine's pause, letting go of everything held.
+//   - the focus to the engine's pause, letting go of everything held;
+//   - while a menu is on screen, the arrows, pads and confirm and back keys to the "menus" input
+//     context (engine/controls/menu_navigation.h), which moves a focus ring over its buttons.
 //
 // Everything that reaches the game goes through one ControlsSink (the controls feed), so a
 // player's run records and replays like the bot's; the raw state only moves the view and is not
 // recorded.
 
+#include "engine/controls/menu_navigation.h"
 #include "engine/input/bindings.h"
 #include "engine/input/device_event.h"
 #include "engine/ui/pointer.h"
 
 #include <functional>
+#include <optional>
 
 namespace engine {
 
@@ -48,6 +52,11 @@ public:
     }
 
     PointerRouter& pointer() { return pointer_; }
+    /// The button the keyboard and pad focus ring stands on, to be drawn; null when no menu is
+    /// on screen or the player's devices do not play.
+    const Object* focusRing();
+    /// The menus context, with the player's devices only.
+    const MenuNavigation* menus() const { return menus_ ? &*menus_ : nullptr; }
     /// Game controllers connected now.
     int padCount() const { return pads_; }
 
@@ -60,6 +69,7 @@ private:
     CanvasFrame& canvases_;
     InputMapper mapper_;
     PointerRouter pointer_;
+    std::optional<MenuNavigation> menus_;
     bool devices_;
     int listener_ = 0;
     int pads_ = 0;

@@ -12,7 +12,11 @@ void CanvasOverlay::draw(Overlay& overlay) {
     UiView view;
     view.screen = canvases_.screen();
     view.viewProjection = viewProjection(render_.drawList().view, view.screen.x / view.screen.y);
-    const std::vector<UiQuad> quads = painter_.paint(canvases_.nodes(), pressed_, &view);
+    std::vector<UiQuad> quads = painter_.paint(canvases_.nodes(), pressed_, &view);
+    // The ring goes over the buttons: only what stands on top of the screen can be focused.
+    if (const Object* ring = focusRing_ ? focusRing_() : nullptr)
+        for (const UiNode& n : canvases_.nodes())
+            if (n.object == ring) painter_.paintFocusRing(n, quads);
     for (const auto& [id, tex] : painter_.textures()) {
         auto it = uploaded_.find(id);
         if (it != uploaded_.end() && it->second.second == tex.version) continue;

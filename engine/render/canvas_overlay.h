@@ -6,21 +6,26 @@
 #include "engine/ui/painter.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 
 namespace engine {
 
 class CanvasFrame;
+class Object;
 class Overlay;
 class PointerRouter;
 class RenderSystem;
 
 class CanvasOverlay {
 public:
-    /// `pressed` (may be null) tells which buttons a pointer holds down, drawn pressed.
-    CanvasOverlay(RenderSystem& render, CanvasFrame& canvases, const PointerRouter* pressed)
-        : render_(render), canvases_(canvases), pressed_(pressed) {}
+    /// `pressed` (may be null) tells which buttons a pointer holds down, drawn pressed;
+    /// `focusRing` (may be empty) which one the keyboard and pad focus stands on, drawn ringed.
+    CanvasOverlay(RenderSystem& render, CanvasFrame& canvases, const PointerRouter* pressed,
+                  std::function<const Object*()> focusRing = {})
+        : render_(render), canvases_(canvases), pressed_(pressed),
+          focusRing_(std::move(focusRing)) {}
 
     /// Paints this frame's canvases into `overlay`, above everything else drawn there.
     void draw(Overlay& overlay);
@@ -33,6 +38,7 @@ private:
     RenderSystem& render_;
     CanvasFrame& canvases_;
     const PointerRouter* pressed_;
+    std::function<const Object*()> focusRing_;
     UiPainter painter_;
     /// Our overlay textures by painter texture, with the version uploaded.
     std::map<UiTextureId, std::pair<std::uint32_t, std::uint64_t>> uploaded_;

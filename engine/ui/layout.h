@@ -10,6 +10,7 @@
 
 #include "engine/base/math.h"
 #include "engine/core/component.h"
+#include "engine/core/object.h"
 
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     float matchWidthOrHeight = 0.5f;
     /// Canvases draw in rising order (a loading overlay above the HUD).
     int sortOrder = 0;
+    /// Where the keyboard and pad focus starts while no panel is shown: the screen's main choice
+    /// (the main menu's Play). Left out, it starts on the first button in reading order.
+    Object* firstFocus = nullptr;
 
     /// Pixels per canvas unit in a window of `screen` pixels.
     float scaleFor(const Vec2& screen) const;
@@ -45,7 +49,8 @@ public:
     static void describe(TypeBuilder<Canvas>& t) {
         t.field("referenceResolution", &Canvas::referenceResolution)
             .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-            .field("sortOrder", &Canvas::sortOrder);
+            .field("sortOrder", &Canvas::sortOrder)
+            .field("firstFocus", &Canvas::firstFocus);
     }
 };
 

@@ -9,6 +9,7 @@
 // is drawn after it (a notice on top, a loading overlay on a higher canvas) are untouched.
 
 #include "engine/core/component.h"
+#include "engine/core/object.h"
 
 #include <string>
 
@@ -22,9 +23,15 @@ public:
     /// False hides everything beneath; true fades it instead (a small box over the play, whose
     /// controls a player still wants to see).
     bool dimBeneath = false;
+    /// What Enter, Space and pad A press before anything is focused (OK, Continue, Retry), and
+    /// what Escape and pad B press (Resume, Later, No); either may be left out.
+    Object* defaultButton = nullptr;
+    Object* backButton = nullptr;
 
     static void describe(TypeBuilder<ModalPanel>& t) {
-        t.field("dimBeneath", &ModalPanel::dimBeneath);
+        t.field("dimBeneath", &ModalPanel::dimBeneath)
+            .field("defaultButton", &ModalPanel::defaultButton)
+            .field("backButton", &ModalPanel::backButton);
     }
 };
 

@@ -370,6 +370,28 @@ std::vector<UiQuad> UiPainter::paint(const std::vector<UiNode>& nodes, const Poi
     return out;
 }
 
+void UiPainter::paintFocusRing(const UiNode& n, std::vector<UiQuad>& out) const {
+    const SpriteRegion plain = region("");
+    auto frame = [&](const Rect& r, float w, const Vec4& color) {
+        for (const Rect& side :
+             {Rect{r.min, {r.size.x, w}}, Rect{{r.min.x, r.max().y - w}, {r.size.x, w}},
+              Rect{{r.min.x, r.min.y + w}, {w, r.size.y - 2.0f * w}},
+              Rect{{r.max().x - w, r.min.y + w}, {w, r.size.y - 2.0f * w}}})
+            out.push_back(UiQuad{side, color, 0, plain.uv0, plain.uv1, 0.0f});
+    };
+    // White between two dark bands: it stands out on the yellow, blue and dark buttons and on
+    // the sky and the panels around them.
+    const float w = std::max(3.0f, 6.0f * n.scale);
+    const float edge = std::max(2.0f, 2.5f * n.scale);
+    const float gap = std::max(1.0f, 1.5f * n.scale);
+    const Rect inner{n.rect.min - Vec2(gap), n.rect.size + Vec2(2.0f * gap)};
+    const float across = 2.0f * edge + w;
+    const Rect outer{inner.min - Vec2(across), inner.size + Vec2(2.0f * across)};
+    const Rect bright{outer.min + Vec2(edge), outer.size - Vec2(2.0f * edge)};
+    frame(outer, across, Vec4(0.06f, 0.05f, 0.1f, 0.9f));
+    frame(bright, w, Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
 // ---- Drawing on the CPU ----
 
 namespace {

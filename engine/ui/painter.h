@@ -5,6 +5,7 @@
 // Images are tinted pictures from a built-in sheet drawn in code (plain, rounded, circle, ring,
 // wheel), labels are glyphs from the font atlases. A pressed button is drawn darker, a disabled
 // one greyed and faded; a pointer widget is drawn as its look says (pressed, turned, a knob).
+// The button the keyboard or pad would press wears a focus ring.
 
 #include "engine/ui/font.h"
 #include "engine/ui/layout.h"
@@ -55,6 +56,10 @@ public:
     /// `view` (may be null: then no world markers show) is the camera the frame was drawn from.
     std::vector<UiQuad> paint(const std::vector<UiNode>& nodes, const PointerRouter* router,
                               const UiView* view = nullptr);
+
+    /// The keyboard and pad focus ring around a laid-out button: a bright frame just outside it
+    /// with a dark edge, so it shows on light and dark screens alike.
+    void paintFocusRing(const UiNode& n, std::vector<UiQuad>& out) const;
 
     /// The fonts the labels use; load them before painting (a missing font draws no text).
     FontLibrary& fonts() { return fonts_; }

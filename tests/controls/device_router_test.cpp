@@ -1,9 +1,11 @@
 // The player's devices inside the engine: device events delivered to the engine's input reach
 // the bindings (unless a context claims them), the canvases' pointer and the raw keys, and the
-// focus pauses the game and lets go of everything.
+// focus pauses the game and lets go of everything. On a menu the "menus" context takes the
+// arrows, the pad and confirm and back, and moves a focus ring over what may be pressed.
 
 #include "engine/controls/device_router.h"
 #include "engine/ui/canvas_frame.h"
+#include "engine/ui/modal.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <optional>
@@ -61,6 +63,13 @@ protected:
             ui_test::centred(ok, {0, 0}, {200, 80});
             ok.addComponent<engine::Image>();
             EXPECT_EQ(ok.addComponent<engine::Button>().bind(*clicks, "click"), "");
+            // A held control: this is a screen of play, where the keys drive.
+            engine::Object& run = s.createObject("Run", &canvas);
+            ui_test::centred(run, {500, 250}, {120, 120});
+            run.addComponent<engine::Image>();
+            EXPECT_EQ(run.addComponent<engine::Button>().bind(*clicks, "click", {},
+                                                              engine::ButtonEvent::PointerDown),
+                      "");
         });
         canvases.setScreen(screen);
         router.emplace(engine, canvases, sink, table, true);
@@ -173,4 +182,207 @@ TEST_F(DeviceRouterTest, WithoutThePlayersDevicesOnlyTheFocusCounts) {
     EXPECT_EQ(clicks->count, 0);
     deliver(ofKind(DeviceEvent::Kind::Focus, 0.0f, false));
     EXPECT_TRUE(log.has("app", "pause"));
+}
+
+namespace {
+
+DeviceEvent padAxis(const std::string& name, float value) {
+    DeviceEvent e = ofKind(DeviceEvent::Kind::PadAxis, value);
+    e.input = "pad " + name;
+    return e;
+}
+
+DeviceEvent padButton(const std::string& name, bool down) {
+    DeviceEvent e = key(name, down);
+    e.input = "pad " + name;
+    return e;
+}
+
+/// A menu of three buttons in a column (Play, Levels, Quit) with a hidden panel (Sure?) over it
+/// that has Yes and No, No its back button, Yes its default; and a play screen's held control
+/// that can be shown instead of the menu.
+class MenusContextTest : public ui_test::UiTest {
+protected:
+    void SetUp() override {
+        build([this](engine::Scene& s, engine::Object& canvas) {
+            clicks = &s.createObject("Manager").addComponent<ui_test::Clicks>();
+            button(s, canvas, "Play", {0, -200});
+            button(s, canvas, "Levels", {0, 0});
+            button(s, canvas, "Quit", {0, 200});
+            panel = &s.createObject("Sure", &canvas);
+            ui_test::centred(*panel, {0, 0}, {600, 400});
+            panel->addComponent<engine::Image>();
+            auto& m = panel->addComponent<engine::ModalPanel>();
+            m.defaultButton = &button(s, *panel, "Yes", {-150, 100});
+            m.backButton = &button(s, *panel, "No", {150, 100});
+            panel->setActive(false);
+            control = &s.createObject("Run", &canvas);
+            ui_test::centred(*control, {500, 250}, {120, 120});
+            control->addComponent<engine::Image>();
+            EXPECT_EQ(control->addComponent<engine::Button>().bind(
+                          *clicks, "click", {}, engine::ButtonEvent::PointerDown),
+                      "");
+            control->setActive(false);
+        });
+        canvases.setScreen(screen);
+        router.emplace(engine, canvases, sink, table, true);
+        router->update(0.0f);
+    }
+    engine::Object& button(engine::Scene& s, engine::Object& parent, const char* name, Vec2 at) {
+        engine::Object& o = s.createObject(name, &parent);
+        ui_test::centred(o, at, {200, 80});
+        o.addComponent<engine::Image>();
+        EXPECT_EQ(o.addComponent<engine::Button>().bind(*clicks, "click"), "");
+        return o;
+    }
+    void deliver(const DeviceEvent& e) { engine.input().deliver(e); }
+    void tap(const std::string& name) {
+        deliver(key(name, true));
+        deliver(key(name, false));
+    }
+    void padTap(const std::string& name) {
+        deliver(padButton(name, true));
+        deliver(padButton(name, false));
+    }
+    /// A frame: the screen changes by what was pressed, and the router sees it.
+    void frame() {
+        engine.tick(1.0f / 60.0f);
+        router->update(1.0f / 60.0f);
+    }
+    std::string ring() {
+        const engine::Object* o = router->focusRing();
+        return o ? o->name() : "none";
+    }
+    Strings take() { return std::exchange(sink.lines, {}); }
+    Strings contexts() {
+        Strings out;
+        for (const engine::InputContext* c : engine.input().contexts().stack())
+            out.push_back(c->name);
+        return out;
+    }
+
+    ui_test::Clicks* clicks = nullptr;
+    engine::Object* panel = nullptr;
+    engine::Object* control = nullptr;
+    engine::BindingTable table = bindings();
+    engine::CanvasFrame canvases{engine};
+    std::optional<engine::DeviceRouter> router;
+};
+
+} // namespace
+
+TEST_F(MenusContextTest, OnAMenuTheArrowsMoveTheRingAndConfirmPressesWhereItIs) {
+    EXPECT_EQ(contexts(), Strings{"menus"});
+    EXPECT_EQ(ring(), "Play");
+    tap("Down");
+    EXPECT_EQ(ring(), "Levels");
+    padTap("dpdown");
+    EXPECT_EQ(ring(), "Quit");
+    tap("Up");
+    tap("Return");
+    EXPECT_EQ(take(), (Strings{"press Canvas/Levels"})) << "nothing reached the bindings";
+    EXPECT_EQ(clicks->count, 1);
+    padTap("a");
+    tap("Space");
+    EXPECT_EQ(clicks->count, 3);
+}
+
+TEST_F(MenusContextTest, TheStickStepsOncePerPushPastHalfWay) {
+    deliver(padAxis("lefty", 0.3f));
+    EXPECT_EQ(ring(), "Play");
+    deliver(padAxis("lefty", 0.8f));
+    deliver(padAxis("lefty", 1.0f));
+    EXPECT_EQ(ring(), "Levels") << "held down, one step";
+    deliver(padAxis("lefty", 0.0f));
+    deliver(padAxis("lefty", 0.9f));
+    EXPECT_EQ(ring(), "Quit");
+    deliver(padAxis("lefty", -1.0f));
+    EXPECT_EQ(ring(), "Levels") << "straight from down to up is a push up";
+    EXPECT_EQ(take(), Strings{}) << "the stick drives nothing in a menu";
+}
+
+TEST_F(MenusContextTest, APanelTakesTheRingAndBackPressesItsBackButton) {
+    tap("Down"); // on Levels
+    panel->setActive(true);
+    frame();
+    EXPECT_EQ(ring(), "Yes") << "the panel's default";
+    for (const char* k : {"Up", "Up", "Left", "Down", "Down"}) {
+        tap(k);
+        EXPECT_TRUE(ring() == "Yes" || ring() == "No") << "beneath the panel: " << ring();
+    }
+    take();
+    padTap("b");
+    EXPECT_EQ(take(), (Strings{"press Canvas/Sure/No"}));
+    panel->setActive(false);
+    frame();
+    EXPECT_EQ(ring(), "Levels") << "back where the player left it";
+    tap("Escape");
+    EXPECT_EQ(take(), (Strings{"back"})) << "no panel: the device's back key";
+}
+
+TEST_F(MenusContextTest, UnderABoxThatFadesThePlayTheArrowsStillDrive) {
+    control->setActive(true);
+    auto* m = panel->getComponent<engine::ModalPanel>();
+    m->dimBeneath = true;
+    m->backButton = nullptr;
+    panel->setActive(true);
+    frame();
+    deliver(key("Left", true));
+    EXPECT_EQ(take(), (Strings{"hold Left"}));
+    tap("Return");
+    EXPECT_EQ(take(), (Strings{"press Canvas/Sure/Yes"}));
+    deliver(key("Left", false));
+    EXPECT_EQ(take(), (Strings{"release Left"}));
+}
+
+TEST_F(MenusContextTest, InPlayTheContextIsOffAndAFreeCameraBelowGetsTheArrowsBack) {
+    control->setActive(true);
+    frame();
+    EXPECT_EQ(contexts(), Strings{});
+    EXPECT_EQ(ring(), "none");
+    engine::InputContext camera;
+    camera.name = "free camera";
+    camera.claims = {"key Left"};
+    int heard = 0;
+    camera.onInput = [&](const std::string&, float v) { heard += v > 0.0f; };
+    const auto id = engine.input().contexts().push(camera);
+    deliver(key("W", true));
+    tap("Left");
+    EXPECT_EQ(heard, 1);
+    // A panel opens over the play (a pause): the menus stand over the camera.
+    panel->setActive(true);
+    frame();
+    EXPECT_EQ(contexts(), (Strings{"free camera", "menus"}));
+    tap("Left");
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(ring(), "Yes");
+    padTap("b");
+    frame();
+    panel->setActive(false);
+    frame();
+    EXPECT_EQ(contexts(), Strings{"free camera"});
+    tap("Left");
+    EXPECT_EQ(heard, 2);
+    deliver(key("W", false));
+    EXPECT_EQ(take(), (Strings{"hold Gas", "press Canvas/Sure/No", "release Gas"}));
+    engine.input().contexts().remove(id);
+}
+
+TEST_F(MenusContextTest, AKeyHeldInPlayLetsGoWhereItWasHeldWhenAMenuOpens) {
+    control->setActive(true);
+    frame();
+    deliver(key("Left", true));
+    panel->setActive(true);
+    frame();
+    deliver(key("Left", false));
+    EXPECT_EQ(take(), (Strings{"hold Left", "release Left"}));
+    EXPECT_EQ(ring(), "Yes") << "the release stepped nothing";
+}
+
+TEST_F(MenusContextTest, WithoutThePlayersDevicesThereIsNoMenusContextNorRing) {
+    router.reset();
+    router.emplace(engine, canvases, sink, table, false);
+    router->update(0.0f);
+    EXPECT_EQ(contexts(), Strings{});
+    EXPECT_EQ(router->focusRing(), nullptr);
 }

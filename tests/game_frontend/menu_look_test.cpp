@@ -120,7 +120,7 @@ TEST(MenuLook, TheLoadingScreenAndTheConsentPanel) {
     ASSERT_TRUE(app.until("scene", "load MainMenu"));
     app.frames(2);
     const auto nodes = picture(app, "menu_PrivacyPanel");
-    // The consent panel's buttons are on screen, above everything else of the menu.
+    // The consent panel's buttons are on screen.
     int shownButtons = 0;
     for (const auto& n : nodes)
         if (n.object->isDescendantOf(app.object("Canvas/PrivacyPanel")) &&
@@ -130,14 +130,12 @@ TEST(MenuLook, TheLoadingScreenAndTheConsentPanel) {
             EXPECT_LE(n.rect.max().y, 720.0f);
         }
     EXPECT_EQ(shownButtons, 3);
-    EXPECT_GT(std::find_if(nodes.begin(), nodes.end(),
+    // One panel at a time: nothing of the menu beneath shows or takes a press.
+    EXPECT_EQ(std::find_if(nodes.begin(), nodes.end(),
                            [&](const engine::UiNode& n) {
-                               return n.object == &app.object("Canvas/PrivacyPanel");
-                           }) -
-                  nodes.begin(),
-              std::find_if(nodes.begin(), nodes.end(), [&](const engine::UiNode& n) {
-                  return n.object == &app.object("Canvas/Buttons/Play");
-              }) - nodes.begin());
+                               return n.object == &app.object("Canvas/Buttons/Play");
+                           }),
+              nodes.end());
 }
 
 } // namespace

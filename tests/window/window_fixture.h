@@ -7,6 +7,7 @@
 #include "app/window_play.h"
 #include "engine/base/log.h"
 #include "engine/controls/controls_feed.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/layout.h"
 #include "game/state/game_constants.h"
@@ -20,6 +21,9 @@
 #include <string>
 
 namespace window_test {
+
+/// Opens the app's first scene, as a player starting the game, instead of a level.
+inline constexpr int kFirstScene = 0;
 
 class WindowGame {
 public:
@@ -47,8 +51,15 @@ public:
             error_ = error;
             return;
         }
-        game::GameConstants::activeLevel = level;
-        EXPECT_TRUE(session_->open("GamePlay"));
+        if (level == kFirstScene) {
+            // A player who has finished level 3: free mode is open from the mode screen.
+            session_->engine().service<engine::Prefs>()->setInt("freeModeStatus", 1);
+            session_->engine().service<engine::Prefs>()->setInt("unlockedLevels", 4);
+            EXPECT_TRUE(session_->openFirstScene());
+        } else {
+            game::GameConstants::activeLevel = level;
+            EXPECT_TRUE(session_->open("GamePlay"));
+        }
         feed_ = std::make_unique<engine::ControlsFeed>(session_->engine());
         feed_->setRecording(true);
         std::vector<std::string> problems;

@@ -277,6 +277,31 @@ TEST(WindowPlay, LookSwitchesToTheFreeCameraAndTheArrowKeysMoveItInsteadOfTheGoo
     game.key(SDL_KEYUP, SDLK_w);
     game.key(SDL_KEYUP, SDLK_UP);
 
+    // Paused with the free camera on: the arrows move the pause panel's focus, not the camera;
+    // Escape resumes, and the arrows are the camera's again.
+    game.key(SDL_KEYDOWN, SDLK_p);
+    game.key(SDL_KEYUP, SDLK_p);
+    ASSERT_TRUE(game.until([&] { return shown(e, "Canvas/PausePanel"); }, 10));
+    game.frames(1);
+    const engine::Object* ring = game.play().devices().focusRing();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->path(), "Canvas/PausePanel/Resume");
+    game.key(SDL_KEYDOWN, SDLK_DOWN);
+    game.key(SDL_KEYUP, SDLK_DOWN);
+    game.frames(1);
+    ring = game.play().devices().focusRing();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_NE(ring->path(), "Canvas/PausePanel/Resume");
+    game.key(SDL_KEYDOWN, SDLK_ESCAPE);
+    game.key(SDL_KEYUP, SDLK_ESCAPE);
+    ASSERT_TRUE(game.until([&] { return !shown(e, "Canvas/PausePanel"); }, 10));
+    EXPECT_TRUE(game.recorded("press Canvas/PausePanel/Resume"));
+    const engine::Vec3 resumed = free->position();
+    game.key(SDL_KEYDOWN, SDLK_UP);
+    game.frames(30);
+    game.key(SDL_KEYUP, SDLK_UP);
+    EXPECT_GT(free->position().z - resumed.z, 0.5f) << "the arrows move the camera again";
+
     // C again: back to the chase camera, and the arrows drive again.
     game.key(SDL_KEYDOWN, SDLK_c);
     game.key(SDL_KEYUP, SDLK_c);
