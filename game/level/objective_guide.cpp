@@ -58,6 +58,7 @@ void ObjectiveGuide::describe(engine::TypeBuilder<ObjectiveGuide>& t) {
         .required("lm", &ObjectiveGuide::lm)
         .required("markers", &ObjectiveGuide::markers)
         .field("panel", &ObjectiveGuide::panel)
+        .field("track", &ObjectiveGuide::track)
         .field("bar", &ObjectiveGuide::bar)
         .field("text", &ObjectiveGuide::text);
 }
@@ -73,6 +74,7 @@ void ObjectiveGuide::awake() {
 
 void ObjectiveGuide::start() {
     if (panel) panelAlpha_ = panel->color.rgba.w;
+    if (track) trackAlpha_ = track->color.rgba.w;
 }
 
 void ObjectiveGuide::lateUpdate() {
@@ -147,7 +149,9 @@ float ObjectiveGuide::progressFill(const CurrentObjective& o) {
 
 void ObjectiveGuide::showProgress() {
     const bool shown = objective_.kind != Kind::None;
+    // Between two stages the whole widget goes, not leaving an empty track behind.
     if (panel) panel->color.rgba.w = shown ? panelAlpha_ : 0.0f;
+    if (track) track->color.rgba.w = shown ? trackAlpha_ : 0.0f;
     if (bar) {
         bar->fillAmount = shown ? progressFill(objective_) : 0.0f;
         bar->color.rgba = colourOf(objective_.kind);

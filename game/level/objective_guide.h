@@ -34,8 +34,10 @@ public:
     GamePlayManager* gpm = nullptr;
     LevelManager* lm = nullptr;
     engine::WorldMarkers* markers = nullptr;
-    /// The progress widget: its panel, the bar filling left to right, the line of text.
+    /// The progress widget: its panel, the bar filling left to right over its track, the line of
+    /// text.
     engine::Image* panel = nullptr;
+    engine::Image* track = nullptr;
     engine::Image* bar = nullptr;
     engine::Label* text = nullptr;
 
@@ -82,6 +84,7 @@ private:
     Said said_;
     bool saidOnce_ = false;
     float panelAlpha_ = 1.0f;
+    float trackAlpha_ = 1.0f;
     bool over_ = false; ///< the level ended: nothing more to point at
     engine::EventHub::Subscription outcome_;
 };

@@ -91,3 +91,17 @@ TEST(OnePanel, ThePauseKeyDoesNothingOnceTheLevelHasFailed) {
     EXPECT_FALSE(hud.engine().findObject("Canvas/PausePanel")->activeInHierarchy());
     EXPECT_TRUE(laidOut(hud, "Canvas/LevelFailPanel/Restart"));
 }
+
+TEST(OnePanel, AProgressRingUpWhenTheLevelEndsDoesNotShowOverTheCompleteScreen) {
+    ui_test::HudScene hud(1);
+    GC::rateUsCount = 0;
+    hud.frames(2);
+    // A zone being filled when the level completes (free mode ends on its garbage run).
+    hud.engine().findObject("Canvas/RadialProgressBar")->setActive(true);
+    complete(hud, 1);
+    ASSERT_TRUE(laidOut(hud, "Canvas/LevelCompletePanel/Title"));
+    const engine::Object& panel = *hud.engine().findObject("Canvas/LevelCompletePanel");
+    for (const engine::UiNode& n : hud.nodes())
+        EXPECT_TRUE(n.object->isDescendantOf(panel) || n.object == &panel)
+            << n.object->path() << " shows over the complete screen";
+}

@@ -27,6 +27,7 @@ protected:
     game::ObjectiveGuide* guide = nullptr;
     engine::WorldMarkers* marks = nullptr;
     engine::Image* panel = nullptr;
+    engine::Image* track = nullptr;
     engine::Image* bar = nullptr;
     engine::Label* text = nullptr;
     std::function<void(engine::Scene&, game::GamePlayManager&, engine::Object& level)> content;
@@ -39,6 +40,8 @@ protected:
             engine::Object& progress = s.createObject("Progress", &hud);
             panel = &progress.addComponent<engine::Image>();
             panel->color.rgba.w = 0.8f;
+            track = &s.createObject("Track", &progress).addComponent<engine::Image>();
+            track->color.rgba.w = 0.35f;
             bar = &s.createObject("Bar", &progress).addComponent<engine::Image>();
             text = &s.createObject("Text", &progress).addComponent<engine::Label>();
             guide = &hud.addComponent<game::ObjectiveGuide>();
@@ -46,6 +49,7 @@ protected:
             guide->lm = gpm.lm;
             guide->markers = marks;
             guide->panel = panel;
+            guide->track = track;
             guide->bar = bar;
             guide->text = text;
             if (content) content(s, gpm, *gpm.lm->levels[level - 1]);
@@ -208,6 +212,8 @@ TEST_P(Stages, MarkTheStagesOwnTargetAndTellTheTruth) {
     EXPECT_EQ(text->text(), c.text);
     EXPECT_NEAR(bar->fillAmount, c.fill, 1e-4f);
     EXPECT_FLOAT_EQ(panel->color.rgba.w, c.kind == Kind::None ? 0.0f : 0.8f);
+    EXPECT_FLOAT_EQ(track->color.rgba.w, c.kind == Kind::None ? 0.0f : 0.35f)
+        << "between stages no empty track is left on screen";
 }
 
 void fireOut(LevelScene& s) {
