@@ -219,13 +219,30 @@ bool Prefs::loadText(const std::string& text, std::string& problem) {
     return true;
 }
 
+namespace {
+
+/// Builds the document as json::parse does but keeps the parser's message instead of throwing
+/// it: the browser build runs without exception handling, and a damaged file must not end the
+/// game there.
+struct DocumentReader : nlohmann::detail::json_sax_dom_parser<json> {
+    explicit DocumentReader(json& doc) : json_sax_dom_parser(doc, false) {}
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        // A number too large for a double ("1e400") is an out_of_range error, not a parse
+        // error; both say what went wrong.
+        message = e.what();
+        return false;
+    }
+    std::string message;
+};
+
+} // namespace
+
 std::optional<Prefs::Values> Prefs::parse(const std::string& text, std::string& problem) {
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::exception& e) {
-        // A number too large for a double ("1e400") is an out_of_range error, not a parse error.
-        problem = std::string("it is not valid JSON: ") + e.what();
+    DocumentReader reader(doc);
+    if (!json::sax_parse(text, &reader)) {
+        problem = "it is not valid JSON: " + reader.message;
         return std::nullopt;
     }
     if (!doc.is_object()) {
@@ -294,7 +311,12 @@ void Prefs::moveAside(const std::filesystem::path& file, const std::string& prob
     const std::string why = printable(problem, true);
     std::filesystem::path aside;
     int error = 0;
-    for (unsigned long long n = nextCorruptNumber(file);; ++n) {
+    // Names taken by other processes are passed over, but not for ever: a file system that
+    // answers "exists" whatever the name (Node.js's cuts over-long names short) must not keep
+    // the game from starting.
+    constexpr int kMostTries = 100;
+    unsigned long long n = nextCorruptNumber(file);
+    for (int tries = 0; tries < kMostTries; ++tries, ++n) {
         std::filesystem::path candidate = file;
         candidate += ".corrupt-" + std::to_string(n);
         if (renameNoReplace(file, candidate)) {
