@@ -7,6 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build-web}"
 logs="$dir/test-logs"
 mkdir -p "$logs"
+rm -f "$logs"/*.log "$logs"/*.status
 jobs="${JOBS:-$(nproc)}"
 suites=("$dir"/tests/test_*.js)
 if [ ! -e "${suites[0]}" ]; then
@@ -24,7 +25,8 @@ for suite in "${suites[@]}"; do
     log="$logs/$name.log"
     p="$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?.*/\1/p' "$log" | tail -1)"
     f="$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$log" | tail -1)"
-    s="$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below.*/\1/p' "$log" | tail -1)"
+    # (A skipped case's line says which feature of the desktop the web lacks.)
+    s="$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?[.,].*/\1/p' "$log" | tail -1)"
     passed=$((passed + ${p:-0}))
     failed=$((failed + ${f:-0}))
     skipped=$((skipped + ${s:-0}))
@@ -38,5 +40,7 @@ for name in "${bad[@]}"; do
     grep -E '^\[  FAILED  \]|Failure|error' "$logs/$name.log" | head -n 20
     tail -n 5 "$logs/$name.log"
 done
+# Why cases skipped, by reason (each skip names what the web lacks).
+cat "$logs"/*.log | sed -nE 's/^(the browser build lacks .*)/\1/p' | sort | uniq -c
 echo "web tests: $passed passed, $failed failed, $skipped skipped"
 [ ${#bad[@]} -eq 0 ]

@@ -3,6 +3,7 @@
 
 #include "app/validate.h"
 #include "tests/support/temp_content.h"
+#include "tests/support/web_skip.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -177,9 +178,11 @@ TEST_P(ValidateUnreadable, GivesTheLoadersLineAndReadsItOnce) {
     std::filesystem::remove(file);
     switch (GetParam().kind) {
     case Unreadable::Kind::Fifo:
+        PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         break;
     case Unreadable::Kind::LinkToZero:
+        PONDRAGE_SKIP_ON_WEB(test_support::kNoDevices);
         std::filesystem::create_symlink("/dev/zero", file);
         break;
     case Unreadable::Kind::DeepChildren: {
@@ -194,18 +197,25 @@ TEST_P(ValidateUnreadable, GivesTheLoadersLineAndReadsItOnce) {
     }
     }
     std::ostringstream out;
-    auto run = std::async(std::launch::async,
-                          [&] { return pondrage::runValidate(content.dir().string(), out); });
-    if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        // A reader is waiting on the pipe: give it an end, as often as it opens it again, so the
-        // test fails rather than hangs.
-        while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-            const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
+    int status = 0;
+    if (test_support::kOnWeb) {
+        // One thread only there, and no pipe to wait on (those cases skip): run it here.
+        status = pondrage::runValidate(content.dir().string(), out);
+    } else {
+        auto run = std::async(std::launch::async,
+                              [&] { return pondrage::runValidate(content.dir().string(), out); });
+        if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // A reader is waiting on the pipe: give it an end, as often as it opens it again, so
+            // the test fails rather than hangs.
+            while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+                const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+            FAIL() << "validate waited on " << GetParam().file;
         }
-        FAIL() << "validate waited on " << GetParam().file;
+        status = run.get();
     }
-    EXPECT_EQ(run.get(), 1);
+    EXPECT_EQ(status, 1);
     const auto got = lines(out.str());
     ASSERT_EQ(got.size(), 2u) << out.str();
     EXPECT_THAT(got[0], HasSubstr(GetParam().error));

@@ -8,6 +8,7 @@
 #include "engine/core/scene.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/web_skip.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,9 @@
 #include <thread>
 
 namespace {
+
+// What is heard is what SDL's disk driver wrote, and it mixes on a thread of its own.
+constexpr const char* kDiskDriverNeeds = test_support::kNoThreads;
 
 class Audio : public ::testing::Test {
 protected:
@@ -99,6 +103,7 @@ protected:
 } // namespace
 
 TEST_F(Audio, AnExplosionIsHeard) {
+    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
     open();
     ASSERT_TRUE(audio->hasDevice());
     boom->play();
@@ -108,6 +113,7 @@ TEST_F(Audio, AnExplosionIsHeard) {
 }
 
 TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
+    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
     open();
     listener->setEnabled(false); // as pause, complete and fail do
     boom->play();
@@ -117,6 +123,7 @@ TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
 }
 
 TEST_F(Audio, AMutedSourceIsSilent) {
+    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
     open();
     boom->mute = true;
     boom->play();
@@ -125,6 +132,7 @@ TEST_F(Audio, AMutedSourceIsSilent) {
 }
 
 TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
+    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
     open();
     boom->clip = "music";
     boom->loop = true;
@@ -152,6 +160,7 @@ TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
 }
 
 TEST_F(Audio, AClipThatDoesNotLoopEndsAndALoopGoesOn) {
+    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
     open();
     boom->clip = "click"; // 40 ms
     boom->play();

@@ -5,6 +5,7 @@
 #include "engine/core/output_file.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_skip.h"
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,8 @@ const Target kTargets[] = {
 class OutputFile : public ::testing::TestWithParam<Target> {};
 
 TEST_P(OutputFile, WritesARegularFileOrANewPathAndRefusesTheRest) {
+    if (std::string_view(GetParam().name).find("Fifo") != std::string_view::npos)
+        PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
     test_support::TempDir dir("pondrage_out");
     const fs::path file = GetParam().make(dir.path());
     const std::string refusal = GetParam().refusal;
@@ -89,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputFile, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutputFile, AFullDiskIsAFailureWithItsReason) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFileSizeLimit);
     test_support::TempDir dir("pondrage_out");
     const fs::path file = dir.path() / "shot.png";
     std::string error;

@@ -6,6 +6,7 @@
 // test rather than hanging it.
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_skip.h"
 
 #include <chrono>
 #include <csignal>
@@ -254,6 +255,8 @@ std::vector<Case> cases() {
 class Unreadable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Unreadable, FinishesWithinSecondsWithOneLineNamingTheFile) {
+    // Each case starts the game's own executable, as a player would.
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoProcesses);
     const Reader& reader = *GetParam().reader;
     test_support::TempDir dir("pondrage_unreadable");
     const fs::path file = reader.file(dir.path());

@@ -3,6 +3,7 @@
 #include "engine/input/bindings.h"
 #include "engine/render/window_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_skip.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -336,6 +337,7 @@ TEST(PlayersBindings, AFileOfJunkIsAFewLinesOfWarning) {
 // Only a regular file of bounded size is read: a pipe once blocked the game before its first
 // frame, a link to /dev/zero grew without end, a folder was passed over without a word.
 TEST(PlayersBindings, AnythingButABoundedRegularFileIsReportedAndTheDefaultsStay) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
     test_support::TempDir dir("pondrage_bindings");
     const auto pipe = dir.path() / "pipe.txt";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

@@ -2,6 +2,7 @@
 #include "engine/platform/data_dir.h"
 #include "engine/platform/platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_skip.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -110,6 +111,7 @@ TEST(PlatformUrl, RefusedAddressesGiveOneCleanErrorLine) {
 }
 
 TEST(PlatformUrl, LaunchPassesTheAddressAsOneArgumentWithoutAShell) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoProcesses);
     TempDir dir;
     const fs::path out = dir.path() / "args";
     const fs::path opener = dir.path() / "opener.sh";
@@ -143,6 +145,7 @@ TEST(PlatformUrl, LaunchPassesTheAddressAsOneArgumentWithoutAShell) {
 }
 
 TEST(PlatformUrl, MissingOpenerIsAnErrorLine) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoProcesses);
     Log log;
     MemorySink sink(log);
     HeadlessPlatform platform(log);

@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "engine/prefs/prefs.h"
 #include "play_fixture.h"
+#include "tests/support/web_skip.h"
 
 #include <algorithm>
 #include <memory>
@@ -73,6 +74,7 @@ TEST_F(AppRun, ABackKeyAndTheExitPanelEndTheApp) {
 } // namespace
 
 TEST_F(AppRun, ASecondGameOnTheSamePreferencesIsRefusedAndTheFirstKeepsItsProgress) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFileLocks);
     // The first game is running and has just stored a purchase.
     pondrage::SessionOptions first;
     first.prefsFile = path("run_prefs.json");

@@ -4,6 +4,7 @@
 
 #include "play_fixture.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/web_skip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,9 @@ struct FullDisk : std::streambuf {
 } // namespace
 
 TEST_P(PlayInputNotAFile, AsScriptIsRefusedBeforeTheRun) {
+    if (GetParam().make != makeFolder)
+        PONDRAGE_SKIP_ON_WEB(GetParam().make == makeFifo ? test_support::kNoFifos
+                                                         : test_support::kNoDevices);
     const auto node = path("input");
     if (!GetParam().make(node)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
     PlayOptions o = options();
@@ -57,6 +61,9 @@ TEST_P(PlayInputNotAFile, AsScriptIsRefusedBeforeTheRun) {
 }
 
 TEST_P(PlayInputNotAFile, AsReplayIsRefusedBeforeTheRun) {
+    if (GetParam().make != makeFolder)
+        PONDRAGE_SKIP_ON_WEB(GetParam().make == makeFifo ? test_support::kNoFifos
+                                                         : test_support::kNoDevices);
     const auto node = path("input");
     if (!GetParam().make(node)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
     PlayOptions o = options();
@@ -103,6 +110,7 @@ TEST_F(PlayRun, RecordingToAFolderIsRefusedBeforeTheRun) {
 // A pipe would block the run at its end until something read it; a device would swallow the
 // recording. Neither is opened: the run is refused before it starts.
 TEST_F(PlayRun, RecordingToAPipeOrADeviceIsRefusedBeforeTheRun) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink(path("pipe"), path("link-to-pipe"));
     std::filesystem::create_symlink("/dev/null", path("link-to-null"));
@@ -119,6 +127,7 @@ TEST_F(PlayRun, RecordingToAPipeOrADeviceIsRefusedBeforeTheRun) {
 }
 
 TEST_F(PlayRun, RecordingThatCannotBeWrittenEndsWithOne) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFileSizeLimit);
     // A disk that is full once the recording is written: the file opens, its writes fail.
     const auto full = path("full.replay");
     PlayOptions o = options();
@@ -147,6 +156,7 @@ TEST_F(PlayRun, TraceThatCannotBeWrittenEndsWithOne) {
 }
 
 TEST_F(PlayRun, PreferencesThatCannotBeSavedEndWithOne) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
     ASSERT_EQ(::mkfifo(path("prefs.fifo").c_str(), 0644), 0);
     PlayOptions o = options();
     o.session.prefsFile = path("prefs.fifo");
@@ -240,6 +250,7 @@ TEST_F(PlayRun, TheSoundOfARunIsASixtiethOfASecondAFrameAndTheSameEveryTime) {
 }
 
 TEST_F(PlayRun, ASoundFileThatCannotBeWrittenIsToldBeforeOrAfterTheRun) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoDevices);
     std::filesystem::create_directory(path("folder.wav"));
     PlayOptions o = options();
     o.level = 1;

@@ -6,6 +6,7 @@
 #include "engine/base/log.h"
 #include "engine/prefs/prefs.h"
 #include "play_fixture.h"
+#include "tests/support/web_skip.h"
 
 #include <cerrno>
 #include <csignal>
@@ -70,6 +71,7 @@ Stopped runAndStop(std::vector<std::string> args, const std::string& when, int s
 } // namespace
 
 TEST_F(StopSignal, EndsTheRunAsAQuitThenTheProcessByTheSignal) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoProcesses);
     const auto prefs = path("prefs.json");
     const Stopped r = runAndStop({"--headless", "--bot", "--levels", "1-7", "--prefs",
                                   prefs.string(), "--analytics-file", path("a.jsonl").string()},

@@ -1,6 +1,7 @@
 #include "engine/base/log.h"
 #include "engine/prefs/prefs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_skip.h"
 
 #include <chrono>
 #include <climits>
@@ -252,6 +253,7 @@ TEST_P(PrefsWithStuckDamage, IsNeverSavedOverAndTheStoreStillWorks) {
     const StuckDamage& stuck = GetParam();
     if (stuck.needsNonRoot && ::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
+    if (!stuck.needsNonRoot) PONDRAGE_SKIP_ON_WEB(test_support::kNoNameLimit);
     const fs::path file = stuck.setUp(dir.path());
     const std::string damage = "{\"version\":1,\"ints\":{\"unlockedLevels\":6";
     writeFile(file, damage);
@@ -377,6 +379,7 @@ TEST_F(PrefsTest, OpeningReplacesUnsavedValues) {
 
 // A process killed at any moment of a save leaves the old or the new content, never a torn file.
 TEST_F(PrefsTest, KilledDuringSavesLeavesOldOrNewContent) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoProcesses);
     {
         Prefs seed(log);
         ASSERT_TRUE(seed.open(file));
@@ -482,6 +485,8 @@ protected:
 TEST_P(PrefsOnSpecialFile, IsNeverReplaced) {
     const SpecialFile& special = GetParam();
     const fs::path node = dir.path() / "prefs.json";
+    if (special.type == fs::file_type::fifo) PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
+    if (special.type == fs::file_type::character) PONDRAGE_SKIP_ON_WEB(test_support::kNoDevices);
     if (!special.make(node)) GTEST_SKIP() << "cannot make a " << special.name << " here";
     // Reached directly and through a symbolic link.
     const fs::path link = dir.path() / "link.json";
@@ -663,6 +668,7 @@ protected:
 } // namespace
 
 TEST_P(PrefsLockSameFile, IsBusyForTheSecondGameUntilTheFirstEnds) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFileLocks);
     const auto [first, second] = GetParam().make(dir.path());
     std::optional<engine::PrefsLock> a(std::in_place, first);
     ASSERT_EQ(a->state(), engine::PrefsLock::State::Held) << a->problem();
@@ -711,6 +717,7 @@ TEST_F(PrefsTest, LockOfAnotherFileInTheSameFolderIsNotInTheWay) {
 }
 
 TEST_F(PrefsTest, AKilledGameLeavesTheLockFree) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoProcesses);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -739,6 +746,7 @@ TEST_F(PrefsTest, AKilledGameLeavesTheLockFree) {
 }
 
 TEST_F(PrefsTest, NothingToLockWhereNothingCanBeSaved) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
     // A folder or a pipe at the path is never saved over: the game plays on in memory as before.
     fs::create_directories(dir.path() / "folder.json");
     ASSERT_EQ(::mkfifo((dir.path() / "pipe.json").c_str(), 0644), 0);

@@ -4,6 +4,7 @@
 #include "engine/render/model.h"
 #include "engine/render/model_check.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/web_skip.h"
 
 #include <fstream>
 #include <gmock/gmock.h>
@@ -181,6 +182,7 @@ TEST(Models, ReadOnlyARegularFileOfBoundedSize) {
         out << R"({"materials": {"//": ")" << std::string(9u << 20, 'x') << R"("}})";
     }
     const auto pipe = dir.path() / "pipe.json";
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoFifos);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::filesystem::path file;

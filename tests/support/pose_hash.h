@@ -5,10 +5,10 @@
 #include "engine/base/math.h"
 #include "engine/core/object.h"
 
-#include <bit>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace test_support {
@@ -17,7 +17,9 @@ namespace test_support {
 class PoseHash {
 public:
     void add(float f) {
-        const auto bits = std::bit_cast<std::uint32_t>(f);
+        // memcpy rather than std::bit_cast, which the browser build's library lacks.
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
         for (int shift = 0; shift < 32; shift += 8) {
             hash_ ^= (bits >> shift) & 0xffu;
             hash_ *= 0x100000001b3ull;
