@@ -6,8 +6,14 @@
 # ~/.cache/pondrage-web/<package>-<version>); later runs only say which cached build they use.
 # Prints the cache's install prefix on its last line; the page tests' Node.js modules are in
 # <cache>/node_modules.
+#
+#     scripts/web-deps.sh [--packages]
+#
+# --packages installs the Debian packages (and the source entries) only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+packages_only=0
+[ "${1:-}" = "--packages" ] && packages_only=1
 cache="${PONDRAGE_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pondrage-web}"
 jobs="${JOBS:-$(nproc)}"
 sudo=""
@@ -47,6 +53,8 @@ if ! have_sources; then
     fi
     $sudo apt-get update -qq
 fi
+
+[ "$packages_only" -eq 1 ] && exit 0
 
 version_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || apt-cache policy "$1" | awk '/Candidate/ {print $2}'; }
 
