@@ -19,9 +19,6 @@
 
 namespace {
 
-// What is heard is what SDL's disk driver wrote, and it mixes on a thread of its own.
-constexpr const char* kDiskDriverNeeds = test_support::kNoThreads;
-
 class Audio : public ::testing::Test {
 protected:
     test_support::TempDir dir{"pondrage-audio"};
@@ -103,7 +100,7 @@ protected:
 } // namespace
 
 TEST_F(Audio, AnExplosionIsHeard) {
-    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
     open();
     ASSERT_TRUE(audio->hasDevice());
     boom->play();
@@ -113,7 +110,7 @@ TEST_F(Audio, AnExplosionIsHeard) {
 }
 
 TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
-    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
     open();
     listener->setEnabled(false); // as pause, complete and fail do
     boom->play();
@@ -123,7 +120,7 @@ TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
 }
 
 TEST_F(Audio, AMutedSourceIsSilent) {
-    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
     open();
     boom->mute = true;
     boom->play();
@@ -132,7 +129,7 @@ TEST_F(Audio, AMutedSourceIsSilent) {
 }
 
 TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
-    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
     open();
     boom->clip = "music";
     boom->loop = true;
@@ -160,7 +157,7 @@ TEST_F(Audio, MutingWhilePlayingSilencesFromTheNextFrame) {
 }
 
 TEST_F(Audio, AClipThatDoesNotLoopEndsAndALoopGoesOn) {
-    PONDRAGE_SKIP_ON_WEB(kDiskDriverNeeds);
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
     open();
     boom->clip = "click"; // 40 ms
     boom->play();
