@@ -145,7 +145,7 @@ private:
     /// Held across frames by handle: a target may explode and be destroyed meanwhile.
     engine::Ref<engine::Object> target_;
     /// Barrels already rammed (by handle): one hit counts them, so the bot moves on.
-    std::set<std::uint64_t> spent_;
+    std::set<engine::Id<engine::Object>> spent_;
     engine::Vec3 lastCheckPos_{0.0f};
     double lastCheckTime_ = 0.0;
     /// Objectives were on show in this level: the bot plays them, not the wrecks.

@@ -43,7 +43,7 @@ void CallQueue::place(Call&& c, std::uint64_t tick) {
     }
 }
 
-void CallQueue::push(double due, std::uint64_t target, const OpInfo* op, Value arg) {
+void CallQueue::push(double due, Id<Component> target, const OpInfo* op, Value arg) {
     place(Call{due, nextSeq_++, target, op, std::move(arg)}, tickOf(due));
     ++size_;
 }

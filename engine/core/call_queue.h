@@ -5,6 +5,7 @@
 // in a heap and move into the wheel as it turns. A frame touches only the buckets its game time
 // passed, so its cost does not grow with the number of calls still waiting.
 
+#include "engine/core/handle_table.h"
 #include "engine/core/value.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 namespace engine {
 
+class Component;
 struct OpInfo;
 
 class CallQueue {
@@ -20,7 +22,7 @@ public:
     struct Call {
         double due = 0.0;
         std::uint64_t seq = 0;
-        std::uint64_t target = 0; ///< component handle
+        Id<Component> target;
         const OpInfo* op = nullptr;
         Value arg;
     };
@@ -29,7 +31,7 @@ public:
     explicit CallQueue(double bucketSeconds = 1.0 / 64.0, std::size_t buckets = 2048);
 
     /// Adds a call due at game time `due` (not before the last `takeDue` time).
-    void push(double due, std::uint64_t target, const OpInfo* op, Value arg);
+    void push(double due, Id<Component> target, const OpInfo* op, Value arg);
     /// Appends every call due at or before `now` to `out`, in due-time then scheduling order,
     /// and removes them from the queue.
     void takeDue(double now, std::vector<Call>& out);

@@ -5,6 +5,7 @@
 // the hierarchy ("live"). See engine/core/engine.h for when each hook runs within a frame.
 
 #include "engine/core/events.h"
+#include "engine/core/handle_table.h"
 #include "engine/core/type_info.h"
 #include "engine/core/value.h"
 
@@ -109,13 +110,13 @@ public:
     T* getComponent() const;
 
     /// Stable identity for pending calls and routines; 0 means none.
-    std::uint64_t handle() const { return handle_; }
+    Id<Component> handle() const { return handle_; }
 
 private:
     friend class Object;
     friend class Engine;
     Object* object_ = nullptr;
-    std::uint64_t handle_ = 0;
+    Id<Component> handle_;
     bool enabled_ = true;
     bool live_ = false;
     bool awoken_ = false;

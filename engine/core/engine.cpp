@@ -143,9 +143,9 @@ void Engine::startPending() {
 
 void Engine::runStarts() {
     if (startQueue_.empty()) return;
-    std::vector<std::uint64_t> queue;
+    std::vector<Id<Component>> queue;
     queue.swap(startQueue_);
-    for (const std::uint64_t handle : queue) {
+    for (const Id<Component> handle : queue) {
         // By handle: a start() may destroy a component queued after it.
         Component* c = resolve(handle);
         if (!c) continue;
@@ -211,7 +211,7 @@ void Engine::registerComponent(Component& c) {
     c.handle_ = componentHandles_.add(c);
 }
 
-Component* Engine::resolve(std::uint64_t handle) const {
+Component* Engine::resolve(Id<Component> handle) const {
     return componentHandles_.get(handle);
 }
 
@@ -253,7 +253,7 @@ void Engine::destroyComponent(Component& c) {
     stopRoutines(c);
     // Pending calls and references to the old handle read it as missing from now on.
     componentHandles_.remove(c.handle_);
-    c.handle_ = 0;
+    c.handle_ = {};
 }
 
 void Engine::destroyObjectTree(Object& o) {
@@ -265,7 +265,7 @@ void Engine::destroyObjectTree(Object& o) {
     o.destroyed_ = true;
     if (o.tagSlot_ >= 0) untag(o);
     objectHandles_.remove(o.handle_);
-    o.handle_ = 0;
+    o.handle_ = {};
 }
 
 void Engine::destroyImmediate(Object& o) {
@@ -318,19 +318,19 @@ bool Engine::schedule(Component& c, std::string_view method, float delay, Value 
                    std::string(argKindName(argKindOf(arg))));
         return false;
     }
-    if (c.handle_ == 0) return false;
+    if (!c.handle_) return false;
     calls_.push(time_.time + std::max(0.0, static_cast<double>(delay)), c.handle_, op,
                 std::move(arg));
     return true;
 }
 
 void Engine::cancelScheduled(const Component& c) {
-    const std::uint64_t target = c.handle_;
-    if (target == 0) return;
+    const Id<Component> target = c.handle_;
+    if (!target) return;
     calls_.removeIf([target](const CallQueue::Call& p) { return p.target == target; });
     // Calls of this frame that have not run yet are cancelled too.
     for (CallQueue::Call& p : dueCalls_)
-        if (p.target == target) p.target = 0;
+        if (p.target == target) p.target = {};
 }
 
 void Engine::runDueCalls() {
@@ -350,7 +350,7 @@ void Engine::runDueCalls() {
 
 void Engine::startRoutine(Component& c, Routine routine) {
     Routine::Handle h = routine.release();
-    if (!h || c.handle_ == 0) {
+    if (!h || !c.handle_) {
         if (h) h.destroy();
         return;
     }
@@ -366,7 +366,7 @@ void Engine::startRoutine(Component& c, Routine routine) {
 void Engine::stopRoutines(const Component& c) {
     // Marked here, freed in the routine step: a routine may stop itself while it runs.
     for (auto& r : routines_)
-        if (r.owner == c.handle_) r.owner = 0;
+        if (r.owner == c.handle_) r.owner = {};
 }
 
 void Engine::runRoutines() {

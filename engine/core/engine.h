@@ -192,9 +192,9 @@ public:
 
     // ---- Handles (see engine/core/ref.h) ----
     /// The object a handle names, or null once it was destroyed.
-    Object* objectByHandle(std::uint64_t handle) const { return objectHandles_.get(handle); }
+    Object* objectByHandle(Id<Object> handle) const { return objectHandles_.get(handle); }
     /// The component a handle names, or null once it was destroyed.
-    Component* componentByHandle(std::uint64_t handle) const {
+    Component* componentByHandle(Id<Component> handle) const {
         return componentHandles_.get(handle);
     }
     std::size_t objectCount() const { return objectHandles_.size(); }
@@ -295,10 +295,10 @@ private:
     void switchScene(std::unique_ptr<Scene> next);
     std::unique_ptr<Scene> buildScene(std::string_view name);
     void bringLive(Scene& s);
-    Component* resolve(std::uint64_t handle) const;
+    Component* resolve(Id<Component> handle) const;
 
     struct RunningRoutine {
-        std::uint64_t owner;
+        Id<Component> owner;
         Routine::Handle handle;
     };
 
@@ -330,7 +330,7 @@ private:
 
     std::vector<Component*> lists_[3];
     bool listDirty_[3] = {false, false, false};
-    std::vector<std::uint64_t> startQueue_; ///< handles, in the order they became live
+    std::vector<Id<Component>> startQueue_; ///< in the order they became live
     CallQueue calls_;
     std::vector<CallQueue::Call> dueCalls_; ///< the calls running in this frame's call step
     std::vector<RunningRoutine> routines_;

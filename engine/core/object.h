@@ -59,7 +59,7 @@ public:
 
     Scene& scene() const { return *scene_; }
     /// Stable identity for references (engine/core/ref.h); 0 once destroyed.
-    std::uint64_t handle() const { return handle_; }
+    Id<Object> handle() const { return handle_; }
     Engine& engine() const;
 
     // ---- Transform ----
@@ -229,7 +229,7 @@ private:
     void setRotationUnderParent(const Quat& world);
 
     Scene* scene_;
-    std::uint64_t handle_ = 0;
+    Id<Object> handle_;
     std::string name_;
     std::string tag_ = "Untagged";
     std::int32_t tagSlot_ = -1; ///< its place in the engine's list of its tag, -1 untagged

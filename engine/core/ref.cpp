@@ -13,11 +13,11 @@ const HandleTable<Component>* tableOf(const Component& c) {
     return c.handle() ? &c.engine().componentHandles() : nullptr;
 }
 
-std::uint64_t handleOf(const Object& o) {
+Id<Object> handleOf(const Object& o) {
     return o.handle();
 }
 
-std::uint64_t handleOf(const Component& c) {
+Id<Component> handleOf(const Component& c) {
     return c.handle();
 }
 

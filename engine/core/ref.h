@@ -23,8 +23,8 @@ namespace detail {
 /// The engine's table the item's handle is in (null for a component with no handle yet).
 const HandleTable<Object>* tableOf(const Object& o);
 const HandleTable<Component>* tableOf(const Component& c);
-std::uint64_t handleOf(const Object& o);
-std::uint64_t handleOf(const Component& c);
+Id<Object> handleOf(const Object& o);
+Id<Component> handleOf(const Component& c);
 } // namespace detail
 
 template <class T>
@@ -41,12 +41,12 @@ public:
     void reset(T* item = nullptr) {
         if (!item) {
             table_ = nullptr;
-            handle_ = 0;
+            handle_ = {};
             return;
         }
         table_ = detail::tableOf(*asBase(item));
         handle_ = detail::handleOf(*asBase(item));
-        if (handle_ == 0) table_ = nullptr; // already destroyed: reads as missing
+        if (!handle_) table_ = nullptr; // already destroyed: reads as missing
     }
 
     /// The object, or null when the reference is unset or what it named was destroyed. A lookup
@@ -63,8 +63,8 @@ public:
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     /// Set at some time (it may be missing now).
-    bool isSet() const { return handle_ != 0; }
-    std::uint64_t handle() const { return handle_; }
+    bool isSet() const { return static_cast<bool>(handle_); }
+    auto handle() const { return handle_; }
 
     friend bool operator==(const Ref& a, const Ref& b) {
         return a.handle_ == b.handle_ && a.table_ == b.table_;
@@ -80,7 +80,7 @@ private:
     using Base = std::conditional_t<std::is_same_v<T, Object>, Object, Component>;
     /// One per engine: the same table is the same engine.
     const HandleTable<Base>* table_ = nullptr;
-    std::uint64_t handle_ = 0;
+    Id<Base> handle_;
 };
 
 } // namespace engine

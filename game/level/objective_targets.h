@@ -71,7 +71,7 @@ public:
 private:
     void gather(const engine::Object& levelRoot);
 
-    std::uint64_t root_ = 0;
+    engine::Id<engine::Object> root_;
     /// Objects alive in the engine when gathered: one made or destroyed since gathers again.
     std::size_t objects_ = 0;
     std::vector<engine::Ref<MyParticleSystem>> fires_;

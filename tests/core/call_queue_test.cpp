@@ -8,6 +8,8 @@
 
 namespace {
 
+using Target = engine::Id<engine::Component>;
+
 struct Expected {
     double due;
     std::uint64_t id;
@@ -40,7 +42,7 @@ TEST_P(CallQueueOrder, ReleasesEveryCallOnceWhenDueInDueThenSchedulingOrder) {
         for (int i = 0; i < c.perFrame; ++i) {
             // Some share a due time exactly, as calls scheduled with one delay in one frame do.
             const double due = now + (i % 3 == 0 ? 0.5 : delay(rng));
-            q.push(due, nextId, nullptr, static_cast<int>(nextId));
+            q.push(due, Target{nextId}, nullptr, static_cast<int>(nextId));
             waiting.push_back({due, nextId++});
         }
         now += c.frame;
@@ -58,7 +60,7 @@ TEST_P(CallQueueOrder, ReleasesEveryCallOnceWhenDueInDueThenSchedulingOrder) {
         });
         ASSERT_EQ(out.size(), due.size()) << "frame " << f;
         for (std::size_t i = 0; i < due.size(); ++i) {
-            ASSERT_EQ(out[i].target, due[i].id) << "frame " << f << " call " << i;
+            ASSERT_EQ(out[i].target.value, due[i].id) << "frame " << f << " call " << i;
             ASSERT_EQ(std::get<int>(out[i].arg), static_cast<int>(due[i].id));
         }
         ASSERT_EQ(q.size(), waiting.size());
@@ -78,25 +80,25 @@ TEST(CoreCallQueue, ZeroDelayIsDueAtOnceEvenWhileFrozen) {
     engine::CallQueue q;
     std::vector<engine::CallQueue::Call> out;
     q.takeDue(2.0, out);
-    q.push(2.0, 1, nullptr, {});
-    q.push(2.0 + 1e-9, 2, nullptr, {});
+    q.push(2.0, Target{1}, nullptr, {});
+    q.push(2.0 + 1e-9, Target{2}, nullptr, {});
     q.takeDue(2.0, out);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].target, 1u);
+    EXPECT_EQ(out[0].target.value, 1u);
     EXPECT_EQ(q.size(), 1u);
 }
 
 TEST(CoreCallQueue, RemoveIfDropsFromTheWheelAndBeyond) {
     engine::CallQueue q(0.1, 4);
     for (std::uint64_t i = 0; i < 20; ++i)
-        q.push(0.05 * static_cast<double>(i), i % 2, nullptr, {});
-    q.removeIf([](const engine::CallQueue::Call& c) { return c.target == 1; });
+        q.push(0.05 * static_cast<double>(i), Target{i % 2}, nullptr, {});
+    q.removeIf([](const engine::CallQueue::Call& c) { return c.target == Target{1}; });
     EXPECT_EQ(q.size(), 10u);
     std::vector<engine::CallQueue::Call> out;
     q.takeDue(100.0, out);
     ASSERT_EQ(out.size(), 10u);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(out[i].target, 0u);
+        EXPECT_EQ(out[i].target, Target{0});
         EXPECT_DOUBLE_EQ(out[i].due, 0.1 * static_cast<double>(i));
     }
     EXPECT_TRUE(q.empty());

@@ -3,6 +3,9 @@
 #include "core_fixture.h"
 #include "engine/core/ref.h"
 
+#include <cstdint>
+#include <type_traits>
+
 using coretest::CoreTest;
 using coretest::kFrame;
 using coretest::Probe;
@@ -37,9 +40,15 @@ class RefsLost : public Refs, public ::testing::WithParamInterface<Loss> {};
 TEST_P(RefsLost, ObjectAndComponentReadAsMissing) {
     const engine::Ref<engine::Object> toLid(lid);
     const engine::Ref<Probe> toSensor(sensor);
+    const engine::Id<engine::Object> lidId = lid->handle();
+    const engine::Id<engine::Component> sensorId = sensor->handle();
     ASSERT_EQ(toLid.get(), lid);
     ASSERT_EQ(toSensor.get(), sensor);
+    ASSERT_EQ(engine.objectByHandle(lidId), lid);
+    ASSERT_EQ(engine.componentByHandle(sensorId), sensor);
     GetParam().apply(engine, *crate);
+    EXPECT_EQ(engine.objectByHandle(lidId), nullptr);
+    EXPECT_EQ(engine.componentByHandle(sensorId), nullptr);
     EXPECT_EQ(toLid.get(), nullptr);
     EXPECT_FALSE(toLid);
     EXPECT_TRUE(toLid.isSet()) << "it was set; it is missing, not unset";
@@ -50,7 +59,18 @@ TEST_P(RefsLost, ObjectAndComponentReadAsMissing) {
         s.createObject("New").addComponent<Probe>();
     EXPECT_EQ(toLid.get(), nullptr);
     EXPECT_EQ(toSensor.get(), nullptr);
+    EXPECT_EQ(engine.objectByHandle(lidId), nullptr);
+    EXPECT_EQ(engine.componentByHandle(sensorId), nullptr);
 }
+
+// An object's id and a component's are different types: one is never looked up as the other,
+// and neither is a bare number.
+static_assert(!std::is_convertible_v<engine::Id<engine::Object>, engine::Id<engine::Component>>);
+static_assert(!std::is_convertible_v<std::uint64_t, engine::Id<engine::Object>>);
+static_assert(!std::is_invocable_v<decltype(&engine::Engine::componentByHandle),
+                                   const engine::Engine&, engine::Id<engine::Object>>);
+static_assert(!std::is_invocable_v<decltype(&engine::Engine::objectByHandle), const engine::Engine&,
+                                   std::uint64_t>);
 
 INSTANTIATE_TEST_SUITE_P(Ways, RefsLost,
                          ::testing::Values(Loss{"DestroyAtFrameEnd",

@@ -1,5 +1,5 @@
 // Input state as components read it: keys held, pressed and released this frame, named axes.
-#include "core_fixture.h"
+#include "tests/core/core_fixture.h"
 
 using coretest::CoreTest;
 using coretest::kFrame;

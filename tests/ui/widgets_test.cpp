@@ -1,7 +1,7 @@
 // UI widgets: label texts and activation in the trace, buttons running their bindings.
-#include "core_fixture.h"
 #include "engine/ui/shown.h"
 #include "engine/ui/widgets.h"
+#include "tests/core/core_fixture.h"
 
 #include <sstream>
 
