@@ -15,6 +15,7 @@
 
 #include "app/bot.h"
 #include "app/session.h"
+#include "bench/bench_data_dir.h"
 #include "engine/base/log.h"
 #include "engine/controls/controls_feed.h"
 #include "game/state/game_constants.h"
@@ -131,34 +132,6 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-/// A data folder of its own, so a benchmark never touches the user's progress.
-class DataDir {
-public:
-    DataDir()
-        : dir_(std::filesystem::temp_directory_path() /
-               ("pondrage_bench_alloc_" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(dir_);
-    }
-    ~DataDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-
-    pondrage::SessionOptions session() const {
-        std::filesystem::remove(dir_ / "prefs.json");
-        std::filesystem::remove(dir_ / "analytics.jsonl");
-        pondrage::SessionOptions o;
-        o.prefsFile = dir_ / "prefs.json";
-        o.analyticsFile = dir_ / "analytics.jsonl";
-        return o;
-    }
-
-private:
-    std::filesystem::path dir_;
-};
-
 /// The trace's own buffer: a fixed block the lines wrap around in, so the counted frames write
 /// their trace lines (through the game's own trace sink) without the buffer growing.
 class TraceBuffer : public std::streambuf {
@@ -182,7 +155,7 @@ void SteadyPlayFrame(benchmark::State& state) {
     btAlignedAllocSetCustomAligned(bulletAlignedAlloc, bulletFree);
     const int level = static_cast<int>(state.range(0));
     const double settle = static_cast<double>(state.range(1));
-    DataDir data;
+    bench_support::DataDir data("alloc");
     pondrage::Session session(data.session());
     std::string error;
     if (!session.init(error)) {

@@ -14,6 +14,7 @@
 #include "app/bot.h"
 #include "app/play.h"
 #include "app/session.h"
+#include "bench/bench_data_dir.h"
 #include "engine/controls/controls_feed.h"
 #include "engine/prefs/prefs.h"
 #include "game/state/game_constants.h"
@@ -27,40 +28,9 @@
 
 namespace {
 
-/// A data folder of its own, so a benchmark never touches the user's progress.
-class DataDir {
-public:
-    DataDir()
-        : dir_(std::filesystem::temp_directory_path() /
-               ("pondrage_bench_game_" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(dir_);
-    }
-    ~DataDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-
-    /// Fresh options: no stored progress from an earlier iteration.
-    pondrage::SessionOptions session() const {
-        std::filesystem::remove(prefs());
-        std::filesystem::remove(analytics());
-        pondrage::SessionOptions o;
-        o.prefsFile = prefs();
-        o.analyticsFile = analytics();
-        return o;
-    }
-
-private:
-    std::filesystem::path prefs() const { return dir_ / "prefs.json"; }
-    std::filesystem::path analytics() const { return dir_ / "analytics.jsonl"; }
-    std::filesystem::path dir_;
-};
-
 void Level6Bot60s(benchmark::State& state) {
     constexpr double kGameSeconds = 60.0;
-    DataDir data;
+    bench_support::DataDir data("game");
     double simulated = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,7 +69,7 @@ void Level6Bot60s(benchmark::State& state) {
 BENCHMARK(Level6Bot60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BotPlaythrough1to6(benchmark::State& state) {
-    DataDir data;
+    bench_support::DataDir data("game");
     double simulated = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,7 +103,7 @@ void BotPlaythrough1to6(benchmark::State& state) {
 BENCHMARK(BotPlaythrough1to6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BotLookLevel6(benchmark::State& state) {
-    DataDir data;
+    bench_support::DataDir data("game");
     auto session = std::make_unique<pondrage::Session>(data.session());
     std::string error;
     if (!session->init(error)) {
@@ -158,7 +128,7 @@ void BotLookLevel6(benchmark::State& state) {
 BENCHMARK(BotLookLevel6)->Unit(benchmark::kMicrosecond);
 
 void HeadlessStartToFirstFrame(benchmark::State& state) {
-    DataDir data;
+    bench_support::DataDir data("game");
     for (auto _ : state) {
         state.PauseTiming();
         pondrage::SessionOptions options = data.session();
@@ -178,7 +148,7 @@ void HeadlessStartToFirstFrame(benchmark::State& state) {
 BENCHMARK(HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void MenuSceneSwitch(benchmark::State& state) {
-    DataDir data;
+    bench_support::DataDir data("game");
     pondrage::Session session(data.session());
     std::string error;
     if (!session.init(error) || !session.open("MainMenu")) {

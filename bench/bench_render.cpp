@@ -72,6 +72,29 @@ std::unique_ptr<pondrage::Session> openLevel(int level, int width, int height, s
     return session;
 }
 
+/// The sun's shadows on or off, as the benchmark's third argument asks.
+void useShadowsAsAsked(const benchmark::State& state, engine::Engine& e) {
+    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
+        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+}
+
+/// Draws one picture and waits for it; what it took, in milliseconds.
+double drawTimed(engine::RenderSystem& rs, engine::Engine& e, int w, int h) {
+    const auto start = std::chrono::steady_clock::now();
+    rs.renderOffscreen(e, w, h);
+    glFinish();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+/// Pictures a second, the worst of them and the last picture's draw calls.
+void reportTimedPictures(benchmark::State& state, double worstMs, engine::RenderSystem& rs) {
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["worst_ms"] = worstMs;
+    state.counters["draw_calls"] = rs.renderer()->stats().drawCalls;
+}
+
 void frames(benchmark::State& state, int level, bool treeInTheWay = false) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     std::string error;
@@ -81,9 +104,8 @@ void frames(benchmark::State& state, int level, bool treeInTheWay = false) {
         return;
     }
     auto* rs = session->engine().service<engine::RenderSystem>();
-    if (auto* sun = session->engine().findObjectOfType<engine::DirectionalLight>())
-        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
     engine::Engine& e = session->engine();
+    useShadowsAsAsked(state, e);
     if (treeInTheWay) {
         // A tree half-way along the camera's sight line: thinned out over most of the picture.
         engine::Object* cam = e.findObject("Main Camera");
@@ -167,8 +189,7 @@ void GameplayCarExplosion(benchmark::State& state) {
         state.SkipWithError("no car, explosion or camera");
         return;
     }
-    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
-        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    useShadowsAsAsked(state, e);
     double worst = 0.0;
     int frame = 0;
     for (auto _ : state) {
@@ -181,17 +202,9 @@ void GameplayCarExplosion(benchmark::State& state) {
         // Where the chase camera stands when a car blows up beside the goose.
         cam->setPosition(car->position() + engine::Vec3(0.0f, 5.0f, -10.0f));
         cam->lookAt(car->position() + engine::Vec3(0.0f, 1.0f, 0.0f));
-        const auto start = std::chrono::steady_clock::now();
-        rs->renderOffscreen(e, w, h);
-        glFinish();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
+        worst = std::max(worst, drawTimed(*rs, e, w, h));
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["worst_ms"] = worst;
-    state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
+    reportTimedPictures(state, worst, *rs);
 }
 BENCHMARK(GameplayCarExplosion)
     ->ArgNames({"w", "h", "shadows"})
@@ -219,8 +232,7 @@ void EffectsBudget(benchmark::State& state) {
         state.SkipWithError("no car, explosion, camera or hose");
         return;
     }
-    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
-        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    useShadowsAsAsked(state, e);
     // The hose at 2,000 drops in the air (drops that hit the ground end early: the rate is
     // raised until that many are up).
     constexpr int kDrops = 2000;
@@ -290,25 +302,16 @@ void GameplayFire(benchmark::State& state) {
         state.SkipWithError("no fire or camera");
         return;
     }
-    if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
-        sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+    useShadowsAsAsked(state, e);
     double worst = 0.0;
     for (auto _ : state) {
         session->frame();
         // Where the chase camera stands as the goose comes up to spray it.
         cam->setPosition(fire->position() + engine::Vec3(0.0f, 4.0f, -14.0f));
         cam->lookAt(fire->position());
-        const auto start = std::chrono::steady_clock::now();
-        rs->renderOffscreen(e, w, h);
-        glFinish();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
+        worst = std::max(worst, drawTimed(*rs, e, w, h));
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["worst_ms"] = worst;
-    state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
+    reportTimedPictures(state, worst, *rs);
 }
 BENCHMARK(GameplayFire)
     ->ArgNames({"w", "h", "shadows"})
