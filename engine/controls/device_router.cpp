@@ -5,6 +5,7 @@
 #include "engine/ui/modal.h"
 #include "engine/ui/widgets.h"
 
+#include <cmath>
 #include <string_view>
 
 namespace engine {
@@ -92,6 +93,7 @@ void DeviceRouter::handle(const DeviceEvent& e) {
     case Kind::PointerDown:
         // The mouse's primary button is also held for what looks around with the mouse.
         if (e.pointer == 0) in.setKey(kPrimaryButton, true);
+        if (menus_) menus_->pointerUsed();
         if (catcher_ && catcher_(p)) return;
         pointer_.down(e.pointer, p, canvases_.nodes());
         return;
@@ -115,10 +117,14 @@ void DeviceRouter::handle(const DeviceEvent& e) {
         // The menus context follows what is on screen as the input comes.
         if (menus_) menus_->refresh();
         mapper_.button(e.input, e.down);
+        // After the press reached the menus, so a first arrow shows the ring where it stands.
+        if (menus_ && e.down) menus_->keysUsed();
         return;
     case Kind::PadAxis:
         if (menus_) menus_->refresh();
         mapper_.axis(e.input, e.value);
+        // A resting stick's drift is not the player reaching for the pad.
+        if (menus_ && std::abs(e.value) >= 0.5f) menus_->keysUsed();
         return;
     case Kind::PadsChanged: {
         const int now = static_cast<int>(e.value);

@@ -53,7 +53,8 @@ public:
 
     PointerRouter& pointer() { return pointer_; }
     /// The button the keyboard and pad focus ring stands on, to be drawn; null when no menu is
-    /// on screen or the player's devices do not play.
+    /// on screen, the player's devices do not play, or the last thing the player used was a
+    /// finger or the mouse rather than a key or a pad.
     const Object* focusRing();
     /// The menus context, with the player's devices only.
     const MenuNavigation* menus() const { return menus_ ? &*menus_ : nullptr; }

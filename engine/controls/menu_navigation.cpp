@@ -78,7 +78,7 @@ void MenuNavigation::refresh() {
 }
 
 const Object* MenuNavigation::ring() {
-    return active() ? focus_.shown(canvases_.nodes()) : nullptr;
+    return active() && keyed_ ? focus_.shown(canvases_.nodes()) : nullptr;
 }
 
 void MenuNavigation::heard(const std::string& input, float value) {
@@ -91,7 +91,12 @@ void MenuNavigation::heard(const std::string& input, float value) {
     const std::vector<UiNode>& nodes = canvases_.nodes();
     for (const Step& s : kSteps)
         if (input == s.input) {
-            focus_.move(s.direction, nodes);
+            // The first step after a finger or the mouse only shows where the focus stands: a
+            // player cannot aim a step at a ring they have not seen.
+            if (keyed_)
+                focus_.move(s.direction, nodes);
+            else
+                keyed_ = true;
             return;
         }
     if (among(kConfirm, input)) {
@@ -118,7 +123,10 @@ void MenuNavigation::stick(const std::string& input, float value) {
     if (pushed && (!wasPushed || (value > 0.0f) != (was > 0.0f))) {
         // The pad's y grows downwards, as the screen's does.
         const float sign = value > 0.0f ? 1.0f : -1.0f;
-        focus_.move(across ? Vec2(sign, 0.0f) : Vec2(0.0f, sign), canvases_.nodes());
+        if (keyed_)
+            focus_.move(across ? Vec2(sign, 0.0f) : Vec2(0.0f, sign), canvases_.nodes());
+        else
+            keyed_ = true; // as a first arrow: shown, not moved
     }
     was = value;
 }

@@ -5,7 +5,8 @@
 // engine/ui/focus.h) this context sits on top of the engine's input contexts and takes:
 //
 //   - the arrows, the d-pad and the left stick: one focus step each press (the stick once each
-//     time it is pushed past half way);
+//     time it is pushed past half way); the ring is drawn only once a key or pad is used, so the
+//     first step after a finger or the mouse shows it where it stands rather than moving it;
 //   - Enter, Space and pad A: press the button the focus ring stands on (the panel's default
 //     until the player moves the ring);
 //   - Escape, pad B and pad Back: press the panel's back button, else the device's back key.
@@ -41,8 +42,13 @@ public:
     /// Whether the context is on the stack now, and whether it takes the arrows too.
     bool active() const { return id_ != InputContextId::None; }
     bool stepping() const { return stepping_; }
-    /// The button the focus ring is drawn on; null when no menu is on screen.
+    /// The button the focus ring is drawn on; null when no menu is on screen, and until a key or
+    /// pad has been used since the last press of a finger or the mouse.
     const Object* ring();
+    /// What the player last used: keys and pads show the ring, a finger or the mouse hides it
+    /// (a touch player never needs it, and it would sit on a button they did not choose).
+    void keysUsed() { keyed_ = true; }
+    void pointerUsed() { keyed_ = false; }
 
     static constexpr const char* kName = "menus";
 
@@ -58,6 +64,7 @@ private:
     UiFocus focus_;
     InputContextId id_ = InputContextId::None;
     bool stepping_ = false;
+    bool keyed_ = false;
     std::uint64_t scenes_ = 0;
     float stickX_ = 0.0f;
     float stickY_ = 0.0f;

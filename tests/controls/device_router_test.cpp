@@ -273,7 +273,9 @@ protected:
 
 TEST_F(MenusContextTest, OnAMenuTheArrowsMoveTheRingAndConfirmPressesWhereItIs) {
     EXPECT_EQ(contexts(), Strings{"menus"});
-    EXPECT_EQ(ring(), "Play");
+    EXPECT_EQ(ring(), "none") << "no ring before a key or a pad is used";
+    tap("Down");
+    EXPECT_EQ(ring(), "Play") << "the first step shows where the focus stands";
     tap("Down");
     EXPECT_EQ(ring(), "Levels");
     padTap("dpdown");
@@ -289,7 +291,10 @@ TEST_F(MenusContextTest, OnAMenuTheArrowsMoveTheRingAndConfirmPressesWhereItIs) 
 
 TEST_F(MenusContextTest, TheStickStepsOncePerPushPastHalfWay) {
     deliver(padAxis("lefty", 0.3f));
-    EXPECT_EQ(ring(), "Play");
+    EXPECT_EQ(ring(), "none") << "under half way: no step, and no ring yet";
+    deliver(padAxis("lefty", 0.8f));
+    EXPECT_EQ(ring(), "Play") << "the first push shows the ring";
+    deliver(padAxis("lefty", 0.0f));
     deliver(padAxis("lefty", 0.8f));
     deliver(padAxis("lefty", 1.0f));
     EXPECT_EQ(ring(), "Levels") << "held down, one step";
@@ -302,6 +307,7 @@ TEST_F(MenusContextTest, TheStickStepsOncePerPushPastHalfWay) {
 }
 
 TEST_F(MenusContextTest, APanelTakesTheRingAndBackPressesItsBackButton) {
+    tap("Down"); // the ring shown, on Play
     tap("Down"); // on Levels
     panel->setActive(true);
     frame();
@@ -377,6 +383,27 @@ TEST_F(MenusContextTest, AKeyHeldInPlayLetsGoWhereItWasHeldWhenAMenuOpens) {
     deliver(key("Left", false));
     EXPECT_EQ(take(), (Strings{"hold Left", "release Left"}));
     EXPECT_EQ(ring(), "Yes") << "the release stepped nothing";
+}
+
+TEST_F(MenusContextTest, AFingerHidesTheRingAndAKeyOrAPushedStickShowsItAgain) {
+    tap("Down");
+    tap("Down");
+    EXPECT_EQ(ring(), "Levels");
+    // A tap on empty canvas: nothing is pressed, but the player is on the touch screen now.
+    deliver(pointer(DeviceEvent::Kind::PointerDown, {900, 500}));
+    deliver(pointer(DeviceEvent::Kind::PointerUp, {900, 500}));
+    EXPECT_EQ(ring(), "none");
+    deliver(key("Down", false));
+    EXPECT_EQ(ring(), "none") << "a key let go is not a key used";
+    deliver(padAxis("leftx", 0.2f));
+    EXPECT_EQ(ring(), "none") << "a resting stick's drift";
+    deliver(padAxis("leftx", 0.0f));
+    tap("Return");
+    EXPECT_EQ(take(), (Strings{"press Canvas/Levels"})) << "hidden, the focus stayed where it was";
+    deliver(pointer(DeviceEvent::Kind::PointerDown, {900, 500}));
+    deliver(pointer(DeviceEvent::Kind::PointerUp, {900, 500}));
+    deliver(padAxis("lefty", 0.9f));
+    EXPECT_EQ(ring(), "Levels") << "shown again where it stood, not moved";
 }
 
 TEST_F(MenusContextTest, WithoutThePlayersDevicesThereIsNoMenusContextNorRing) {

@@ -81,7 +81,9 @@ protected:
         g.frameWithoutPicture();
     }
     /// Looks where the ring is and steps it towards `path`, as a player would, then presses.
+    /// With no ring to be seen yet, the player's first step shows it.
     void choose(WindowGame& g, const std::string& path) {
+        if (!g.play().devices().focusRing()) tap(g, "down");
         for (int step = 0; step < 12; ++step) {
             const engine::Object* ring = g.play().devices().focusRing();
             ASSERT_NE(ring, nullptr) << "no focus to be seen, looking for " << path;
