@@ -8,29 +8,18 @@
 #include "engine/prefs/prefs.h"
 #include "engine/sdk/ad_mediation.h"
 #include "engine/sdk/analytics.h"
+#include "tests/support/service_order.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> names(const engine::Engine& e) {
-    std::vector<std::string> out;
-    for (const std::type_index& t : e.serviceTypes())
-        out.push_back(t.name());
-    return out;
-}
-
-template <class T>
-std::ptrdiff_t placeOf(const engine::Engine& e) {
-    const auto& types = e.serviceTypes();
-    return std::find(types.begin(), types.end(), std::type_index(typeid(T))) - types.begin();
-}
+using test_support::serviceNames;
+using test_support::servicePlace;
 
 struct Kind {
     const char* name;
@@ -51,19 +40,19 @@ TEST_P(Services, ATestsEngineHoldsTheSessionsServicesInItsOrder) {
     std::string error;
     ASSERT_TRUE(session.init(error)) << error;
     test_support::TestEngine engine({}, pondrage::Session::serviceOptions(o, *o.prefsFile));
-    EXPECT_EQ(names(engine), names(session.engine()));
+    EXPECT_EQ(serviceNames(engine), serviceNames(session.engine()));
 
     // The frame order: poses are set before anything reads them, the SDKs' callbacks come in
     // before the physics steps, and whatever sound there is goes last.
     const engine::Engine& e = session.engine();
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(e.serviceTypes().size());
-    EXPECT_LT(placeOf<engine::AnimationSystem>(e), placeOf<engine::AdMediationSdk>(e));
-    EXPECT_LT(placeOf<engine::AnalyticsSdk>(e), placeOf<engine::PhysicsWorld>(e));
-    EXPECT_LT(placeOf<engine::Prefs>(e), count) << "every run stores its preferences";
+    EXPECT_LT(servicePlace<engine::AnimationSystem>(e), servicePlace<engine::AdMediationSdk>(e));
+    EXPECT_LT(servicePlace<engine::AnalyticsSdk>(e), servicePlace<engine::PhysicsWorld>(e));
+    EXPECT_LT(servicePlace<engine::Prefs>(e), count) << "every run stores its preferences";
     if (o.captureAudio)
-        EXPECT_EQ(placeOf<engine::AudioSystem>(e), count - 1);
+        EXPECT_EQ(servicePlace<engine::AudioSystem>(e), count - 1);
     else
-        EXPECT_EQ(placeOf<engine::AudioSystem>(e), count) << "no sound headless";
+        EXPECT_EQ(servicePlace<engine::AudioSystem>(e), count) << "no sound headless";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Services,

@@ -30,6 +30,31 @@ bool shown(engine::Engine& e, const std::string& path) {
     return o && o->activeInHierarchy();
 }
 
+/// A player's window of `width` x `height` that closes itself after half a second of the real
+/// clock, offline and quiet.
+pondrage::PlayOptions halfSecondWindow(const test_support::TempDir& dir, int width, int height) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    pondrage::PlayOptions o;
+    o.session.prefsFile = dir.path() / "prefs.json";
+    o.session.offline = true;
+    o.session.window = true;
+    o.session.headless = false;
+    o.session.windowConfig.width = width;
+    o.session.windowConfig.height = height;
+    o.quietUi = true;
+    o.windowSeconds = 0.5;
+    return o;
+}
+
+/// The trace's " app quit" line, or empty when the run never quit.
+std::string quitLine(const std::string& trace) {
+    const auto quit = trace.rfind(" app quit");
+    if (quit == std::string::npos) return {};
+    const auto lineStart = trace.rfind('\n', quit);
+    return trace.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+}
+
 } // namespace
 
 TEST(WindowPlay, MouseTouchAndKeysPlayALevel) {
@@ -319,26 +344,13 @@ TEST(WindowPlay, LookSwitchesToTheFreeCameraAndTheArrowKeysMoveItInsteadOfTheGoo
 }
 
 TEST(WindowPlay, SecondsClosesAPlayersWindowAfterThatLong) {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     test_support::TempDir dir("pondrage-window-seconds");
-    pondrage::PlayOptions o;
-    o.session.prefsFile = dir.path() / "prefs.json";
-    o.session.offline = true;
-    o.session.window = true;
-    o.session.headless = false;
-    o.session.windowConfig.width = 320;
-    o.session.windowConfig.height = 180;
-    o.quietUi = true;
-    o.windowSeconds = 0.5;
+    const pondrage::PlayOptions o = halfSecondWindow(dir, 320, 180);
     std::ostringstream out, err;
     ASSERT_EQ(pondrage::runPlay(o, out, err), 0) << err.str();
-    const std::string trace = out.str();
-    const auto quit = trace.rfind(" app quit");
-    ASSERT_NE(quit, std::string::npos) << trace;
+    const std::string line = quitLine(out.str());
+    ASSERT_FALSE(line.empty()) << out.str();
     // The quit comes on the engine's real clock at half a second (the T column), not before.
-    const auto lineStart = trace.rfind('\n', quit);
-    const std::string line = trace.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
     const auto t = line.find(" T");
     ASSERT_NE(t, std::string::npos) << line;
     EXPECT_GE(std::stod(line.substr(t + 2)), 0.5) << line;
@@ -354,26 +366,13 @@ struct CapCase {
 class WindowFrameCap : public ::testing::TestWithParam<CapCase> {};
 
 TEST_P(WindowFrameCap, AWindowDrawsNoFasterThanItsCap) {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     test_support::TempDir dir("pondrage-window-cap");
-    pondrage::PlayOptions o;
-    o.session.prefsFile = dir.path() / "prefs.json";
-    o.session.offline = true;
-    o.session.window = true;
-    o.session.headless = false;
-    o.session.windowConfig.width = 160;
-    o.session.windowConfig.height = 90;
+    pondrage::PlayOptions o = halfSecondWindow(dir, 160, 90);
     o.session.maxFps = GetParam().maxFps;
-    o.quietUi = true;
-    o.windowSeconds = 0.5;
     std::ostringstream out, err;
     ASSERT_EQ(pondrage::runPlay(o, out, err), 0) << err.str();
-    const std::string trace = out.str();
-    const auto quit = trace.rfind(" app quit");
-    ASSERT_NE(quit, std::string::npos) << trace;
-    const auto lineStart = trace.rfind('\n', quit);
-    const std::string line = trace.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    const std::string line = quitLine(out.str());
+    ASSERT_FALSE(line.empty()) << out.str();
     ASSERT_EQ(line.front(), 'F') << line;
     // A slow machine draws fewer; none draws more than the cap allows in the time.
     EXPECT_LE(std::stoi(line.substr(1)), GetParam().atMost) << line;

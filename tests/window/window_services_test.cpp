@@ -6,30 +6,19 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/render_system.h"
 #include "engine/render/window_platform.h"
+#include "tests/support/service_order.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> names(const engine::Engine& e) {
-    std::vector<std::string> out;
-    for (const std::type_index& t : e.serviceTypes())
-        out.push_back(t.name());
-    return out;
-}
-
-template <class T>
-std::ptrdiff_t placeOf(const engine::Engine& e) {
-    const auto& types = e.serviceTypes();
-    return std::find(types.begin(), types.end(), std::type_index(typeid(T))) - types.begin();
-}
+using test_support::serviceNames;
+using test_support::servicePlace;
 
 struct Drawn {
     const char* name;
@@ -74,18 +63,18 @@ TEST_P(DrawnServices, ATestsEngineWithAWindowHoldsTheSessionsServices) {
         services.platform = engine::WindowPlatform::open(windowLog, hidden, error, failure);
         ASSERT_TRUE(services.platform) << error;
         test_support::TestEngine engine({}, std::move(services));
-        tested = names(engine);
+        tested = serviceNames(engine);
     }
     pondrage::Session session(o);
     std::string error;
     ASSERT_TRUE(session.init(error)) << error;
-    EXPECT_EQ(tested, names(session.engine()));
+    EXPECT_EQ(tested, serviceNames(session.engine()));
 
     // The renderer notes the bodies' poses after each physics step; the sound goes last.
     const engine::Engine& e = session.engine();
-    EXPECT_LT(placeOf<engine::PhysicsWorld>(e), placeOf<engine::RenderSystem>(e));
+    EXPECT_LT(servicePlace<engine::PhysicsWorld>(e), servicePlace<engine::RenderSystem>(e));
     const auto count = static_cast<std::ptrdiff_t>(e.serviceTypes().size());
-    EXPECT_EQ(placeOf<engine::AudioSystem>(e), GetParam().heard ? count - 1 : count);
+    EXPECT_EQ(servicePlace<engine::AudioSystem>(e), GetParam().heard ? count - 1 : count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DrawnServices,
