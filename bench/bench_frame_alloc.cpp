@@ -2,8 +2,9 @@
 // every frame and, on a phone, for the fragmentation and the pauses it brings; once a level runs,
 // a frame should find every buffer it needs already grown.
 //
-// operator new and delete are replaced in this executable only, and so is Bullet's allocator
-// (contacts and manifolds come from it), counting while the measured frames run.
+// operator new and delete are replaced in this executable only, counting while the measured
+// frames run; Bullet's blocks (contacts, manifolds, tree nodes) come through them too, from the
+// lists the physics world keeps them in.
 //   SteadyPlayFrame/L/W level L played by the bot: W s of play to let the level settle (every
 //                       buffer grown, the first contacts and explosions had), then the game's
 //                       frames counted (the bot's inputs fed between them), the delayed calls,
@@ -20,7 +21,6 @@
 #include "engine/controls/controls_feed.h"
 #include "game/state/game_constants.h"
 
-#include <LinearMath/btAlignedAllocator.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -68,19 +68,6 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
     const std::size_t rounded = (size + a - 1) / a * a;
     if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
     throw std::bad_alloc();
-}
-
-void* bulletAlloc(size_t size) {
-    counted();
-    return std::malloc(size);
-}
-void* bulletAlignedAlloc(size_t size, int alignment) {
-    counted();
-    const auto a = static_cast<std::size_t>(alignment < 16 ? 16 : alignment);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void bulletFree(void* p) {
-    std::free(p);
 }
 
 } // namespace
@@ -151,8 +138,6 @@ private:
 
 void SteadyPlayFrame(benchmark::State& state) {
     if (const char* where = std::getenv("PONDRAGE_ALLOC_WHERE")) gWhereLeft = std::atoi(where);
-    btAlignedAllocSetCustom(bulletAlloc, bulletFree);
-    btAlignedAllocSetCustomAligned(bulletAlignedAlloc, bulletFree);
     const int level = static_cast<int>(state.range(0));
     const double settle = static_cast<double>(state.range(1));
     bench_support::DataDir data("alloc");
@@ -204,8 +189,11 @@ void SteadyPlayFrame(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 // A fixed number of frames, all before the bot completes the level: level 1 is done in about 15 s
-// (300 frames are 5 s of play), level 6, the busiest, in about 60 s.
+// (300 frames are 5 s of play), level 2 (cars to ram, traffic) in about 30 s, level 6, the
+// busiest, in about 60 s, level 7 (the fire, free mode) in about 85 s.
 BENCHMARK(SteadyPlayFrame)->Args({1, 5})->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyPlayFrame)->Args({2, 5})->Iterations(1200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteadyPlayFrame)->Args({6, 20})->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SteadyPlayFrame)->Args({7, 20})->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/physics/bullet_memory.h"
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
@@ -213,6 +214,7 @@ Collider* colliderOf(const btCollisionObject* o, int childIndex) {
 
 PhysicsWorld::PhysicsWorld(const Vec3& gravity)
     : bullet_(std::make_unique<Bullet>()), world_(&bullet_->world), gravity_(gravity) {
+    static_cast<void>(bulletMemoryKept());
     world_->setGravity(toBt(gravity));
     // Pairs are processed in a fixed order whatever the allocator does.
     bullet_->dispatcher.setNearCallback(&nearCallback);
