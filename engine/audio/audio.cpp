@@ -22,63 +22,88 @@ constexpr float kDeviceLead = 0.1f;
 
 // ---- AudioSystem ----
 
-AudioSystem::AudioSystem(Log& log, Output output) : log_(log), output_(output), mixer_(kSynthRate) {
-    const std::vector<std::string>& names = soundNames();
-    std::vector<std::vector<std::int16_t>> made(names.size());
-#ifdef __EMSCRIPTEN__
-    for (std::size_t k = 0; k < names.size(); ++k)
-        made[k] = synthesise(names[k]);
-#else
-    // Each sound is made from its recipe alone, so they are made side by side: the start waits
-    // for the longest one instead of all of them one after another (a third of a window's
-    // start). The clips are the same bits whichever thread made them.
+/// What a start leaves to other threads: the game's sounds, made side by side on the cores (each
+/// from its recipe alone, so the clips are the same bits whichever thread made them), and the
+/// sound card, whose opening can take a tenth of a second and more while SDL tries its drivers
+/// in turn. Neither holds up the window's first picture.
+struct AudioSystem::Preparation {
+    std::vector<std::vector<std::int16_t>> made;
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < names.size(); k = next++)
-            made[k] = synthesise(names[k]);
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<std::size_t> finished{0};
     std::vector<std::thread> makers;
-    for (unsigned i = 1; i < std::min<unsigned>(cores, 8); ++i) {
-        try {
-            makers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones there are share the rest
+    bool clipsIn = false;
+
+    std::thread opener;
+    std::atomic<bool> openerDone{false};
+    std::uint32_t device = 0;
+    std::string why; ///< the driver's reason when no card opened
+
+    void make(const std::vector<std::string>& names) {
+        for (std::size_t k = next++; k < names.size(); k = next++) {
+            made[k] = synthesise(names[k]);
+            ++finished;
         }
     }
-    work();
-    for (std::thread& t : makers)
-        t.join();
+
+    void startMaking(const std::vector<std::string>& names) {
+        made.resize(names.size());
+#ifndef __EMSCRIPTEN__
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min<unsigned>(cores, 8); ++i) {
+            try {
+                makers.emplace_back([this, &names] { make(names); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the ones there are share the rest
+            }
+        }
 #endif
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        const std::vector<std::int16_t>& pcm = made[k];
-        std::vector<float> samples(pcm.size());
-        for (std::size_t i = 0; i < pcm.size(); ++i)
-            samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
-        mixer_.addClip(names[k], std::move(samples));
+        // Without a thread to spare (the browser has none) they are made here and now.
+        if (makers.empty()) make(names);
     }
-    if (output_ == Output::Capture) return;
+
+    void open() {
+        SDL_AudioSpec want{};
+        want.freq = kSynthRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        // SDL converts to what the card takes; the game's frames queue the mix (no audio thread
+        // of ours touches the game).
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (device == 0) why = SDL_GetError();
+        openerDone = true;
+    }
+};
+
+AudioSystem::AudioSystem(Log& log, Output output)
+    : log_(log), output_(output), mixer_(kSynthRate), preparing_(std::make_unique<Preparation>()) {
+    const std::vector<std::string>& names = soundNames();
+    preparing_->startMaking(names);
+    if (output_ == Output::Capture) {
+        // A capture is the same sample for sample in every run: its sounds are all there
+        // before its first frame.
+        collect(true);
+        return;
+    }
+    for (const std::string& name : names)
+        mixer_.expectClip(name);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.warning(std::string("audio: no sound device (") + SDL_GetError() +
                      "); the game plays silently");
         return;
     }
-    SDL_AudioSpec want{};
-    want.freq = kSynthRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    // SDL converts to what the card takes; the game's frames queue the mix (no audio thread of
-    // ours touches the game).
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ == 0) {
-        log_.warning(std::string("audio: no sound device (") + SDL_GetError() +
-                     "); the game plays silently");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+    sdlAudio_ = true;
+    opening_ = true;
+#ifndef __EMSCRIPTEN__
+    try {
+        preparing_->opener = std::thread([p = preparing_.get()] { p->open(); });
+    } catch (const std::system_error&) {
+        preparing_->open();
     }
-    open_ = true;
-    SDL_PauseAudioDevice(device_, 0);
+#else
+    preparing_->open();
+#endif
+    collect(false);
 }
 
 AudioSystem::~AudioSystem() {
@@ -86,16 +111,66 @@ AudioSystem::~AudioSystem() {
     close();
 }
 
+void AudioSystem::collect(bool wait) {
+    if (!preparing_) return;
+    Preparation& p = *preparing_;
+    const std::vector<std::string>& names = soundNames();
+    if (!p.clipsIn && (wait || p.finished == names.size())) {
+        for (std::thread& t : p.makers)
+            t.join();
+        p.makers.clear();
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::vector<std::int16_t>& pcm = p.made[k];
+            std::vector<float> samples(pcm.size());
+            for (std::size_t i = 0; i < pcm.size(); ++i)
+                samples[i] = static_cast<float>(pcm[i]) / 32768.0f;
+            mixer_.addClip(names[k], std::move(samples));
+        }
+        p.made.clear();
+        p.clipsIn = true;
+    }
+    if (opening_ && (wait || p.openerDone)) {
+        if (p.opener.joinable()) p.opener.join();
+        opening_ = false;
+        if (p.device != 0) {
+            device_ = p.device;
+            open_ = true;
+            SDL_PauseAudioDevice(device_, 0);
+        } else {
+            log_.warning("audio: no sound device (" + p.why + "); the game plays silently");
+            // What started while the card was being opened will not be heard; the sources
+            // keep playing as far as the game can tell, as they do without a card.
+            for (AudioSource* s : sources_)
+                s->voice_ = {};
+            sources_.clear();
+            mixer_.stopAll();
+        }
+    }
+    if (p.clipsIn && !opening_) preparing_.reset();
+}
+
+bool AudioSystem::hasDevice() {
+    collect(true);
+    return open_;
+}
+
 void AudioSystem::close() {
+    collect(true);
     for (AudioSource* s : sources_)
         s->voice_ = {};
     sources_.clear();
     mixer_.stopAll();
-    if (!open_) return;
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
+    if (open_) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        open_ = false;
+    }
+    // After a card that would not open too: letting go of SDL's audio can wait out its
+    // drivers' own threads, which belongs to the end of the game rather than to a frame.
+    if (sdlAudio_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlAudio_ = false;
+    }
 }
 
 float AudioSystem::faderGain(float volume) {
@@ -130,7 +205,8 @@ float AudioSystem::gainOf(const AudioSource& s) const {
 }
 
 bool AudioSystem::start(AudioSource& source) {
-    if (!open_ && !capturing()) return false;
+    collect(false);
+    if (!open_ && !opening_ && !capturing()) return false;
     mixer_.setPaused(!listening());
     // A loop restarts; a one-shot already under way plays out beside the new one.
     if (source.loop)
@@ -173,6 +249,7 @@ void AudioSystem::listenerRemoved(AudioListener& l) {
 }
 
 void AudioSystem::present(const Engine& engine, float) {
+    collect(false);
     mixer_.setPaused(!listening());
     for (std::size_t i = 0; i < sources_.size();) {
         AudioSource* s = sources_[i];
@@ -201,7 +278,8 @@ void AudioSystem::present(const Engine& engine, float) {
     if (open_) feedDevice();
 }
 
-std::size_t AudioSystem::pendingSamples() const {
+std::size_t AudioSystem::pendingSamples() {
+    collect(true);
     return open_ ? SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t) : 0;
 }
 

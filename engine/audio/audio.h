@@ -43,10 +43,13 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    bool hasDevice() const { return open_; }
+    /// Whether the sound card is open. A window's start does not wait for the card (nor for
+    /// the sounds to be made): both happen beside the first frames, and sounds started
+    /// meanwhile play once they can. This waits for that to settle.
+    bool hasDevice();
     /// Samples mixed and handed to the device that it has not taken yet (0 without a device):
     /// what a test waits out before it reads what the device played.
-    std::size_t pendingSamples() const;
+    std::size_t pendingSamples();
     bool capturing() const { return output_ == Output::Capture; }
     /// Lets go of the device (at exit, and for tests to read what was played); silent after.
     void close();
@@ -82,6 +85,10 @@ public:
     void listenerRemoved(AudioListener& l);
 
 private:
+    struct Preparation;
+    /// Takes in what the start-up work has finished (the sounds, the card); with `wait`, waits
+    /// for all of it first.
+    void collect(bool wait);
     float gainOf(const AudioSource& s) const;
     int liveListeners() const;
     const AudioListener* ears() const;
@@ -91,7 +98,12 @@ private:
     Output output_;
     Mixer mixer_;
     bool open_ = false;
+    /// The card is still being opened: sounds may start, and wait for it.
+    bool opening_ = false;
+    /// SDL's audio is up (also after a card that would not open, until close()).
+    bool sdlAudio_ = false;
     std::uint32_t device_ = 0;
+    std::unique_ptr<Preparation> preparing_;
     /// The sources with a voice playing, to follow their gains each frame.
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;

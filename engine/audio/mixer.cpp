@@ -27,7 +27,14 @@ bool soundGroupFromName(std::string_view name, SoundGroup& group) {
 Mixer::Mixer(int rate) : rate_(rate) {}
 
 void Mixer::addClip(std::string name, std::vector<float> samples) {
-    clips_[std::move(name)] = std::move(samples);
+    Clip& clip = clips_[std::move(name)];
+    clip.samples = std::move(samples);
+    clip.coming = false;
+}
+
+void Mixer::expectClip(std::string name) {
+    Clip& clip = clips_[std::move(name)];
+    if (clip.samples.empty()) clip.coming = true;
 }
 
 bool Mixer::hasClip(std::string_view name) const {
@@ -46,7 +53,7 @@ const Mixer::Slot* Mixer::find(VoiceId id) const {
 
 VoiceId Mixer::play(std::string_view clip, const Voice& voice) {
     auto it = clips_.find(std::string(clip));
-    if (it == clips_.end() || it->second.empty()) return {};
+    if (it == clips_.end() || (it->second.samples.empty() && !it->second.coming)) return {};
     std::size_t index = 0;
     while (index < slots_.size() && slots_[index].live)
         ++index;
@@ -105,8 +112,13 @@ void Mixer::mix(std::span<float> out) {
     // Gain changes glide over a few milliseconds: no click, and no lag worth hearing.
     const float ramp = std::min(static_cast<float>(out.size()), 0.005f * static_cast<float>(rate_));
     for (Slot& s : slots_) {
-        if (!s.live) continue;
-        const std::vector<float>& clip = *s.clip;
+        if (!s.live || s.clip->coming) continue;
+        const std::vector<float>& clip = s.clip->samples;
+        if (clip.empty()) {
+            // Expected, and came with nothing to play.
+            s.live = false;
+            continue;
+        }
         const double length = static_cast<double>(clip.size());
         const float to = targetGain(s);
         // A voice started this frame begins at the level the frame gave it (a level's music is

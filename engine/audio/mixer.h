@@ -44,6 +44,11 @@ public:
     int rate() const { return rate_; }
     /// Mono samples in [-1, 1] at the mixer's rate.
     void addClip(std::string name, std::vector<float> samples);
+    /// A clip still being made (the game's sounds are made while the game starts): a voice
+    /// started on it waits at its beginning, silent and unmoved, until addClip brings the
+    /// samples, and plays from there.
+    void expectClip(std::string name);
+    /// Has the clip, or is expecting it.
     bool hasClip(std::string_view name) const;
 
     /// Starts the clip from its beginning; no voice for an unknown or empty clip.
@@ -66,10 +71,14 @@ public:
     void mix(std::span<float> out);
 
 private:
+    struct Clip {
+        std::vector<float> samples;
+        bool coming = false; ///< expected, its samples not here yet
+    };
     struct Slot {
         std::uint32_t generation = 0;
         bool live = false;
-        const std::vector<float>* clip = nullptr;
+        const Clip* clip = nullptr;
         double position = 0.0; ///< in samples of the clip, fractional under pitch
         Voice voice;
         float heard = 0.0f; ///< the gain applied at the end of the last block (for the ramp)
@@ -80,7 +89,8 @@ private:
     float targetGain(const Slot& s) const;
 
     int rate_;
-    std::unordered_map<std::string, std::vector<float>> clips_;
+    /// Nodes keep their place, so a voice's clip stays where it is when its samples arrive.
+    std::unordered_map<std::string, Clip> clips_;
     std::vector<Slot> slots_;
     float groupVolume_[kSoundGroups] = {1.0f, 1.0f};
     bool paused_ = false;

@@ -109,6 +109,28 @@ TEST_F(Audio, AnExplosionIsHeard) {
     EXPECT_TRUE(sink.texts("warn").empty());
 }
 
+// The loading screen starts its music in the first frame, while the card may still be opening
+// and the sounds still being made: it is heard all the same, once they are ready.
+TEST_F(Audio, ASoundStartedInTheFirstFrameIsHeard) {
+    PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", output().c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "3", 1);
+    audio = &engine.addSubsystem(std::make_unique<engine::AudioSystem>(engine.log()));
+    engine.scenes().add("Yard", [this](engine::Scene& s, std::vector<std::string>&) {
+        listener = &s.createObject("Camera").addComponent<engine::AudioListener>();
+        boom = &s.createObject("Barrel").addComponent<engine::AudioSource>();
+        boom->clip = "explosion";
+        boom->playOnAwake = true;
+        return true;
+    });
+    ASSERT_TRUE(engine.loadSceneNow("Yard"));
+    EXPECT_TRUE(boom->isPlaying());
+    run(0, [&] { return audio->mixer().voiceCount() == 0; }); // until it has played out
+    EXPECT_GT(peak(), 4000);
+    EXPECT_TRUE(sink.texts("warn").empty());
+}
+
 TEST_F(Audio, NothingIsHeardWhileTheListenerIsOff) {
     PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
     open();

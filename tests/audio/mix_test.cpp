@@ -267,3 +267,42 @@ TEST(Mixer, PitchChangesTheLength) {
     const auto heard = std::count_if(out.begin(), out.end(), [](float v) { return v != 0.0f; });
     EXPECT_NEAR(static_cast<double>(heard), 500.0, 2.0);
 }
+
+// The sounds are made while the window opens, so the loading screen's music can start before
+// its clip exists: the voice waits at its first sample and plays the clip whole once it comes.
+TEST(Mixer, AVoiceOnAClipStillComingWaitsForItAndPlaysItFromTheStart) {
+    engine::Mixer m(engine::kSynthRate);
+    m.expectClip("ramp");
+    engine::Mixer::Voice v;
+    v.loop = true;
+    const engine::VoiceId id = m.play("ramp", v);
+    ASSERT_TRUE(id) << "a voice, though there is nothing to play yet";
+    std::vector<float> out(64, 1.0f);
+    m.mix(out);
+    m.mix(out);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; }));
+    EXPECT_TRUE(m.playing(id));
+    std::vector<float> ramp(8);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.01f * static_cast<float>(i + 1);
+    m.addClip("ramp", ramp);
+    std::vector<float> heard(8);
+    m.mix(heard);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        EXPECT_NEAR(heard[i], ramp[i], 1e-6f) << "sample " << i << " of the clip";
+}
+
+TEST(Mixer, AClipThatCameEmptyEndsItsWaitingVoices) {
+    engine::Mixer m(engine::kSynthRate);
+    m.expectClip("gone");
+    m.addClip("fine", std::vector<float>(4, 0.5f));
+    m.expectClip("fine"); // already here: stays as it is
+    const engine::VoiceId waiting = m.play("gone", {});
+    ASSERT_TRUE(waiting);
+    m.addClip("gone", {});
+    std::vector<float> out(16);
+    m.mix(out);
+    EXPECT_FALSE(m.playing(waiting));
+    EXPECT_FALSE(m.play("gone", {})) << "nothing to play";
+    EXPECT_TRUE(m.play("fine", {}));
+}
