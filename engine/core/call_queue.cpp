@@ -21,8 +21,17 @@ constexpr Earlier earlier;
 constexpr Later later;
 } // namespace
 
+namespace {
+// Room for the calls a busy level keeps waiting at once (blinkers, timers, effects' steps).
+constexpr std::size_t kStartSlots = 512;
+constexpr std::size_t kStartFar = 64;
+} // namespace
+
 CallQueue::CallQueue(double bucketSeconds, std::size_t buckets)
-    : bucketSeconds_(bucketSeconds), wheel_(std::max<std::size_t>(buckets, 1)) {}
+    : bucketSeconds_(bucketSeconds), wheel_(std::max<std::size_t>(buckets, 1)) {
+    slots_.reserve(kStartSlots);
+    far_.reserve(kStartFar);
+}
 
 std::uint64_t CallQueue::tickOf(double t) const {
     // Far beyond any run (an endless delay, say): one last tick that the wheel never reaches.
@@ -33,28 +42,57 @@ std::uint64_t CallQueue::tickOf(double t) const {
                             : static_cast<std::uint64_t>(kLastTick);
 }
 
-void CallQueue::place(Call&& c, std::uint64_t tick) {
+std::uint32_t CallQueue::takeSlot(Call&& c) {
+    if (freeSlots_ != kNone) {
+        const std::uint32_t i = freeSlots_;
+        freeSlots_ = slots_[i].next;
+        slots_[i].call = std::move(c);
+        slots_[i].next = kNone;
+        return i;
+    }
+    slots_.push_back(Slot{std::move(c), kNone});
+    return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+void CallQueue::freeSlot(std::uint32_t i) {
+    slots_[i].call.arg = Value{}; // lets go of a text argument now, not when the slot is reused
+    slots_[i].next = freeSlots_;
+    freeSlots_ = i;
+}
+
+void CallQueue::place(std::uint32_t slot, std::uint64_t tick) {
     if (tick < cursor_) tick = cursor_;
     if (tick - cursor_ < wheel_.size()) {
-        wheel_[tick % wheel_.size()].push_back(std::move(c));
+        Bucket& b = wheel_[tick % wheel_.size()];
+        slots_[slot].next = kNone;
+        if (b.tail == kNone)
+            b.head = slot;
+        else
+            slots_[b.tail].next = slot;
+        b.tail = slot;
     } else {
-        far_.push_back(std::move(c));
-        std::push_heap(far_.begin(), far_.end(), later);
+        far_.push_back(slot);
+        std::push_heap(far_.begin(), far_.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return later(slots_[a].call, slots_[b].call);
+        });
     }
 }
 
 void CallQueue::push(double due, Id<Component> target, const OpInfo* op, Value arg) {
-    place(Call{due, nextSeq_++, target, op, std::move(arg)}, tickOf(due));
+    const std::uint32_t slot = takeSlot(Call{due, nextSeq_++, target, op, std::move(arg)});
+    place(slot, tickOf(due));
     ++size_;
 }
 
 void CallQueue::pullFar() {
-    while (!far_.empty() && tickOf(far_.front().due) < cursor_ + wheel_.size()) {
-        std::pop_heap(far_.begin(), far_.end(), later);
-        Call c = std::move(far_.back());
+    const auto laterSlot = [this](std::uint32_t a, std::uint32_t b) {
+        return later(slots_[a].call, slots_[b].call);
+    };
+    while (!far_.empty() && tickOf(slots_[far_.front()].call.due) < cursor_ + wheel_.size()) {
+        std::pop_heap(far_.begin(), far_.end(), laterSlot);
+        const std::uint32_t slot = far_.back();
         far_.pop_back();
-        const std::uint64_t tick = tickOf(c.due);
-        place(std::move(c), tick);
+        place(slot, tickOf(slots_[slot].call.due));
     }
 }
 
@@ -66,28 +104,27 @@ void CallQueue::takeDue(double now, std::vector<Call>& out) {
     const std::uint64_t nowTick = tickOf(now);
     for (;;) {
         pullFar();
-        std::vector<Call>& bucket = wheel_[cursor_ % wheel_.size()];
+        Bucket& bucket = wheel_[cursor_ % wheel_.size()];
         const std::size_t first = out.size();
-        if (cursor_ < nowTick) {
-            // A bucket the clock has passed: all of it is due.
-            if (out.empty()) {
-                out.swap(bucket); // the bucket keeps the old storage of `out` for reuse
+        // A bucket the clock has passed is all due; of the one holding `now`, only part may be.
+        const bool passed = cursor_ < nowTick;
+        Bucket keep;
+        for (std::uint32_t i = bucket.head; i != kNone;) {
+            const std::uint32_t next = slots_[i].next;
+            if (passed || slots_[i].call.due <= now) {
+                out.push_back(std::move(slots_[i].call));
+                freeSlot(i);
             } else {
-                for (Call& c : bucket)
-                    out.push_back(std::move(c));
-            }
-            bucket.clear();
-        } else {
-            // The bucket holding `now`: only part of it may be due.
-            std::size_t keep = 0;
-            for (Call& c : bucket) {
-                if (c.due <= now)
-                    out.push_back(std::move(c));
+                slots_[i].next = kNone;
+                if (keep.tail == kNone)
+                    keep.head = i;
                 else
-                    bucket[keep++] = std::move(c);
+                    slots_[keep.tail].next = i;
+                keep.tail = i;
             }
-            bucket.resize(keep);
+            i = next;
         }
+        bucket = keep;
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), earlier);
         size_ -= out.size() - first;
         if (cursor_ >= nowTick || size_ == 0) break;
@@ -97,16 +134,36 @@ void CallQueue::takeDue(double now, std::vector<Call>& out) {
 }
 
 void CallQueue::removeIf(const std::function<bool(const Call&)>& drop) {
-    for (std::vector<Call>& bucket : wheel_) {
-        const std::size_t before = bucket.size();
-        std::erase_if(bucket, drop);
-        size_ -= before - bucket.size();
+    for (Bucket& bucket : wheel_) {
+        Bucket keep;
+        for (std::uint32_t i = bucket.head; i != kNone;) {
+            const std::uint32_t next = slots_[i].next;
+            if (drop(slots_[i].call)) {
+                freeSlot(i);
+                --size_;
+            } else {
+                slots_[i].next = kNone;
+                if (keep.tail == kNone)
+                    keep.head = i;
+                else
+                    slots_[keep.tail].next = i;
+                keep.tail = i;
+            }
+            i = next;
+        }
+        bucket = keep;
     }
     const std::size_t before = far_.size();
-    std::erase_if(far_, drop);
+    std::erase_if(far_, [&](std::uint32_t i) {
+        if (!drop(slots_[i].call)) return false;
+        freeSlot(i);
+        return true;
+    });
     if (far_.size() != before) {
         size_ -= before - far_.size();
-        std::make_heap(far_.begin(), far_.end(), later);
+        std::make_heap(far_.begin(), far_.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return later(slots_[a].call, slots_[b].call);
+        });
     }
 }
 

@@ -4,6 +4,10 @@
 // A timing wheel of short buckets covers the next half minute of game time; calls due later wait
 // in a heap and move into the wheel as it turns. A frame touches only the buckets its game time
 // passed, so its cost does not grow with the number of calls still waiting.
+//
+// Every call waits in one kept store of slots, the buckets linking theirs: a call scheduled into a
+// bucket never used before finds its room already there, and the store grows only when more
+// calls wait at once than ever before (it starts with room for a busy level's).
 
 #include "engine/core/handle_table.h"
 #include "engine/core/value.h"
@@ -40,16 +44,31 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    /// How many calls may wait at once before the store grows.
+    std::size_t capacity() const { return slots_.capacity(); }
 
 private:
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+    struct Slot {
+        Call call;
+        std::uint32_t next = kNone; ///< the next slot of its bucket, or of the free list
+    };
+    struct Bucket {
+        std::uint32_t head = kNone, tail = kNone;
+    };
+
     std::uint64_t tickOf(double t) const;
-    void place(Call&& c, std::uint64_t tick);
+    std::uint32_t takeSlot(Call&& c);
+    void freeSlot(std::uint32_t i);
+    void place(std::uint32_t slot, std::uint64_t tick);
     void pullFar();
 
     double bucketSeconds_;
-    std::vector<std::vector<Call>> wheel_;
-    std::vector<Call> far_;    ///< min-heap of calls beyond the wheel
-    std::uint64_t cursor_ = 0; ///< tick of the bucket holding the current time
+    std::vector<Slot> slots_;
+    std::uint32_t freeSlots_ = kNone; ///< head of the unused slots
+    std::vector<Bucket> wheel_;
+    std::vector<std::uint32_t> far_; ///< min-heap of the slots of calls beyond the wheel
+    std::uint64_t cursor_ = 0;       ///< tick of the bucket holding the current time
     std::uint64_t nextSeq_ = 1;
     std::size_t size_ = 0;
 };

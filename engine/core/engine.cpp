@@ -23,6 +23,8 @@ Engine::Engine(EngineConfig config)
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;
     log_.setClock(&time_);
+    // Room for the calls of a busy frame: the call step's list is kept from frame to frame.
+    dueCalls_.reserve(128);
     input_.setBeforeFeed([this] { startPending(); });
     persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad");
     persistent_->loaded_ = true;
@@ -143,7 +145,10 @@ void Engine::startPending() {
 
 void Engine::runStarts() {
     if (startQueue_.empty()) return;
+    // The queue's storage and a spare change places, so the next component queued finds room
+    // already there (a start that runs the queue again meanwhile just works on fresh storage).
     std::vector<Id<Component>> queue;
+    queue.swap(spareStartQueue_);
     queue.swap(startQueue_);
     for (const Id<Component> handle : queue) {
         // By handle: a start() may destroy a component queued after it.
@@ -161,6 +166,8 @@ void Engine::runStarts() {
                 }
         }
     }
+    queue.clear();
+    if (queue.capacity() > spareStartQueue_.capacity()) spareStartQueue_.swap(queue);
 }
 
 void Engine::runList(List which) {
@@ -484,8 +491,31 @@ void Engine::switchScene(std::unique_ptr<Scene> next) {
     active_ = std::move(next);
     ++sceneSwitches_;
     log_.write("scene", "load " + active_->name());
+    roomForScene();
     bringLive(*active_);
     startingPending_ = holding;
+}
+
+void Engine::roomForScene() {
+    // Every component of the scene may go live, start and join its frame lists while it plays
+    // (a hidden effect switched on, a level's content shown): room for all of them now, so none
+    // of that grows a list mid-level. Twice over for the update lists, where a component switched
+    // off and on again in one frame holds two places until the list is compacted.
+    std::size_t hooked[3] = {0, 0, 0};
+    std::size_t all = 0;
+    auto count = [&](Object& o) {
+        for (const auto& c : o.components()) {
+            ++all;
+            for (int k = 0; k < 3; ++k)
+                if (c->type().hooks & kListHook[k]) ++hooked[k];
+        }
+    };
+    active_->forEachObject(count);
+    persistent_->forEachObject(count);
+    for (int k = 0; k < 3; ++k)
+        lists_[k].reserve(2 * hooked[k]);
+    startQueue_.reserve(all);
+    spareStartQueue_.reserve(all);
 }
 
 void Engine::bringLive(Scene& s) {

@@ -295,6 +295,8 @@ private:
     void switchScene(std::unique_ptr<Scene> next);
     std::unique_ptr<Scene> buildScene(std::string_view name);
     void bringLive(Scene& s);
+    /// Sizes the frame lists and the start queue for the scene just loaded.
+    void roomForScene();
     Component* resolve(Id<Component> handle) const;
 
     struct RunningRoutine {
@@ -330,7 +332,8 @@ private:
 
     std::vector<Component*> lists_[3];
     bool listDirty_[3] = {false, false, false};
-    std::vector<Id<Component>> startQueue_; ///< in the order they became live
+    std::vector<Id<Component>> startQueue_;      ///< in the order they became live
+    std::vector<Id<Component>> spareStartQueue_; ///< storage for the next queue while one runs
     CallQueue calls_;
     std::vector<CallQueue::Call> dueCalls_; ///< the calls running in this frame's call step
     std::vector<RunningRoutine> routines_;

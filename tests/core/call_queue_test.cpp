@@ -103,3 +103,34 @@ TEST(CoreCallQueue, RemoveIfDropsFromTheWheelAndBeyond) {
     }
     EXPECT_TRUE(q.empty());
 }
+
+TEST(CoreCallQueue, CallsReuseTheRoomOfCallsGoneOnceTheQueueHasBeenAtItsBusiest) {
+    // Busier than the room the queue starts with, then a long run that never waits on more
+    // calls at once than that, through every bucket of the wheel and beyond it, with calls
+    // dropped along the way: the room the busiest moment made is all it ever needs.
+    engine::CallQueue q(1.0 / 64.0, 256);
+    std::vector<engine::CallQueue::Call> out;
+    const std::size_t busiest = q.capacity() + 100;
+    for (std::uint64_t i = 0; i < busiest; ++i)
+        q.push(0.5 + 0.001 * static_cast<double>(i), Target{i}, nullptr, {});
+    q.takeDue(10.0, out);
+    ASSERT_EQ(out.size(), busiest);
+    const std::size_t room = q.capacity();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> delay(0.0, 12.0); // the wheel covers 4 s
+    double now = 10.0;
+    std::size_t ran = 0;
+    for (int f = 0; f < 3000; ++f) {
+        while (q.size() < busiest - 10)
+            q.push(now + delay(rng), Target{static_cast<std::uint64_t>(f % 7)}, nullptr,
+                   std::string("a text argument too long to sit inside the string"));
+        if (f % 500 == 0)
+            q.removeIf([](const engine::CallQueue::Call& c) { return c.target == Target{3}; });
+        now += 1.0 / 60.0;
+        out.clear();
+        q.takeDue(now, out);
+        ran += out.size();
+    }
+    EXPECT_GT(ran, 3000u);
+    EXPECT_EQ(q.capacity(), room);
+}
