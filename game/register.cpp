@@ -13,6 +13,7 @@
 #include "game/effects/fire_flames.h"
 #include "game/effects/outcome_sounds.h"
 #include "game/effects/ram_feedback.h"
+#include "game/effects/wreck_puff.h"
 #include "game/frontend/character_selection.h"
 #include "game/frontend/level_tile_stars.h"
 #include "game/frontend/loading.h"
@@ -69,6 +70,7 @@ void registerTypes(engine::TypeRegistry& types) {
     types.add<HitPopup>();
     types.add<FireFlames>();
     types.add<RamFeedback>();
+    types.add<WreckPuff>();
     types.add<GamePlayManager>();
     types.add<LevelManager>();
     types.add<Timer>();

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/core/events.h"
 #include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
 #include "game/level/game_play_manager.h" // the field type, for the type descriptor
@@ -124,6 +125,7 @@ void barrelHit::destroyed() {
         explode->play();
     else
         engine().log().warning("barrelHit on " + object().path() + ": explode is not set");
+    engine().events().publish(WreckCleared{object().position()});
     object().setActive(false);
 }
 

@@ -6,6 +6,7 @@
 // on the third counted hit, with a 3 s latch after each counted hit so one ram counts once.
 // "environment" props are only pushed.
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -17,6 +18,12 @@ class RigidBody;
 namespace game {
 
 class GamePlayManager;
+
+/// Published when a blown-up target's wreck is cleared away (the moment it vanishes), with where
+/// it stood, so what dresses the moment (a puff of dust) needs no hold on the target.
+struct WreckCleared {
+    engine::Vec3 position{0.0f};
+};
 
 class barrelHit : public engine::Component {
     ENGINE_COMPONENT(barrelHit)
