@@ -6,9 +6,9 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/joints.h"
+#include "engine/physics/overlap.h"
 #include "engine/physics/rigid_body.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -19,9 +19,21 @@ namespace engine {
 
 using namespace physics_detail;
 
+namespace {
+
+/// Bullet's dispatcher, with a list the near callback fills with a pair's manifolds.
+struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    btManifoldArray manifolds;
+    bool skipIdle = true;
+    std::uint64_t skipped = 0;
+};
+
+} // namespace
+
 struct PhysicsWorld::Bullet {
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -41,164 +53,51 @@ void deliver(Object& o, F&& f) {
     }
 }
 
+/// Whether Bullet's narrow phase would find nothing to do for a pair: its two shapes (spheres,
+/// boxes or capsules) are too far apart for a contact point by more than any rounding, and it
+/// already has its manifold, holding no point. Its test would then leave everything as it was;
+/// a pair without a manifold yet goes through, so manifolds are made when Bullet would make them.
+/// Most near pairs of a busy level are such: their broadphase boxes reach ahead of moving bodies.
+bool idlePair(const btBroadphasePair& pair, const btCollisionObject& o0,
+              const btCollisionObject& o1, Dispatcher& dispatcher) {
+    if (!pair.m_algorithm) return false;
+    const float r0 = outerRadius(*o0.getCollisionShape());
+    const float r1 = outerRadius(*o1.getCollisionShape());
+    if (r0 < 0.0f || r1 < 0.0f) return false;
+    // Each proxy keeps the box Bullet last gave it: the shape's own, grown by the contact
+    // breaking distance on every side (and over the step's predicted motion), up to date for
+    // every object that moved. Boxes apart mean shapes apart by more than that distance twice.
+    constexpr float kClear = 1e-3f;
+    const btBroadphaseProxy& p0 = *pair.m_pProxy0;
+    const btBroadphaseProxy& p1 = *pair.m_pProxy1;
+    bool apart = false;
+    for (int i = 0; i < 3 && !apart; ++i)
+        apart = p0.m_aabbMin[i] > p1.m_aabbMax[i] + kClear ||
+                p1.m_aabbMin[i] > p0.m_aabbMax[i] + kClear;
+    const float gap =
+        (o1.getWorldTransform().getOrigin() - o0.getWorldTransform().getOrigin()).length() - r0 -
+        r1;
+    btManifoldArray& manifolds = dispatcher.manifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    if (manifolds.size() != 1 || manifolds[0]->getNumContacts() != 0) return false;
+    const float breaking = manifolds[0]->getContactBreakingThreshold();
+    return (apart && 2.0f * gContactBreakingThreshold > breaking) || gap > breaking + kClear;
+}
+
 /// Trigger pairs skip Bullet's narrow phase: they need no contact points, only an overlap test,
-/// which the world runs itself after the step.
+/// which the world runs itself after the step. So do pairs plainly apart (idlePair).
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
     const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     if (!o0->hasContactResponse() || !o1->hasContactResponse()) return;
+    auto& ours = static_cast<Dispatcher&>(dispatcher);
+    if (ours.skipIdle && idlePair(pair, *o0, *o1, ours)) {
+        ++ours.skipped;
+        return;
+    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-}
-
-/// Separation of two shapes in metres (zero or less: they overlap), by GJK on their cores.
-float separation(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
-                 const btTransform& tb) {
-    if (b.getShapeType() == STATIC_PLANE_PROXYTYPE && a.isConvex()) {
-        const auto& plane = static_cast<const btStaticPlaneShape&>(b);
-        const btVector3 n = tb.getBasis() * plane.getPlaneNormal();
-        const btVector3 onPlane = tb * (plane.getPlaneNormal() * plane.getPlaneConstant());
-        const btVector3 deepest =
-            ta * static_cast<const btConvexShape&>(a).localGetSupportingVertex(
-                     ta.getBasis().transpose() * -n);
-        return n.dot(deepest - onPlane);
-    }
-    if (!a.isConvex() || !b.isConvex()) return std::numeric_limits<float>::infinity();
-    const auto& ca = static_cast<const btConvexShape&>(a);
-    const auto& cb = static_cast<const btConvexShape&>(b);
-    btGjkEpaSolver2::sResults r;
-    // The cores are compared without their margins (a sphere's core is its centre).
-    if (!btGjkEpaSolver2::Distance(&ca, ta, &cb, tb, tb.getOrigin() - ta.getOrigin(), r))
-        return -1.0f;
-    return r.distance - ca.getMargin() - cb.getMargin();
-}
-
-/// A box, sphere or capsule as Bullet sees it in a distance test: a core (a box, a segment or a
-/// point) with `margin` rounded around it. `axis` are the core's unit directions, `half` its
-/// half lengths along them.
-struct Core {
-    btVector3 centre;
-    btVector3 axis[3];
-    float half[3] = {0.0f, 0.0f, 0.0f};
-    int axes = 0;
-    float margin = 0.0f;
-};
-
-std::optional<Core> coreOf(const btCollisionShape& s, const btTransform& t) {
-    Core c;
-    c.centre = t.getOrigin();
-    c.margin = s.getMargin();
-    const btMatrix3x3& basis = t.getBasis();
-    switch (s.getShapeType()) {
-    case BOX_SHAPE_PROXYTYPE: {
-        const btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithoutMargin();
-        c.axes = 3;
-        for (int i = 0; i < 3; ++i) {
-            c.axis[i] = basis.getColumn(i);
-            c.half[i] = h[i];
-        }
-        return c;
-    }
-    case CAPSULE_SHAPE_PROXYTYPE: {
-        const auto& capsule = static_cast<const btCapsuleShape&>(s);
-        c.axes = 1;
-        c.axis[0] = basis.getColumn(capsule.getUpAxis());
-        c.half[0] = capsule.getHalfHeight();
-        return c;
-    }
-    case SPHERE_SHAPE_PROXYTYPE:
-        return c;
-    default:
-        return std::nullopt;
-    }
-}
-
-/// Distance from a point to a box core.
-float pointToBox(const btVector3& p, const Core& box) {
-    const btVector3 d = p - box.centre;
-    float sq = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float out = std::abs(d.dot(box.axis[i])) - box.half[i];
-        if (out > 0.0f) sq += out * out;
-    }
-    return std::sqrt(sq);
-}
-
-/// Whether a segment or point core comes within `reach` of a box core. The distance along the
-/// segment is convex, so a golden-section search finds its least value; it stops as soon as a
-/// point is near enough, or the interval is under ten micrometres.
-bool segmentNearBox(const Core& seg, const Core& box, float reach) {
-    const float half = seg.axes == 0 ? 0.0f : seg.half[0];
-    const btVector3 d = seg.centre - box.centre;
-    for (int i = 0; i < 3; ++i) {
-        const float spread = half > 0.0f ? std::abs(seg.axis[0].dot(box.axis[i])) * half : 0.0f;
-        if (std::abs(d.dot(box.axis[i])) - spread - box.half[i] > reach) return false;
-    }
-    auto at = [&](float u) {
-        return pointToBox(half > 0.0f ? seg.centre + seg.axis[0] * u : seg.centre, box);
-    };
-    if (at(0.0f) <= reach) return true;
-    if (half <= 0.0f) return false;
-    constexpr float kGolden = 0.618034f;
-    float lo = -half, hi = half;
-    float u1 = hi - kGolden * (hi - lo), u2 = lo + kGolden * (hi - lo);
-    float f1 = at(u1), f2 = at(u2);
-    while (f1 > reach && f2 > reach && hi - lo > 1e-5f) {
-        if (f1 <= f2) {
-            hi = u2, u2 = u1, f2 = f1;
-            u1 = hi - kGolden * (hi - lo), f1 = at(u1);
-        } else {
-            lo = u1, u1 = u2, f1 = f2;
-            u2 = lo + kGolden * (hi - lo), f2 = at(u2);
-        }
-    }
-    return std::min({f1, f2, at(-half), at(half)}) <= reach;
-}
-
-enum class Verdict { Apart, Overlap, Unsure };
-
-/// Separating axes of two box cores: apart when some axis shows a gap above `gap`, overlapping
-/// when none shows any (face normals and edge crosses are every axis two boxes can have).
-Verdict boxes(const Core& a, const Core& b, float gap) {
-    const btVector3 d = b.centre - a.centre;
-    bool separated = false;
-    auto test = [&](const btVector3& n) {
-        const float len2 = n.length2();
-        if (len2 < 1e-10f) return false; // parallel edges: their faces are tested already
-        float reach = 0.0f;
-        for (int i = 0; i < 3; ++i)
-            reach +=
-                std::abs(n.dot(a.axis[i])) * a.half[i] + std::abs(n.dot(b.axis[i])) * b.half[i];
-        const float g = (std::abs(n.dot(d)) - reach) / std::sqrt(len2);
-        if (g > 0.0f) separated = true;
-        return g > gap;
-    };
-    for (int i = 0; i < 3; ++i)
-        if (test(a.axis[i]) || test(b.axis[i])) return Verdict::Apart;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (test(a.axis[i].cross(b.axis[j]))) return Verdict::Apart;
-    return separated ? Verdict::Unsure : Verdict::Overlap;
-}
-
-/// Whether two shapes are at most `limit` metres apart. Boxes, spheres and capsules are
-/// measured on their cores directly (a sphere or capsule against a box exactly; two boxes by
-/// separating axes), which is what GJK in `separation` would find, many times cheaper: the
-/// trigger tests run for every body near every zone each step.
-bool within(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
-            const btTransform& tb, float limit) {
-    const std::optional<Core> ca = coreOf(a, ta);
-    const std::optional<Core> cb = coreOf(b, tb);
-    if (ca && cb) {
-        const float reach = limit + ca->margin + cb->margin;
-        if (ca->axes == 3 && cb->axes < 3) return segmentNearBox(*cb, *ca, reach);
-        if (cb->axes == 3 && ca->axes < 3) return segmentNearBox(*ca, *cb, reach);
-        if (ca->axes == 3 && cb->axes == 3) {
-            const Verdict v = boxes(*ca, *cb, reach);
-            if (v != Verdict::Unsure) return v == Verdict::Overlap;
-        }
-    }
-    return separation(a, ta, b, tb) <= limit;
 }
 
 Collider* colliderOf(const btCollisionObject* o, int childIndex) {
@@ -247,6 +146,14 @@ void PhysicsWorld::setGravity(const Vec3& g) {
         b->applyMass();
         b->wake();
     }
+}
+
+void PhysicsWorld::setSkipIdlePairs(bool on) {
+    bullet_->dispatcher.skipIdle = on;
+}
+
+std::uint64_t PhysicsWorld::skippedPairCount() const {
+    return bullet_->dispatcher.skipped;
 }
 
 void PhysicsWorld::wakeAround(const Vec3& lo, const Vec3& hi) {

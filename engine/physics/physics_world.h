@@ -114,6 +114,12 @@ public:
     /// Wakes every sleeping body whose box meets this one (something changed where they lie).
     void wakeAround(const Vec3& lo, const Vec3& hi);
 
+    /// Pairs of shapes plainly too far apart for a contact skip Bullet's narrow phase, whose test
+    /// would change nothing (on unless switched off: tests and benchmarks compare both ways).
+    void setSkipIdlePairs(bool on);
+    /// How many times a pair has skipped the narrow phase so, since the world was made.
+    std::uint64_t skippedPairCount() const;
+
     /// Constraint solver passes a step: enough for stacks of a few bodies and a ramming goose.
     static constexpr int kSolverIterations = 4;
 
