@@ -2,10 +2,12 @@
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
+#include "engine/content/check_stamp.h"
 #include "engine/content/media_check.h"
 #include "engine/content/scene_list.h"
 #include "engine/json/json_doc.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/build_id.h"
 #include "engine/prefs/prefs.h"
 #include "engine/register.h"
 #include "engine/render/model_check.h"
@@ -102,13 +104,22 @@ bool Session::init(std::string& error) {
     game::registerTypes(e.types());
     game::linkPackages(e);
 
-    std::vector<std::string> errors;
-    engine::content::CheckedContent checked;
-    registerContent(checked, errors);
-    engine::ModelLibrary models;
-    if (errors.empty()) engine::checkContentModels(options_.contentDir, checked, errors, &models);
     render_ = e.service<engine::RenderSystem>();
     audio_ = e.service<engine::AudioSystem>();
+    std::vector<std::string> errors;
+    engine::content::CheckedContent checked;
+    // Content this very build has checked before, byte for byte, is not checked again: the
+    // start then parses only the scene it opens (every load still checks its own file).
+    const std::optional<std::string> key =
+        engine::content::contentKey(options_.contentDir, engine::buildIdentity());
+    const std::filesystem::path stamp = engine::content::stampFileBeside(prefsFile);
+    const bool checkedBefore = key && engine::content::stampHolds(stamp, *key);
+    registerContent(checked, errors, !checkedBefore);
+    engine::ModelLibrary models;
+    // A headless run draws nothing: its models matter only to the checks.
+    if (errors.empty() && (render_ || !checkedBefore))
+        engine::checkContentModels(options_.contentDir, checked, errors, &models);
+    if (errors.empty() && key && !checkedBefore) engine::content::writeStamp(stamp, *key);
     if (errors.empty() && render_) {
         render_->setModels(std::move(models));
         std::string why;
@@ -179,8 +190,9 @@ engine::ServiceOptions Session::serviceOptions(const SessionOptions& o,
 }
 
 void Session::registerContent(engine::content::CheckedContent& checked,
-                              std::vector<std::string>& errors) {
-    engine::content::registerScenes(*engine_, options_.contentDir, errors, &checked);
+                              std::vector<std::string>& errors, bool checkNow) {
+    engine::content::registerScenes(*engine_, options_.contentDir, errors, &checked, checkNow);
+    if (!checkNow) return;
     if (errors.empty()) game::checkGameContent(checked, errors);
     if (errors.empty()) engine::checkContentMedia(checked, errors);
 }

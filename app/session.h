@@ -117,8 +117,8 @@ public:
     engine::AudioSystem* audio() const { return audio_; }
 
 private:
-    void registerContent(engine::content::CheckedContent& checked,
-                         std::vector<std::string>& errors);
+    void registerContent(engine::content::CheckedContent& checked, std::vector<std::string>& errors,
+                         bool checkNow);
 
     void takeScreenshot();
     void writeFrame();

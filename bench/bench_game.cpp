@@ -6,8 +6,9 @@
 //   BotLookLevel6      one step of the bot on level 6 after 20 s of play: what it costs the bot to
 //                      read the screen (the goose, the targets, the shown buttons and texts)
 //                      and choose its inputs, without the frame around it
-//   HeadlessStartToFirstFrame  a headless start: the content registered and checked, the first
-//                      scene opened and its first frame run (target: at most 6 ms)
+//   HeadlessStartToFirstFrame  a headless start: the content registered (and checked, on the
+//                      first start of a build: first_start:1), the first scene opened and its
+//                      first frame run (target: at most 6 ms; first_start:0 is every start after)
 //   MenuSceneSwitch    one switch between two menu screens (build the next scene from its
 //                      content, unload the last, start the new one): what a button press costs
 
@@ -15,6 +16,7 @@
 #include "app/play.h"
 #include "app/session.h"
 #include "bench/bench_data_dir.h"
+#include "engine/content/check_stamp.h"
 #include "engine/controls/controls_feed.h"
 #include "engine/prefs/prefs.h"
 #include "game/state/game_constants.h"
@@ -128,10 +130,15 @@ void BotLookLevel6(benchmark::State& state) {
 BENCHMARK(BotLookLevel6)->Unit(benchmark::kMicrosecond);
 
 void HeadlessStartToFirstFrame(benchmark::State& state) {
+    const bool firstStart = state.range(0) != 0;
     bench_support::DataDir data("game");
     for (auto _ : state) {
         state.PauseTiming();
         pondrage::SessionOptions options = data.session();
+        // A player's first start of this build checks the whole content; every later one
+        // finds the stamp that start left.
+        if (firstStart)
+            std::filesystem::remove(engine::content::stampFileBeside(*options.prefsFile));
         state.ResumeTiming();
         auto session = std::make_unique<pondrage::Session>(std::move(options));
         std::string error;
@@ -145,7 +152,11 @@ void HeadlessStartToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeadlessStartToFirstFrame)
+    ->ArgName("first_start")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void MenuSceneSwitch(benchmark::State& state) {
     bench_support::DataDir data("game");

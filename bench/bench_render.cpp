@@ -19,11 +19,13 @@
 //                          and smoke, frame by frame; its worst frame
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
 //   WindowStartToFirstFrame  a start in a window (hidden, at 1280x720): the window and GL
-//                          context opened, the content registered and checked, the models
-//                          uploaded, the first scene opened and its first frame drawn and
-//                          finished (target: at most 150 ms)
+//                          context opened, the content registered (and checked, on a build's
+//                          first start: first_start:1), the models uploaded, the first scene
+//                          opened and its first frame drawn and finished (target: at most
+//                          150 ms)
 
 #include "app/session.h"
+#include "engine/content/check_stamp.h"
 #include "engine/core/engine.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/components.h"
@@ -322,12 +324,15 @@ BENCHMARK(GameplayFire)
 
 void WindowStartToFirstFrame(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const bool firstStart = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         pondrage::SessionOptions o;
         o.prefsFile = dataDir() / "prefs.json";
         o.analyticsFile = dataDir() / "analytics.jsonl";
         std::filesystem::remove(*o.prefsFile);
+        // The first start of a build checks the whole content; later ones find its stamp.
+        if (firstStart) std::filesystem::remove(engine::content::stampFileBeside(*o.prefsFile));
         o.window = true;
         o.headless = false;
         o.windowConfig.hidden = true;
@@ -346,7 +351,12 @@ void WindowStartToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(WindowStartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(WindowStartToFirstFrame)
+    ->ArgName("first_start")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void CpuSide500(benchmark::State& state) {
     std::string error;

@@ -140,7 +140,7 @@ bool checkContent(const std::filesystem::path& contentDir, const TypeRegistry& t
 }
 
 bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
-                    std::vector<std::string>& errors, CheckedContent* checked) {
+                    std::vector<std::string>& errors, CheckedContent* checked, bool checkNow) {
     std::vector<std::string> names;
     const bool listOk = readSceneList(contentDir, names, errors);
     keepTable(checked, listOk, names);
@@ -153,6 +153,7 @@ bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
             return source->load(scene, errs);
         });
     }
+    if (!checkNow) return listOk;
     const bool scenesOk = checkListed(contentDir, names, types, errors, checked, &sources);
     return listOk && scenesOk;
 }

@@ -51,8 +51,11 @@ bool checkContent(const std::filesystem::path& contentDir, const TypeRegistry& t
 /// checks each scene now against `engine.types()` (fill that first). A builder reads its file
 /// again at every load, so a file broken after start-up is reported then and the running scene
 /// stays; a file unchanged since it was checked is not parsed again (see SceneSource). Returns
-/// false with every problem when anything is wrong.
+/// false with every problem when anything is wrong. With `checkNow` false (content this build
+/// has checked before, see check_stamp.h) the scenes are not read now: each is parsed and
+/// checked at its first load.
 bool registerScenes(Engine& engine, const std::filesystem::path& contentDir,
-                    std::vector<std::string>& errors, CheckedContent* checked = nullptr);
+                    std::vector<std::string>& errors, CheckedContent* checked = nullptr,
+                    bool checkNow = true);
 
 } // namespace engine::content

@@ -26,6 +26,8 @@ constexpr const char* kNoNameLimit =
     "a limit on names: Node.js's file system cuts an over-long name short instead of refusing it";
 constexpr const char* kNoFileLocks =
     "file locks: Node.js's file system takes every flock as granted";
+constexpr const char* kNoBuildId =
+    "a build identity: a WebAssembly module has none, so its starts always check the content";
 
 /// True in the browser build (for table cases that skip some rows there).
 constexpr bool kOnWeb =
