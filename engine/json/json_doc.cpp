@@ -1,6 +1,7 @@
 #include "engine/json/json_doc.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -251,6 +252,261 @@ private:
     std::string syntaxText_;
 };
 
+/// The reader for plain, well-formed content, which is what the game's files are: one pass
+/// over the bytes, feeding the same builder as nlohmann's parser in the same order, so the tree
+/// is the same. It takes only what it is sure of; at anything else (a syntax error, a byte
+/// outside ASCII, an integer of more than 18 digits, a number out of range, a broken limit) it
+/// gives up, and the text goes through nlohmann's parser from the start, which reads what was
+/// merely unusual and words every error as it always has. Content is read at every start, and
+/// this reads it several times faster than the general parser.
+class PlainReader {
+public:
+    PlainReader(std::string_view text, TreeBuilder& builder)
+        : p_(text.data()), end_(text.data() + text.size()), b_(builder) {}
+
+    bool read() {
+        if (!value()) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool value() {
+        skipSpace();
+        if (p_ == end_) return false;
+        switch (*p_) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"':
+            ++p_;
+            return string(scratch_) && b_.string(scratch_);
+        case 't':
+            return word("true") && b_.boolean(true);
+        case 'f':
+            return word("false") && b_.boolean(false);
+        case 'n':
+            return word("null") && b_.null();
+        default:
+            return number();
+        }
+    }
+
+    // Nesting is bounded: the builder refuses to open a container past kMaxDepth.
+    bool object() {
+        ++p_;
+        if (!b_.start_object(kUnknownSize)) return false;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return b_.end_object();
+        }
+        for (;;) {
+            skipSpace();
+            if (p_ == end_ || *p_ != '"') return false;
+            ++p_;
+            if (!string(scratch_) || !b_.key(scratch_)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            if (!value()) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            return b_.end_object();
+        }
+    }
+
+    bool array() {
+        ++p_;
+        if (!b_.start_array(kUnknownSize)) return false;
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return b_.end_array();
+        }
+        for (;;) {
+            if (!value()) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            return b_.end_array();
+        }
+    }
+
+    bool word(std::string_view w) {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w)
+            return false;
+        p_ += w.size();
+        return true;
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    /// Four hex digits after "\u".
+    bool codeUnit(unsigned& unit) {
+        if (end_ - p_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(p_[i]);
+            if (d < 0) return false;
+            unit = unit * 16 + static_cast<unsigned>(d);
+        }
+        p_ += 4;
+        return true;
+    }
+
+    /// After the opening quote, up to and past the closing one.
+    bool string(std::string& out) {
+        out.clear();
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++p_;
+            }
+            out.append(run, static_cast<std::size_t>(p_ - run));
+            if (p_ == end_) return false;
+            if (*p_ == '"') {
+                ++p_;
+                return true;
+            }
+            if (*p_ != '\\') return false; // a control character, or UTF-8 to validate
+            if (++p_ == end_) return false;
+            const char e = *p_++;
+            switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                out += e;
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                unsigned cp = 0;
+                if (!codeUnit(cp)) return false;
+                if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    unsigned low = 0;
+                    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                    p_ += 2;
+                    if (!codeUnit(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(out, cp);
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    static void appendUtf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    /// JSON's number grammar exactly; integers as the general parser reports them (unsigned
+    /// when not negative), fractions and exponents read correctly rounded.
+    bool number() {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !digit(*p_)) return false;
+        const char* digits = p_;
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ != end_ && digit(*p_))
+                ++p_;
+        const char* intEnd = p_;
+        bool integer = true;
+        if (p_ != end_ && *p_ == '.') {
+            integer = false;
+            if (++p_ == end_ || !digit(*p_)) return false;
+            while (p_ != end_ && digit(*p_))
+                ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integer = false;
+            if (++p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ != end_ && digit(*p_))
+                ++p_;
+        }
+        if (integer) {
+            if (intEnd - digits > 18) return false;
+            std::uint64_t v = 0;
+            for (const char* d = digits; d != intEnd; ++d)
+                v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+            if (negative) return b_.number_integer(-static_cast<std::int64_t>(v));
+            return b_.number_unsigned(v);
+        }
+        double v = 0.0;
+        const auto [end, ec] = std::from_chars(start, p_, v);
+        if (ec != std::errc() || end != p_) return false;
+        return b_.number_float(v, kNoText);
+    }
+
+    static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+    inline static const Json::string_t kNoText;
+    const char* p_;
+    const char* end_;
+    TreeBuilder& b_;
+    std::string scratch_;
+};
+
 } // namespace
 
 bool parseJson(std::string_view text, JsonDoc& out, std::string& error) {
@@ -259,6 +515,11 @@ bool parseJson(std::string_view text, JsonDoc& out, std::string& error) {
         error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
     }
+    {
+        TreeBuilder plain(out);
+        if (PlainReader(text, plain).read()) return true;
+    }
+    out = JsonDoc{};
     TreeBuilder builder(out);
     const bool ok = Json::sax_parse(text.begin(), text.end(), &builder);
     if (ok) return true;

@@ -1,0 +1,118 @@
+// The content reader gives the tree the general JSON parser would, value for value, for plain
+// content and for the unusual (escapes, surrogate pairs, UTF-8, huge or tiny numbers, a byte
+// order mark), and refuses exactly what that parser refuses.
+
+#include "engine/json/json_doc.h"
+
+#include <bit>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+using engine::content::JsonDoc;
+using engine::content::JsonNode;
+using Json = nlohmann::ordered_json;
+
+/// Every difference between our node and the general parser's value, as text ("" when none).
+std::string differences(const JsonNode& n, const Json& j, const std::string& at = "/") {
+    auto differ = [&](const std::string& what) { return at + ": " + what + "\n"; };
+    switch (n.kind) {
+    case JsonNode::Kind::Null:
+        return j.is_null() ? "" : differ("null here");
+    case JsonNode::Kind::Bool:
+        return j.is_boolean() && j.get<bool>() == n.boolean ? "" : differ("bool");
+    case JsonNode::Kind::Int:
+        if (!j.is_number_integer()) return differ("integer here, not there");
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > INT64_MAX)
+            return n.hugeInteger && n.number == static_cast<double>(j.get<std::uint64_t>())
+                       ? ""
+                       : differ("huge integer");
+        return !n.hugeInteger && n.integer == j.get<std::int64_t>() &&
+                       n.number == static_cast<double>(n.integer)
+                   ? ""
+                   : differ("integer " + std::to_string(n.integer));
+    case JsonNode::Kind::Float:
+        return j.is_number_float() && std::bit_cast<std::uint64_t>(n.number) ==
+                                          std::bit_cast<std::uint64_t>(j.get<double>())
+                   ? ""
+                   : differ("number");
+    case JsonNode::Kind::String:
+        return j.is_string() && j.get<std::string>() == n.text ? "" : differ("string " + n.text);
+    case JsonNode::Kind::Array: {
+        if (!j.is_array() || j.size() != n.items.size()) return differ("array");
+        std::string out;
+        for (std::size_t i = 0; i < n.items.size(); ++i)
+            out += differences(n.items[i], j[i], at + std::to_string(i) + "/");
+        return out;
+    }
+    case JsonNode::Kind::Object: {
+        if (!j.is_object() || j.size() != n.items.size()) return differ("object");
+        std::string out;
+        std::size_t i = 0;
+        for (const auto& [key, value] : j.items()) {
+            if (n.keys[i] != key) return differ("key " + n.keys[i] + " where " + key + " is");
+            out += differences(n.items[i], value, at + key + "/");
+            ++i;
+        }
+        return out;
+    }
+    }
+    return differ("?");
+}
+
+class ReadsAsTheGeneralParser : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReadsAsTheGeneralParser, ValueForValue) {
+    const std::string& text = GetParam();
+    JsonDoc doc;
+    std::string error;
+    ASSERT_TRUE(engine::content::parseJson(text, doc, error)) << error;
+    EXPECT_EQ(differences(doc.root, Json::parse(text)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ReadsAsTheGeneralParser,
+    ::testing::Values(
+        R"({"objects": [{"name": "Barrel", "tag": "barrel", "active": true, "position": [1.5, -0.25, 3],
+            "components": {"BarrelHit": {"barrelBoom": "Level1/BarrelBoom", "force": 12}},
+            "children": []}]})",
+        "\r\n\t {\"a\" :\t[ 1 ,2 ] ,\n\"b\":{ } , \"c\" : [ ] }\n",
+        R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20ac\ud83d\ude00", "a\u0000b", "\u001b[31m"])",
+        "[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\", \"a\x7f"
+        "b\"]",
+        "\xef\xbb\xbf{\"bom\": 1}",
+        R"([0, -0, 1, -1, 123456789012345678, -123456789012345678, 1234567890123456789,
+            9223372036854775807, 9223372036854775808, 18446744073709551615,
+            18446744073709551616, -9223372036854775808, -9223372036854775809])",
+        R"([1.5, -0.0, 0.0, 1e5, 1E-5, 2.5e+3, 0.1, 1e-320, 4.9e-324, 123.456e-7,
+            1.7976931348623157e308, 0.30000000000000004, 3.141592653589793238462643383279])",
+        "5", "\"just text\"", "true", "null", " false ",
+        // As deep as content may nest.
+        std::string(63, '[') + std::string(63, ']')),
+    [](const auto& info) { return "Document" + std::to_string(info.index); });
+
+class RefusedAsByTheGeneralParser : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RefusedAsByTheGeneralParser, AndSaysWhere) {
+    const std::string& text = GetParam();
+    ASSERT_FALSE(Json::accept(text)) << "a case of broken JSON";
+    JsonDoc doc;
+    std::string error;
+    EXPECT_FALSE(engine::content::parseJson(text, doc, error));
+    EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+    EXPECT_EQ(doc.root.kind, JsonNode::Kind::Null) << "nothing half read is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, RefusedAsByTheGeneralParser,
+                         ::testing::Values("", " ", "01", "1.", ".5", "+1", "-", "1e", "1e+",
+                                           "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a: 1}", "[1] 2",
+                                           "tru", "nul", "\"open", "\"\\x\"", "\"\\ud800\"",
+                                           "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\\u12\"",
+                                           "\"a\x01\"", "\"tab\there\"", "\"\xff\"", "\"\xc3\"",
+                                           "\"\xed\xa0\x80\"", "[1e400]", "[-1e400]", "{\"a\":[}",
+                                           "[\"a\",,1]", "\xef\xbb"),
+                         [](const auto& info) { return "Broken" + std::to_string(info.index); });
+
+} // namespace
