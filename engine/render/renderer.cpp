@@ -430,9 +430,10 @@ void Renderer::drawBillboardBatch(const std::vector<Billboard>& batch) {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(Billboard)),
                     batch.data());
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.size()));
+    // The octagon of the billboard shader: eight corners, six triangles.
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 8, static_cast<GLsizei>(batch.size()));
     ++stats_.drawCalls;
-    stats_.triangles += batch.size() * 2;
+    stats_.triangles += batch.size() * 6;
 }
 
 void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProjection) {

@@ -131,8 +131,11 @@ void main() {
 }
 )";
 
-/// Effects' particles: a quad per particle facing the camera (its corners from the vertex
-/// number), a soft round falloff to its rim. The caller blends: over the picture, or added.
+/// Effects' particles: a sprite per particle facing the camera, a soft round falloff to its rim.
+/// The caller blends: over the picture, or added. Smoke fills the screen several times over
+/// when a car blows up, and every pixel a sprite covers is a blend, so a sprite covers only
+/// what it can change: an octagon around its round rim (a square's corners show nothing), shrunk
+/// to where its falloff still moves a pixel by half a level of 255 at this particle's alpha.
 inline constexpr const char* kBillboardVertex = R"(
 layout(location = 0) in vec4 iCentreSize;
 layout(location = 1) in vec4 iColor;
@@ -141,8 +144,17 @@ uniform vec3 uRight;
 uniform vec3 uUp;
 out vec2 vCorner;
 out vec4 vColor;
+// The octagon whose sides touch the unit circle (its corners at 1 / cos(22.5 degrees)), in the
+// order a triangle strip takes it: 0, 1, 7, 2, 6, 3, 5, 4 around the rim.
+const vec2 kRim[8] = vec2[8](vec2(1.0, 0.414214), vec2(0.414214, 1.0), vec2(1.0, -0.414214),
+                             vec2(-0.414214, 1.0), vec2(0.414214, -1.0), vec2(-1.0, 0.414214),
+                             vec2(-0.414214, -1.0), vec2(-1.0, -0.414214));
+// Below this the blend rounds to the pixel as it was (half of the half level, for margin).
+const float kUnseen = 0.25 / 255.0;
 void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1) * 2.0 - 1.0, float((gl_VertexID >> 1) & 1) * 2.0 - 1.0);
+    // alpha * (1 - r^2)^2 at r from the centre: unseen past r^2 = 1 - sqrt(kUnseen / alpha).
+    float reach2 = iColor.a > kUnseen ? 1.0 - sqrt(kUnseen / iColor.a) : 0.0;
+    vec2 corner = kRim[gl_VertexID] * sqrt(reach2);
     vCorner = corner;
     vColor = iColor;
     vec3 p = iCentreSize.xyz + (uRight * corner.x + uUp * corner.y) * (0.5 * iCentreSize.w);

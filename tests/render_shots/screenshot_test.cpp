@@ -21,6 +21,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -559,4 +560,67 @@ TEST_F(LookTest, AnExplosionAnimatesWhereTheBarrelStands) {
     for (int i = 0; i < 180; ++i)
         engine.tick(1.0f / 60.0f);
     EXPECT_EQ(changed(before, shoot()).count, 0) << "and is gone when it has burnt out";
+}
+
+// A puff of smoke is a soft disc: over what lies behind it by its alpha times (1 - r^2)^2 at r
+// of its radius from its centre, out to its rim, and nothing at all beyond, strong or faint.
+TEST_F(LookTest, APuffOfSmokeFadesToItsRimAndLeavesTheRestAlone) {
+    struct Case {
+        float alpha;
+        float size;
+    };
+    for (const Case c : {Case{0.75f, 1.2f}, Case{0.2f, 1.6f}, Case{0.02f, 2.0f}}) {
+        SCOPED_TRACE("alpha " + std::to_string(c.alpha));
+        const engine::Vec3 at(0.0f, 1.4f, 0.0f); // clear of the ground: nothing in front
+        const engine::Vec3 white(1.0f);
+        build = [&](engine::Scene& s) {
+            stage(s);
+            engine::Object& puff = s.createObject("Puff");
+            puff.setLocalPosition(at);
+            puff.setActive(false);
+            auto& p = puff.addComponent<engine::ParticleSystem>();
+            p.emitting = false;
+            p.collision = false;
+            p.look = "alpha";
+            p.burst = 1;
+            p.lifetime = 100.0f;
+            p.speed = 0.0f;
+            p.gravityModifier = 0.0f;
+            p.startSize = p.endSize = c.size;
+            p.startColor.rgba = p.endColor.rgba = engine::Vec4(white, c.alpha);
+        };
+        ASSERT_TRUE(engine.loadSceneNow("Look"));
+        const engine::RgbaImage behind = shoot();
+        engine.findObject("Puff")->setActive(true);
+        const engine::RgbaImage shot = shoot();
+        ASSERT_EQ(render->drawList().blended.size(), 1u);
+
+        // The sprite faces the camera: a circle on the screen about the centre's pixel.
+        const engine::ViewSetup& v = render->drawList().view;
+        const float depth = glm::dot(at - v.position, v.rotation * engine::kForward);
+        const float focal = 0.5f * kHeight / std::tan(glm::radians(v.fieldOfView) * 0.5f);
+        const float radius = 0.5f * c.size * focal / depth;
+        const engine::Vec2 centre = onScreen(at);
+        const int alpha8 = int(c.alpha * 255.0f + 0.5f);
+        int worst = 0, touched = 0, outsideTouched = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const float r = glm::length(engine::Vec2(x + 0.5f, y + 0.5f) - centre) / radius;
+                const float fall = std::max(1.0f - r * r, 0.0f);
+                const float a = float(alpha8) / 255.0f * fall * fall;
+                const std::size_t i = (std::size_t(y) * kWidth + x) * 4;
+                bool changed = false;
+                for (int k = 0; k < 3; ++k) {
+                    const float expected = behind.pixels[i + k] * (1.0f - a) + 255.0f * a;
+                    worst = std::max(worst, int(std::abs(shot.pixels[i + k] - expected) + 0.5f));
+                    changed = changed || shot.pixels[i + k] != behind.pixels[i + k];
+                }
+                touched += changed ? 1 : 0;
+                // Beyond the rim (with a pixel's slack for where the edge falls).
+                if (changed && r > 1.0f + 1.5f / radius) ++outsideTouched;
+            }
+        EXPECT_LE(worst, 2) << "every pixel blended as the falloff says";
+        EXPECT_EQ(outsideTouched, 0);
+        EXPECT_GT(touched, int(radius * radius)) << "the puff shows";
+    }
 }
