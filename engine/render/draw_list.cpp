@@ -24,6 +24,7 @@ void DrawList::clear() {
         g.instances.clear();
         g.casterCount = 0;
         g.fadedFirst = g.fadedCount = 0;
+        g.particles = false;
     }
     unknownModels.clear();
     renderers.clear();
@@ -151,6 +152,7 @@ struct Gatherer {
         if (out.groups.size() <= id) out.groups.resize(id + 1);
         DrawGroup& g = out.groups[id];
         g.partId = static_cast<int>(id);
+        if (g.instances.empty()) g.particles = true;
         for (const Particle& p : system.particles()) {
             inst.world = glm::translate(glm::mat4(1.0f), p.position);
             g.instances.push_back(inst); // drops cast no shadow: they stay after the casters
@@ -252,6 +254,7 @@ struct Gatherer {
             if (out.groups.size() <= id) out.groups.resize(id + 1);
             DrawGroup& g = out.groups[id];
             g.partId = static_cast<int>(id);
+            g.particles = false;
             inst.world = m;
             if (r.castShadows && g.casterCount < g.instances.size()) {
                 // Keep casters in front: the first non-caster moves to the back for it.

@@ -50,6 +50,9 @@ struct DrawGroup {
     /// (they take a shader of their own, so the rest keep the cheaper one).
     std::size_t fadedFirst = 0;
     std::size_t fadedCount = 0;
+    /// An effect's particles drawn as models (the hose's drops): thousands of small copies,
+    /// costly to send and cheap to fill, and they cast no shadow.
+    bool particles = false;
 };
 
 struct ViewSetup {

@@ -481,13 +481,15 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     resizeTargets(width, height);
     uploadInstances(list);
     // Standing things first, then what lies flat under them (groups that cast no shadow: the
-    // ground, the roads), so the depth test spares the pixels they hide.
+    // ground, the roads), so the depth test spares the pixels they hide. Particles drawn as
+    // models come apart, last.
     drawOrder_.clear();
+    particleOrder_.clear();
     for (std::size_t g = 0; g < list.groups.size(); ++g)
         if (list.groups[g].casterCount > 0) drawOrder_.push_back(g);
     for (std::size_t g = 0; g < list.groups.size(); ++g)
         if (list.groups[g].casterCount == 0 && !list.groups[g].instances.empty())
-            drawOrder_.push_back(g);
+            (list.groups[g].particles ? particleOrder_ : drawOrder_).push_back(g);
 
     const ViewSetup& v = list.view;
     const glm::mat4 viewProjection =
@@ -549,6 +551,14 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         drawModels(list, Pass::Faded, drawOrder_);
     }
     drawSky(list, viewProjection);
+    // A software rasteriser fills the picture only once it is handed over: hand it the scene
+    // so far, and it fills that while the thousands of drops (slow to send, a few pixels each)
+    // and the effects' sprites are sent. Opaque drops after the sky show the same picture.
+    if (!particleOrder_.empty()) {
+        glFlush();
+        glUseProgram(scene);
+        drawModels(list, Pass::Whole, particleOrder_);
+    }
     drawBillboards(list, viewProjection);
 
     drawOverlay(overlay, width, height);

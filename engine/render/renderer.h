@@ -89,6 +89,8 @@ private:
     std::vector<PartRange> ranges_;
     std::vector<std::size_t> groupOffset_; ///< first instance of each group in the buffer
     std::vector<std::size_t> drawOrder_;
+    /// Groups of particles drawn as models (never faded: no renderer owns them).
+    std::vector<std::size_t> particleOrder_;
 
     unsigned sceneProgram_ = 0, shadowedProgram_ = 0, shadowProgram_ = 0, skyProgram_ = 0,
              overlayProgram_ = 0;

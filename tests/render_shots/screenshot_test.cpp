@@ -624,3 +624,52 @@ TEST_F(LookTest, APuffOfSmokeFadesToItsRimAndLeavesTheRestAlone) {
         EXPECT_GT(touched, int(radius * radius)) << "the puff shows";
     }
 }
+
+// The hose's drops are drawn after the rest of the scene and its sky: still hidden by what
+// stands in front of them, still shown against the sky.
+TEST_F(LookTest, DropsHideBehindAWallAndShowAgainstTheSky) {
+    const engine::Vec3 wallAt(0.0f, 1.0f, 0.0f);
+    auto spray = [](engine::Scene& s, const char* name, engine::Vec3 at) {
+        engine::Object& o = s.createObject(name);
+        o.setLocalPosition(at);
+        o.setActive(false);
+        auto& p = o.addComponent<engine::ParticleSystem>();
+        p.emitting = false;
+        p.collision = false;
+        p.burst = 200;
+        p.lifetime = 100.0f;
+        p.speed = 0.0f;
+        p.gravityModifier = 0.0f;
+        p.area = {0.4f, 0.4f, 0.1f};
+    };
+    build = [&](engine::Scene& s) {
+        stage(s);
+        engine::Object& wall = model(s, "Wall", "wall", wallAt);
+        wall.getComponent<engine::MeshRenderer>()->scale = {1.0f, 1.0f, 0.3f};
+        wall.lookAt({2.4f, 1.0f, -3.0f});
+        // Behind the wall as the camera sees it, and high up where only the sky is behind.
+        spray(s, "Hidden", wallAt + glm::normalize(wallAt - engine::Vec3(2.4f, 1.5f, -3.0f)));
+        spray(s, "Open", {});
+    };
+    const engine::RgbaImage bare = shoot();
+    // Six metres out, a little above the horizon, off to the right of the wall.
+    const engine::ViewSetup& v = render->drawList().view;
+    const float up = glm::radians(18.0f), right = glm::radians(25.0f);
+    const engine::Vec3 sky =
+        v.position + v.rotation *
+                         engine::Vec3(std::sin(right) * std::cos(up), std::sin(up),
+                                      std::cos(right) * std::cos(up)) *
+                         6.0f;
+    engine.findObject("Open")->setLocalPosition(sky);
+    const engine::Vec2 open = onScreen(sky);
+    ASSERT_GT(open.y, 5.0f);
+    engine.findObject("Hidden")->setActive(true);
+    const engine::RgbaImage hidden = shoot();
+    EXPECT_EQ(changed(bare, hidden).count, 0) << "drops behind the wall stay hidden";
+    engine.findObject("Open")->setActive(true);
+    const engine::RgbaImage shown = shoot();
+    const Change c = changed(bare, shown);
+    EXPECT_GT(c.count, 20) << "drops against the sky show";
+    EXPECT_LE(c.minX, int(open.x));
+    EXPECT_GE(c.maxX, int(open.x));
+}
