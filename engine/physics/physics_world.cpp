@@ -367,27 +367,48 @@ void PhysicsWorld::collectPairs() {
             found.push_back(cand);
         }
     }
-    // Equal pairs stay in the order found (their points are summed in it): a stable order
-    // without the temporary buffer a stable sort takes.
-    std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) {
-        return x.pair < y.pair || (x.pair == y.pair && x.order < y.order);
-    });
+    // Equal pairs stay in the order found (their points are summed in it): sorted by pair, then
+    // by the order found. The candidates are large; keys of both serials and the order sort
+    // several times faster, and serials stay far below 2^32 (else the candidates are sorted).
+    auto& keys = keys_;
+    keys.clear();
+    bool keyed = true;
+    for (const Candidate& c : found) {
+        keyed = keyed && c.pair.a <= 0xffffffffu && c.pair.b <= 0xffffffffu;
+        keys.push_back({c.pair.a << 32 | c.pair.b, c.order});
+    }
+    if (keyed) {
+        std::sort(keys.begin(), keys.end(), [](const PairKey& x, const PairKey& y) {
+            return x.pair < y.pair || (x.pair == y.pair && x.order < y.order);
+        });
+    } else {
+        std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) {
+            return x.pair < y.pair || (x.pair == y.pair && x.order < y.order);
+        });
+        for (std::size_t i = 0; i < found.size(); ++i)
+            keys[i].order = static_cast<std::uint32_t>(i);
+    }
     std::vector<Pair>& out = now_;
     out.clear();
-    for (std::size_t i = 0; i < found.size();) {
-        Candidate merged = found[i];
+    // Both lists are sorted, so the last step's pairs are walked once beside this step's.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < keys.size();) {
+        Candidate merged = found[keys[i].order];
         std::size_t j = i + 1;
-        for (; j < found.size() && found[j].pair == merged.pair; ++j) {
-            merged.minDistance = std::min(merged.minDistance, found[j].minDistance);
-            merged.point += found[j].point;
-            merged.normal += found[j].normal;
-            merged.impulse += found[j].impulse;
-            merged.points += found[j].points;
+        for (; j < keys.size() && found[keys[j].order].pair == merged.pair; ++j) {
+            const Candidate& more = found[keys[j].order];
+            merged.minDistance = std::min(merged.minDistance, more.minDistance);
+            merged.point += more.point;
+            merged.normal += more.normal;
+            merged.impulse += more.impulse;
+            merged.points += more.points;
         }
         i = j;
         // A pair begins on real overlap and lasts while Bullet still keeps points for it, so a
         // resting contact does not flicker.
-        const bool known = std::binary_search(pairs_.begin(), pairs_.end(), merged.pair);
+        while (last < pairs_.size() && pairs_[last] < merged.pair)
+            ++last;
+        const bool known = last < pairs_.size() && pairs_[last] == merged.pair;
         if (merged.minDistance > kTouchDistance && !known) continue;
         Pair p = merged.pair;
         p.point = merged.point / static_cast<float>(merged.points);

@@ -207,6 +207,11 @@ private:
     // Each step's working lists, kept from step to step: once grown to the level's busiest
     // moment, a step allocates nothing.
     std::vector<Candidate> found_;
+    struct PairKey {
+        std::uint64_t pair; ///< the two serials, a in the high half
+        std::uint32_t order;
+    };
+    std::vector<PairKey> keys_;
     std::vector<Pair> now_, merged_;
     std::vector<Event> begins_, exits_, enters_, stays_;
     std::vector<Joint*> broken_;
