@@ -10,8 +10,10 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/services.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -82,6 +84,7 @@ void BM_PhysicsStepMoving(benchmark::State& state) {
         bodies.push_back(
             e->findObject("Body" + std::to_string(i))->getComponent<engine::RigidBody>());
     int frame = 0;
+    const std::uint64_t skippedBefore = w.skippedPairCount();
     for (auto _ : state) {
         // Everything wanders in circles, in and out of the zones and into each other.
         state.PauseTiming();
@@ -94,7 +97,13 @@ void BM_PhysicsStepMoving(benchmark::State& state) {
         state.ResumeTiming();
         w.step(kStep);
     }
+    // Near pairs plainly apart that skipped Bullet's narrow phase, a step.
+    state.counters["idle_pairs"] =
+        static_cast<double>(w.skippedPairCount() - skippedBefore) /
+        static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_PhysicsStepMoving)->Unit(benchmark::kMicrosecond);
+// The scene changes as the bodies wander (they pile up, tip over, part again), so every run
+// times the same 1,000 steps from the same start: two builds or machines do the same work.
+BENCHMARK(BM_PhysicsStepMoving)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
