@@ -74,6 +74,32 @@ void setVec3(unsigned p, const char* name, const Vec3& v) {
     glUniform3f(loc(p, name), v.x, v.y, v.z);
 }
 
+/// The six planes of what a view-projection matrix keeps (GL clip space: -w to w on each
+/// axis), each scaled to a unit normal so a distance can be compared with a box's reach.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        const glm::mat4 t = glm::transpose(m); // its rows as columns
+        for (int axis = 0; axis < 3; ++axis) {
+            planes[axis * 2] = t[3] + t[axis];
+            planes[axis * 2 + 1] = t[3] - t[axis];
+        }
+        for (Vec4& p : planes)
+            p /= std::max(glm::length(Vec3(p)), 1e-20f);
+    }
+    /// False only when the box (its centre and half sizes along the world's axes) lies wholly
+    /// outside one plane: nothing of it can be drawn.
+    bool touches(const Vec3& centre, const Vec3& half) const {
+        for (const Vec4& p : planes) {
+            const Vec3 n(p);
+            // A little over, against rounding: a part is left out only when plainly outside.
+            const float reach = glm::dot(glm::abs(n), half) * 1.01f + 0.01f;
+            if (glm::dot(n, centre) + p.w < -reach) return false;
+        }
+        return true;
+    }
+};
+
 /// Eye space looks down -z in GL; our objects look along +z.
 glm::mat4 viewFrom(const Vec3& position, const Quat& rotation) {
     glm::mat4 world = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
@@ -142,6 +168,13 @@ bool Renderer::init(std::string& error) {
         for (const ModelPart& part : model.parts) {
             ranges_.push_back(
                 {static_cast<int>(vertices.size()), static_cast<int>(part.vertices.size())});
+            Vec3 lo(0.0f), hi(0.0f);
+            if (!part.vertices.empty()) lo = hi = part.vertices.front().position;
+            for (const MeshVertex& v : part.vertices) {
+                lo = glm::min(lo, v.position);
+                hi = glm::max(hi, v.position);
+            }
+            boxes_.push_back({(lo + hi) * 0.5f, (hi - lo) * 0.5f});
             for (const MeshVertex& v : part.vertices)
                 vertices.push_back({{v.position.x, v.position.y, v.position.z},
                                     {v.normal.x, v.normal.y, v.normal.z},
@@ -283,21 +316,57 @@ void Renderer::resizeTargets(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::uploadInstances(const DrawList& list) {
-    const std::size_t count = list.instanceCount();
-    instanceBytes_.resize(count * kInstanceStride);
-    groupOffset_.assign(list.groups.size(), 0);
+void Renderer::uploadInstances(const DrawList& list, const glm::mat4& viewProjection,
+                               const glm::mat4* lightViewProjection) {
+    // Each group's instances the camera can see (the faded ones apart) and its casters inside
+    // the shadow map's square, each run packed together: what lies outside is never sent.
+    const Frustum view(viewProjection);
+    const Frustum light(lightViewProjection ? *lightViewProjection : glm::mat4(1.0f));
+    auto inside = [this](const PartInstance& inst, int partId, const Frustum& frustum) {
+        if (partId < 0 || static_cast<std::size_t>(partId) >= boxes_.size()) return true;
+        const PartBox& box = boxes_[static_cast<std::size_t>(partId)];
+        // The part's box placed in the world, and the world box about that.
+        const glm::mat4& m = inst.world;
+        const Vec3 centre(m * Vec4(box.centre, 1.0f));
+        const Vec3 half = glm::abs(Vec3(m[0])) * box.half.x + glm::abs(Vec3(m[1])) * box.half.y +
+                          glm::abs(Vec3(m[2])) * box.half.z;
+        return frustum.touches(centre, half);
+    };
+    std::size_t most = 0;
+    for (const DrawGroup& group : list.groups)
+        most += group.instances.size() + (lightViewProjection ? group.casterCount : 0);
+    instanceBytes_.resize(most * kInstanceStride);
+    runs_.assign(list.groups.size(), GroupRuns{});
     std::size_t at = 0;
+    auto put = [&](const PartInstance& inst) {
+        unsigned char* dst = instanceBytes_.data() + at * kInstanceStride;
+        std::memcpy(dst, glm::value_ptr(inst.world), sizeof(float) * 16);
+        std::memcpy(dst + sizeof(float) * 16, inst.colors, sizeof inst.colors);
+        dst[sizeof(float) * 16 + sizeof inst.colors] = inst.fade;
+        ++at;
+    };
     for (std::size_t g = 0; g < list.groups.size(); ++g) {
-        groupOffset_[g] = at;
-        for (const PartInstance& inst : list.groups[g].instances) {
-            unsigned char* dst = instanceBytes_.data() + at * kInstanceStride;
-            std::memcpy(dst, glm::value_ptr(inst.world), sizeof(float) * 16);
-            std::memcpy(dst + sizeof(float) * 16, inst.colors, sizeof inst.colors);
-            dst[sizeof(float) * 16 + sizeof inst.colors] = inst.fade;
-            ++at;
-        }
+        const DrawGroup& group = list.groups[g];
+        GroupRuns& runs = runs_[g];
+        const std::size_t fadedEnd = group.fadedFirst + group.fadedCount;
+        runs.whole.first = at;
+        for (std::size_t i = 0; i < group.instances.size(); ++i)
+            if ((i < group.fadedFirst || i >= fadedEnd) &&
+                inside(group.instances[i], group.partId, view))
+                put(group.instances[i]);
+        runs.whole.count = at - runs.whole.first;
+        runs.faded.first = at;
+        for (std::size_t i = group.fadedFirst; i < fadedEnd; ++i)
+            if (inside(group.instances[i], group.partId, view)) put(group.instances[i]);
+        runs.faded.count = at - runs.faded.first;
+        runs.casters.first = at;
+        if (lightViewProjection)
+            for (std::size_t i = 0; i < group.casterCount; ++i)
+                if (inside(group.instances[i], group.partId, light)) put(group.instances[i]);
+        runs.casters.count = at - runs.casters.first;
     }
+    instanceBytes_.resize(at * kInstanceStride);
+    const std::size_t count = at;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     if (count > instanceCapacity_) {
         instanceCapacity_ = std::max<std::size_t>(count * 2, 256);
@@ -313,39 +382,33 @@ void Renderer::uploadInstances(const DrawList& list) {
                         instanceBytes_.data());
 }
 
-void Renderer::drawRange(const DrawGroup& group, std::size_t g, std::size_t first,
-                         std::size_t count) {
-    if (count == 0 || group.partId < 0 || static_cast<std::size_t>(group.partId) >= ranges_.size())
+void Renderer::drawRange(const DrawGroup& group, const InstanceRun& run) {
+    if (run.count == 0 || group.partId < 0 ||
+        static_cast<std::size_t>(group.partId) >= ranges_.size())
         return;
     const PartRange& range = ranges_[static_cast<std::size_t>(group.partId)];
     if (range.count == 0) return;
-    bindInstances(groupOffset_[g] + first);
-    glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, static_cast<GLsizei>(count));
+    bindInstances(run.first);
+    glDrawArraysInstanced(GL_TRIANGLES, range.first, range.count, static_cast<GLsizei>(run.count));
     ++stats_.drawCalls;
-    stats_.triangles += static_cast<std::size_t>(range.count / 3) * count;
+    stats_.triangles += static_cast<std::size_t>(range.count / 3) * run.count;
 }
 
 void Renderer::drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order) {
     glBindVertexArray(meshVao_);
     for (std::size_t g : order) {
         const DrawGroup& group = list.groups[g];
+        const GroupRuns& runs = runs_[g];
         switch (pass) {
         case Pass::Casters:
-            drawRange(group, g, 0, group.casterCount);
+            drawRange(group, runs.casters);
             break;
-        case Pass::Whole: {
-            // Everything but the faded run (in one call when nothing in the group is faded).
-            const std::size_t end = group.fadedFirst + group.fadedCount;
-            if (group.fadedCount == 0) {
-                drawRange(group, g, 0, group.instances.size());
-            } else {
-                drawRange(group, g, 0, group.fadedFirst);
-                drawRange(group, g, end, group.instances.size() - end);
-            }
+        case Pass::Whole:
+            // Everything in view but the faded run, in one call.
+            drawRange(group, runs.whole);
             break;
-        }
         case Pass::Faded:
-            drawRange(group, g, group.fadedFirst, group.fadedCount);
+            drawRange(group, runs.faded);
             break;
         }
     }
@@ -479,7 +542,6 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     width = std::max(width, 1);
     height = std::max(height, 1);
     resizeTargets(width, height);
-    uploadInstances(list);
     // Standing things first, then what lies flat under them (groups that cast no shadow: the
     // ground, the roads), so the depth test spares the pixels they hide. Particles drawn as
     // models come apart, last.
@@ -523,6 +585,9 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         const glm::mat4 lightProjection = glm::ortho(c.x - half, c.x + half, c.y - half, c.y + half,
                                                      -c.z - depth * 0.5f, -c.z + depth * 0.5f);
         lightViewProjection = lightProjection * lightView;
+    }
+    uploadInstances(list, viewProjection, shadows ? &lightViewProjection : nullptr);
+    if (shadows) {
         // The pass costs a third of a frame; a frame that would draw the same map keeps it.
         if (!shadowsUnchanged(list, lightViewProjection)) drawShadows(list, lightViewProjection);
     } else {

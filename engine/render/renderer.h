@@ -60,7 +60,10 @@ private:
     Renderer(const ModelLibrary& library, RendererConfig config);
     bool init(std::string& error);
     void resizeTargets(int width, int height);
-    void uploadInstances(const DrawList& list);
+    /// Packs each group's runs into the instance buffer, leaving out what `viewProjection`
+    /// cannot see and, for the casters, what lies outside the shadow map's square.
+    void uploadInstances(const DrawList& list, const glm::mat4& viewProjection,
+                         const glm::mat4* lightViewProjection);
     void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection);
     /// True when the shadow map already holds what this frame's casters and light would draw:
     /// the same light square and every caster of every group where it was (a paused game, a
@@ -69,7 +72,11 @@ private:
     /// Which instances of each group a pass draws.
     enum class Pass { Casters, Whole, Faded };
     void drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order);
-    void drawRange(const DrawGroup& group, std::size_t g, std::size_t first, std::size_t count);
+    struct InstanceRun {
+        std::size_t first = 0; ///< in the instance buffer
+        std::size_t count = 0;
+    };
+    void drawRange(const DrawGroup& group, const InstanceRun& run);
     void setSceneUniforms(unsigned program, const DrawList& list, const glm::mat4& viewProjection,
                           const glm::mat4& lightViewProjection);
     void drawSky(const DrawList& list, const glm::mat4& viewProjection);
@@ -87,7 +94,18 @@ private:
         int count = 0;
     };
     std::vector<PartRange> ranges_;
-    std::vector<std::size_t> groupOffset_; ///< first instance of each group in the buffer
+    /// Where each group's instances in view (but the faded), its faded ones in view and its
+    /// casters inside the shadow map's square lie in the instance buffer this frame.
+    struct GroupRuns {
+        InstanceRun whole, faded, casters;
+    };
+    std::vector<GroupRuns> runs_;
+    /// The box about each part's vertices in its model's space: centre and half sizes.
+    struct PartBox {
+        Vec3 centre{0.0f};
+        Vec3 half{0.0f};
+    };
+    std::vector<PartBox> boxes_;
     std::vector<std::size_t> drawOrder_;
     /// Groups of particles drawn as models (never faded: no renderer owns them).
     std::vector<std::size_t> particleOrder_;

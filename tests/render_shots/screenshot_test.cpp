@@ -673,3 +673,65 @@ TEST_F(LookTest, DropsHideBehindAWallAndShowAgainstTheSky) {
     EXPECT_LE(c.minX, int(open.x));
     EXPECT_GE(c.maxX, int(open.x));
 }
+
+// What the camera cannot see is not sent to be drawn, but a post behind the camera still casts
+// its shadow across the picture.
+TEST_F(LookTest, APostBehindTheCameraIsNotDrawnButItsShadowIs) {
+    // Six metres tall, standing where the sun throws its top's shadow onto the middle of the
+    // picture (the stage's sun comes from behind the camera's left).
+    const engine::Vec3 d = glm::normalize(engine::Vec3(-0.321f, -0.766f, 0.557f));
+    const engine::Vec3 base = engine::Vec3(0.0f) - engine::Vec3(d.x, 0.0f, d.z) * (6.0f / -d.y);
+    bool withPost = false;
+    build = [&](engine::Scene& s) {
+        stage(s);
+        if (withPost) {
+            engine::Object& o = model(s, "Post", "wall", base + engine::Vec3(0, 3.0f, 0));
+            o.getComponent<engine::MeshRenderer>()->scale = {0.3f, 6.0f, 0.3f};
+        }
+    };
+    ASSERT_TRUE(engine.loadSceneNow("Look"));
+    setShadows(true);
+    const engine::RgbaImage without = shoot();
+    const std::size_t trianglesWithout = render->renderer()->stats().triangles;
+    const engine::Vec3 sun = render->drawList().sun.direction;
+    ASSERT_GT(glm::dot(sun, d), 0.999f) << "the stage's sun moved: place the post again";
+    const engine::ViewSetup& v = render->drawList().view;
+    ASSERT_LT(glm::dot(base + engine::Vec3(0, 6.0f, 0) - v.position, v.rotation * engine::kForward),
+              -0.5f)
+        << "the post stands behind the camera";
+
+    withPost = true;
+    ASSERT_TRUE(engine.loadSceneNow("Look"));
+    setShadows(true);
+    const engine::RgbaImage with = shoot();
+    // Its box's twelve triangles went into the shadow map only.
+    EXPECT_EQ(render->renderer()->stats().triangles, trianglesWithout + 12);
+    const engine::Vec2 middle = onScreen({0.0f, 0.0f, 0.0f});
+    EXPECT_LT(brightness(with, middle), brightness(without, middle) * 0.8f)
+        << "the post's shadow lies across the middle of the picture";
+}
+
+// A long wall whose middle is far out of the picture but whose end reaches into it is drawn.
+TEST_F(LookTest, AWallReachingIntoThePictureFromOutsideIsDrawn) {
+    build = [&](engine::Scene& s) {
+        stage(s);
+        // Twenty metres long, its middle eleven metres to the side: only its end is in view.
+        engine::Object& o = model(s, "Wall", "wall", {0, 0.5f, 0});
+        o.getComponent<engine::MeshRenderer>()->scale = {20.0f, 1.0f, 0.3f};
+    };
+    shoot();
+    setShadows(false); // the wall's shadow alone would show
+    engine::Object* wall = engine.findObject("Wall");
+    wall->setActive(false);
+    const engine::RgbaImage bare = shoot();
+    wall->setActive(true);
+    const engine::ViewSetup& v = render->drawList().view;
+    const engine::Vec3 side = glm::normalize(v.rotation * engine::kRight);
+    wall->setLocalRotation(
+        glm::quatLookAt(glm::normalize(glm::cross(side, engine::kUp)), engine::kUp));
+    wall->setLocalPosition(engine::Vec3(0, 0.5f, 0) + side * 10.5f);
+    ASSERT_GT(onScreen(wall->position()).x, float(kWidth) * 2.0f) << "its middle is out of sight";
+    const Change c = changed(bare, shoot());
+    EXPECT_GT(c.count, 200) << "its end shows";
+    EXPECT_GT(c.maxX, kWidth / 2);
+}
