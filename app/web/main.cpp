@@ -12,6 +12,7 @@
 #include "engine/prefs/prefs.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <emscripten.h>
 #include <iostream>
@@ -100,8 +101,12 @@ int main(int argc, char** argv) {
         if (browser) tellPage(error);
         return 2;
     }
-    if (!browser || !options->session.window)
+    if (!browser || !options->session.window) {
+        // Under Node.js each write reaches the file through a system call of Node's own, so the
+        // trace goes out in large blocks rather than a call a line (the run's end flushes it).
+        if (!browser) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
         return pondrage::runPlay(*options, std::cout, std::cerr);
+    }
 
     static Page page;
     int status = 0;
