@@ -415,9 +415,16 @@ void Renderer::drawModels(const DrawList& list, Pass pass, const std::vector<std
     glBindVertexArray(0);
 }
 
-void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProjection) {
+void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProjection,
+                           const ShadowChange& change) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, config_.shadowMapSize, config_.shadowMapSize);
+    // Only the texels the moved casters covered or now cover are cleared and drawn again (by
+    // every caster over them): the same depths as a whole map drawn afresh, for a fraction.
+    if (change.kind == ShadowChange::Region) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(change.x0, change.y0, change.x1 - change.x0, change.y1 - change.y0);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(shadowProgram_);
     setMat4(shadowProgram_, "uLightViewProjection", lightViewProjection);
@@ -426,9 +433,11 @@ void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProje
     glPolygonOffset(1.5f, 3.0f);
     drawModels(list, Pass::Casters, drawOrder_);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
 }
 
-bool Renderer::shadowsUnchanged(const DrawList& list, const glm::mat4& lightViewProjection) {
+Renderer::ShadowChange Renderer::shadowChange(const DrawList& list,
+                                              const glm::mat4& lightViewProjection) {
     std::vector<float>& key = nextShadowKey_;
     key.clear();
     auto add = [&key](const glm::mat4& m) {
@@ -443,11 +452,76 @@ bool Renderer::shadowsUnchanged(const DrawList& list, const glm::mat4& lightView
         for (std::size_t i = 0; i < group.casterCount; ++i)
             add(group.instances[i].world);
     }
-    // Compared bit for bit: a caster moved by any amount draws again.
-    const bool same = key.size() == shadowKey_.size() &&
-                      std::memcmp(key.data(), shadowKey_.data(), key.size() * sizeof(float)) == 0;
+    ShadowChange change;
+    change.kind = ShadowChange::All;
+    // Compared bit for bit: a caster moved by any amount draws again. With the same light
+    // square and the same casters in the same order, only what moved draws again.
+    if (key.size() == shadowKey_.size() && std::memcmp(key.data(), shadowKey_.data(), 64) == 0)
+        change = movedRegion(key, shadowKey_, lightViewProjection);
     shadowKey_.swap(nextShadowKey_);
-    return same;
+    return change;
+}
+
+Renderer::ShadowChange Renderer::movedRegion(const std::vector<float>& now,
+                                             const std::vector<float>& before,
+                                             const glm::mat4& lightViewProjection) const {
+    ShadowChange all;
+    all.kind = ShadowChange::All;
+    const int size = config_.shadowMapSize;
+    int x0 = size, y0 = size, x1 = 0, y1 = 0;
+    // The texels a part's box covers in the map, a texel over for rounding.
+    auto cover = [&](int partId, const float* world) {
+        const PartBox& box = boxes_[static_cast<std::size_t>(partId)];
+        glm::mat4 m;
+        std::memcpy(&m[0][0], world, sizeof(float) * 16);
+        const Vec3 centre(m * Vec4(box.centre, 1.0f));
+        const Vec3 half = glm::abs(Vec3(m[0])) * box.half.x + glm::abs(Vec3(m[1])) * box.half.y +
+                          glm::abs(Vec3(m[2])) * box.half.z;
+        const glm::mat4 t = glm::transpose(lightViewProjection); // its rows as columns
+        for (int axis = 0; axis < 2; ++axis) {
+            const Vec4 row = t[axis];
+            const float mid = glm::dot(Vec3(row), centre) + row.w;
+            const float reach = glm::dot(glm::abs(Vec3(row)), half);
+            const float lo = std::floor(((mid - reach) * 0.5f + 0.5f) * size) - 2.0f;
+            const float hi = std::ceil(((mid + reach) * 0.5f + 0.5f) * size) + 2.0f;
+            const int a = static_cast<int>(std::clamp(lo, 0.0f, static_cast<float>(size)));
+            const int b = static_cast<int>(std::clamp(hi, 0.0f, static_cast<float>(size)));
+            if (axis == 0) {
+                x0 = std::min(x0, a);
+                x1 = std::max(x1, b);
+            } else {
+                y0 = std::min(y0, a);
+                y1 = std::max(y1, b);
+            }
+        }
+    };
+    bool moved = false;
+    for (std::size_t i = 16; i < now.size();) {
+        if (i + 2 > now.size() || now[i] != before[i] || now[i + 1] != before[i + 1]) return all;
+        const int partId = static_cast<int>(now[i]);
+        const auto count = static_cast<std::size_t>(now[i + 1]);
+        i += 2;
+        if (partId < 0 || static_cast<std::size_t>(partId) >= boxes_.size() ||
+            i + count * 16 > now.size())
+            return all;
+        for (std::size_t k = 0; k < count; ++k, i += 16)
+            if (std::memcmp(&now[i], &before[i], sizeof(float) * 16) != 0) {
+                moved = true;
+                cover(partId, &before[i]);
+                cover(partId, &now[i]);
+            }
+    }
+    ShadowChange change;
+    if (!moved) return change; // ShadowChange::None: the map holds what this frame would draw
+    // Beyond half the map, the whole of it costs about the same.
+    if (x1 <= x0 || y1 <= y0) return change;
+    if (static_cast<double>(x1 - x0) * (y1 - y0) > 0.5 * size * size) return all;
+    change.kind = ShadowChange::Region;
+    change.x0 = x0;
+    change.y0 = y0;
+    change.x1 = x1;
+    change.y1 = y1;
+    return change;
 }
 
 void Renderer::setSceneUniforms(unsigned p, const DrawList& list, const glm::mat4& viewProjection,
@@ -589,7 +663,8 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     uploadInstances(list, viewProjection, shadows ? &lightViewProjection : nullptr);
     if (shadows) {
         // The pass costs a third of a frame; a frame that would draw the same map keeps it.
-        if (!shadowsUnchanged(list, lightViewProjection)) drawShadows(list, lightViewProjection);
+        const ShadowChange change = shadowChange(list, lightViewProjection);
+        if (change.kind != ShadowChange::None) drawShadows(list, lightViewProjection, change);
     } else {
         shadowKey_.clear();
     }

@@ -64,11 +64,22 @@ private:
     /// cannot see and, for the casters, what lies outside the shadow map's square.
     void uploadInstances(const DrawList& list, const glm::mat4& viewProjection,
                          const glm::mat4* lightViewProjection);
-    void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection);
-    /// True when the shadow map already holds what this frame's casters and light would draw:
-    /// the same light square and every caster of every group where it was (a paused game, a
-    /// still camera on a still scene). Keeps what it compared for the next frame.
-    bool shadowsUnchanged(const DrawList& list, const glm::mat4& lightViewProjection);
+    /// What of the shadow map this frame must draw again: nothing (a paused game, a still
+    /// camera on a still scene), the texels of what moved (a still camera on a moving goose),
+    /// or all of it (the light square moved, casters came or went).
+    struct ShadowChange {
+        enum Kind { None, Region, All } kind = None;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0; ///< the texels of Region, ends excluded
+    };
+    void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection,
+                     const ShadowChange& change);
+    /// Compares this frame's light square and casters with the ones the map was drawn from,
+    /// and keeps this frame's for the next.
+    ShadowChange shadowChange(const DrawList& list, const glm::mat4& lightViewProjection);
+    /// The box of texels the moved casters covered before and cover now (keys of the same
+    /// light and the same groups), or All when the two keys do not line up.
+    ShadowChange movedRegion(const std::vector<float>& now, const std::vector<float>& before,
+                             const glm::mat4& lightViewProjection) const;
     /// Which instances of each group a pass draws.
     enum class Pass { Casters, Whole, Faded };
     void drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order);

@@ -303,6 +303,10 @@ TEST_F(LookTest, AShadowKeptFromTheLastFrameFollowsItsCasterOnceItMoves) {
         stage(s);
         postObject = &model(s, "Post", "wall", {-0.8f, 1.0f, -1.0f});
         postObject->getComponent<engine::MeshRenderer>()->scale = {0.3f, 2.0f, 0.3f};
+        // One that stays, its shadow beside the moving one's: the map is drawn again only
+        // about what moved, and this one's shadow must come out as it was.
+        model(s, "Still", "wall", {0.2f, 1.0f, -1.6f}).getComponent<engine::MeshRenderer>()->scale =
+            {0.3f, 2.0f, 0.3f};
     };
     shoot();
     setShadows(true);
@@ -322,6 +326,14 @@ TEST_F(LookTest, AShadowKeptFromTheLastFrameFollowsItsCasterOnceItMoves) {
     setShadows(true);
     const engine::RgbaImage fresh = shoot();
     EXPECT_EQ(compare(after, fresh).changedShare, 0.0) << "the moved post's shadow is where it is";
+    EXPECT_TRUE(after.pixels == fresh.pixels) << "the same to the last bit";
+    // Moved again, far: where it stood and where it stands now are both drawn again.
+    postObject->setLocalPosition({1.2f, 1.0f, 0.6f});
+    const engine::RgbaImage far = shoot();
+    setShadows(false);
+    shoot();
+    setShadows(true);
+    EXPECT_TRUE(far.pixels == shoot().pixels);
 }
 
 TEST_F(LookTest, TheGoosesPartOfTheScreenIsGooseColoured) {
