@@ -58,12 +58,16 @@ void deliver(Object& o, F&& f) {
 /// already has its manifold, holding no point. Its test would then leave everything as it was;
 /// a pair without a manifold yet goes through, so manifolds are made when Bullet would make them.
 /// Most near pairs of a busy level are such: their broadphase boxes reach ahead of moving bodies.
+bool plainShape(const btCollisionObject& o) {
+    const int type = o.getCollisionShape()->getShapeType();
+    return type == SPHERE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE ||
+           type == CAPSULE_SHAPE_PROXYTYPE;
+}
+
 bool idlePair(const btBroadphasePair& pair, const btCollisionObject& o0,
               const btCollisionObject& o1, Dispatcher& dispatcher) {
-    if (!pair.m_algorithm) return false;
-    const float r0 = outerRadius(*o0.getCollisionShape());
-    const float r1 = outerRadius(*o1.getCollisionShape());
-    if (r0 < 0.0f || r1 < 0.0f) return false;
+    // Cheapest first: most pairs of a level are compounds, planes or meshes, and go through.
+    if (!pair.m_algorithm || !plainShape(o0) || !plainShape(o1)) return false;
     // Each proxy keeps the box Bullet last gave it: the shape's own, grown by the contact
     // breaking distance on every side (and over the step's predicted motion), up to date for
     // every object that moved. Boxes apart mean shapes apart by more than that distance twice.
@@ -74,15 +78,19 @@ bool idlePair(const btBroadphasePair& pair, const btCollisionObject& o0,
     for (int i = 0; i < 3 && !apart; ++i)
         apart = p0.m_aabbMin[i] > p1.m_aabbMax[i] + kClear ||
                 p1.m_aabbMin[i] > p0.m_aabbMax[i] + kClear;
-    const float gap =
-        (o1.getWorldTransform().getOrigin() - o0.getWorldTransform().getOrigin()).length() - r0 -
-        r1;
+    float gap = 0.0f;
+    if (!apart) {
+        // Else their bounding spheres may still be apart (turned boxes, capsules).
+        gap = (o1.getWorldTransform().getOrigin() - o0.getWorldTransform().getOrigin()).length() -
+              outerRadius(*o0.getCollisionShape()) - outerRadius(*o1.getCollisionShape());
+        if (gap <= kClear) return false;
+    }
     btManifoldArray& manifolds = dispatcher.manifolds;
     manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
     if (manifolds.size() != 1 || manifolds[0]->getNumContacts() != 0) return false;
     const float breaking = manifolds[0]->getContactBreakingThreshold();
-    return (apart && 2.0f * gContactBreakingThreshold > breaking) || gap > breaking + kClear;
+    return apart ? 2.0f * gContactBreakingThreshold > breaking : gap > breaking + kClear;
 }
 
 /// Trigger pairs skip Bullet's narrow phase: they need no contact points, only an overlap test,
