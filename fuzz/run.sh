@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target in build-fuzz and runs it: fuzz/run.sh TARGET [SECONDS]
-# TARGET is scene_loader, prefs, replay, script, models or bindings (default 60 seconds). The
-# corpus starts from fuzz/corpus/TARGET (the scene loader's also from content/ and the test
-# fixtures, the models' and bindings' also from the game's own file) and grows in
-# build-fuzz/corpus/TARGET; an input that fails lands in build-fuzz/crashes/. The last line says
-# how many inputs ran.
+# TARGET is scene_loader, json, prefs, replay, script, models or bindings (default 60 seconds).
+# The corpus starts from fuzz/corpus/TARGET (the scene loader's and the JSON reader's also from
+# content/ and the test fixtures, the models' and bindings' also from the game's own file) and
+# grows in build-fuzz/corpus/TARGET; an input that fails lands in build-fuzz/crashes/. The last
+# line says how many inputs ran.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-target="${1:?usage: fuzz/run.sh scene_loader|prefs|replay|script|models|bindings [SECONDS]}"
+target="${1:?usage: fuzz/run.sh scene_loader|json|prefs|replay|script|models|bindings [SECONDS]}"
 seconds="${2:-60}"
 case "$target" in
-    scene_loader|prefs|replay|script|models|bindings) ;;
-    *) echo "fuzz/run.sh: no fuzz target \"$target\" (scene_loader, prefs, replay, script, models, bindings)" >&2; exit 2 ;;
+    scene_loader|json|prefs|replay|script|models|bindings) ;;
+    *) echo "fuzz/run.sh: no fuzz target \"$target\" (scene_loader, json, prefs, replay, script, models, bindings)" >&2; exit 2 ;;
 esac
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPONDRAGE_FUZZ=ON \
@@ -25,7 +25,7 @@ fi
 corpus="$build/corpus/$target"
 mkdir -p "$corpus" "$build/crashes"
 seeds=("$root/fuzz/corpus/$target")
-[ "$target" = scene_loader ] && seeds+=("$root/content" "$root/tests/data/content")
+case "$target" in scene_loader|json) seeds+=("$root/content" "$root/tests/data/content") ;; esac
 [ "$target" = models ] && seeds+=("$root/content/models.json")
 [ "$target" = bindings ] && seeds+=("$root/content/bindings.txt")
 n=0

@@ -154,7 +154,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 unit_tests "clang UBSan tests" 
 # Which engine folders include which (scripts/check_layers.sh holds them to one order).
 check "include graph" python3 "$root/scripts/include_graph.py" "$root"
 check "content validation" "$root/build/app/pondrage" validate "$root/content"
-for target in scene_loader prefs replay script models bindings; do
+for target in scene_loader json prefs replay script models bindings; do
     check "fuzz $target" "$root/fuzz/run.sh" "$target" 5
 done
 # Several seeds: each drives the menus and levels down other paths (seed 3 once pressed a
