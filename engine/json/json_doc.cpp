@@ -1,7 +1,8 @@
 #include "engine/json/json_doc.h"
 
+#include "engine/base/charconv.h"
+
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -494,7 +495,7 @@ private:
             return b_.number_unsigned(v);
         }
         double v = 0.0;
-        const auto [end, ec] = std::from_chars(start, p_, v);
+        const auto [end, ec] = floatFromChars(start, p_, v);
         if (ec != std::errc() || end != p_) return false;
         return b_.number_float(v, kNoText);
     }

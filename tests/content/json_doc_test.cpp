@@ -4,12 +4,17 @@
 
 #include "engine/json/json_doc.h"
 
-#include <bit>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
+
+/// The same bits: -0.0 and 0.0 differ.
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 using engine::content::JsonDoc;
 using engine::content::JsonNode;
@@ -34,10 +39,7 @@ std::string differences(const JsonNode& n, const Json& j, const std::string& at 
                    ? ""
                    : differ("integer " + std::to_string(n.integer));
     case JsonNode::Kind::Float:
-        return j.is_number_float() && std::bit_cast<std::uint64_t>(n.number) ==
-                                          std::bit_cast<std::uint64_t>(j.get<double>())
-                   ? ""
-                   : differ("number");
+        return j.is_number_float() && sameBits(n.number, j.get<double>()) ? "" : differ("number");
     case JsonNode::Kind::String:
         return j.is_string() && j.get<std::string>() == n.text ? "" : differ("string " + n.text);
     case JsonNode::Kind::Array: {
