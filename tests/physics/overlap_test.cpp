@@ -1,6 +1,6 @@
-// The trigger tests' measure of how near two shapes are, against GJK's on random placements:
-// the quick answers (bounding spheres, centres, ends of a segment, separating axes) must never
-// say what the full measure would not.
+// The trigger tests' measure of how near two shapes are, against a full measure on random
+// placements: the quick answers (bounding spheres, centres, ends of a segment, separating axes)
+// must never say what the full measure would not.
 #include "engine/physics/overlap.h"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -36,6 +36,40 @@ btTransform randomPose(std::mt19937& rng, const btVector3& at) {
     return btTransform(q, at);
 }
 
+/// How far apart two shapes are, to judge by. A box against a sphere or a capsule is measured
+/// all but exactly: the sphere's centre, or points a millimetre apart along the capsule's
+/// segment (at most half a millimetre out), against the box's core; GJK, the measure for the
+/// other pairings, can be centimetres out there in one of the two orders.
+float separationToJudgeBy(const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
+                          const btTransform& tb) {
+    const bool boxA = a.getShapeType() == BOX_SHAPE_PROXYTYPE;
+    const bool boxB = b.getShapeType() == BOX_SHAPE_PROXYTYPE;
+    if (boxA == boxB) return separation(a, ta, b, tb);
+    const auto& box = static_cast<const btBoxShape&>(boxA ? a : b);
+    const btTransform& boxAt = boxA ? ta : tb;
+    const btConvexShape& round = boxA ? b : a;
+    const btTransform& roundAt = boxA ? tb : ta;
+    float half = 0.0f, radius = static_cast<const btSphereShape&>(round).getRadius();
+    if (round.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+        half = static_cast<const btCapsuleShape&>(round).getHalfHeight();
+        radius = static_cast<const btCapsuleShape&>(round).getRadius();
+    }
+    const btVector3 core = box.getHalfExtentsWithoutMargin();
+    const int samples = std::max(1, static_cast<int>(half * 2.0f / 1e-3f));
+    float nearest = 1e9f;
+    for (int i = 0; i <= samples; ++i) {
+        const float u = half > 0.0f ? -half + 2.0f * half * static_cast<float>(i) / samples : 0.0f;
+        const btVector3 local = boxAt.invXform(roundAt(btVector3(0, u, 0)));
+        float sq = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float out = std::abs(local[k]) - core[k];
+            if (out > 0.0f) sq += out * out;
+        }
+        nearest = std::min(nearest, std::sqrt(sq));
+    }
+    return nearest - box.getMargin() - radius;
+}
+
 struct Pairing {
     const char* name;
     char a, b; ///< 'b'ox, 's'phere or 'c'apsule
@@ -43,7 +77,7 @@ struct Pairing {
 
 class Overlap : public ::testing::TestWithParam<Pairing> {};
 
-TEST_P(Overlap, AgreesWithGjkOnRandomPlacements) {
+TEST_P(Overlap, AgreesWithTheFullMeasureOnRandomPlacements) {
     const Pairing& p = GetParam();
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> spread(0.2f, 1.3f);
@@ -58,13 +92,13 @@ TEST_P(Overlap, AgreesWithGjkOnRandomPlacements) {
         const float reach = outerRadius(*a) + outerRadius(*b);
         const btTransform ta = randomPose(rng, btVector3(0.3f, -0.2f, 0.1f));
         const btTransform tb = randomPose(rng, ta.getOrigin() + dir * reach * spread(rng));
-        // Each order against GJK run in that order: GJK's own rounding differs between them.
+        // Each order on its own: GJK's rounding differs between the two.
         for (const bool swapped : {false, true}) {
             const btConvexShape& s0 = swapped ? *b : *a;
             const btConvexShape& s1 = swapped ? *a : *b;
             const btTransform& t0 = swapped ? tb : ta;
             const btTransform& t1 = swapped ? ta : tb;
-            const float sep = separation(s0, t0, s1, t1);
+            const float sep = separationToJudgeBy(s0, t0, s1, t1);
             for (const float limit : {0.01f, 0.03f}) {
                 // On the very boundary either answer is fair: the measures round differently.
                 if (std::abs(sep - limit) < 2e-3f) continue;
@@ -73,7 +107,7 @@ TEST_P(Overlap, AgreesWithGjkOnRandomPlacements) {
                 (near ? inside : outside) += 1;
                 ASSERT_EQ(within(s0, t0, s1, t1, limit), near)
                     << "placement " << i << (swapped ? " (swapped)" : "") << ", limit " << limit
-                    << ": GJK says " << sep << " m apart";
+                    << ": measured " << sep << " m apart";
             }
         }
     }
