@@ -49,10 +49,12 @@ float separationToJudgeBy(const btConvexShape& a, const btTransform& ta, const b
     const btTransform& boxAt = boxA ? ta : tb;
     const btConvexShape& round = boxA ? b : a;
     const btTransform& roundAt = boxA ? tb : ta;
-    float half = 0.0f, radius = static_cast<const btSphereShape&>(round).getRadius();
+    float half = 0.0f, radius = 0.0f;
     if (round.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
         half = static_cast<const btCapsuleShape&>(round).getHalfHeight();
         radius = static_cast<const btCapsuleShape&>(round).getRadius();
+    } else {
+        radius = static_cast<const btSphereShape&>(round).getRadius();
     }
     const btVector3 core = box.getHalfExtentsWithoutMargin();
     const int samples = std::max(1, static_cast<int>(half * 2.0f / 1e-3f));
