@@ -184,15 +184,18 @@ void PhysicsWorld::addBody(RigidBody& body) {
     body.join(*this);
     bodies_.push_back(&body);
     // Colliders below that joined as static, or as part of a body further up, now belong here.
-    std::vector<Collider*> moving;
+    // Listed on the kept stack of colliders to move (a handler of the exits that moving brings
+    // may move others meanwhile, above this list's part).
+    const std::size_t start = moving_.size();
     for (Collider* c : colliders_) {
         Object& o = c->object();
         if (&o != &body.object() && !o.isDescendantOf(body.object())) continue;
         if (c->body_ == &body) continue;
-        moving.push_back(c);
+        moving_.push_back(c);
     }
-    for (Collider* c : moving)
-        reattach(*c);
+    for (std::size_t i = start; i < moving_.size(); ++i)
+        reattach(*moving_[i]);
+    moving_.resize(start);
 }
 
 void PhysicsWorld::removeBody(RigidBody& body) {
@@ -202,12 +205,16 @@ void PhysicsWorld::removeBody(RigidBody& body) {
         body.body_->getAabb(lo, hi);
         wakeAround(toVec(lo), toVec(hi));
     }
-    std::vector<Collider*> riders = body.solids_;
-    riders.insert(riders.end(), body.carried_.begin(), body.carried_.end());
-    std::sort(riders.begin(), riders.end(),
+    const std::size_t start = moving_.size();
+    moving_.insert(moving_.end(), body.solids_.begin(), body.solids_.end());
+    moving_.insert(moving_.end(), body.carried_.begin(), body.carried_.end());
+    const auto first = moving_.begin() + static_cast<std::ptrdiff_t>(start);
+    std::sort(first, moving_.end(),
               [](const Collider* a, const Collider* b) { return a->serial_ < b->serial_; });
-    for (Collider* c : riders)
-        reattach(*c);
+    const std::size_t end = moving_.size();
+    for (std::size_t i = start; i < end; ++i)
+        reattach(*moving_[i]);
+    moving_.resize(start);
     for (Joint* j : joints_)
         if (j->formedOn_ == &body || j->formedWith_ == &body) j->release();
     std::erase(bodies_, &body);
@@ -266,17 +273,44 @@ void PhysicsWorld::sceneUnloading(Engine&, Scene&) {
 }
 
 void PhysicsWorld::joinPending() {
-    // Joining may queue nothing new, but take the list first all the same.
-    std::vector<Collider*> queue;
-    queue.swap(pending_);
-    for (Collider* c : queue) {
-        if (!c->wantsWorld_ || c->serial_ != 0) continue;
-        c->serial_ = nextSerial_++;
-        c->join(*this);
-        colliders_.push_back(c);
+    if (!pending_.empty()) {
+        // Joining may queue nothing new, but take the list first all the same; the queue and a
+        // spare change places, so the next collider enabled finds room already there.
+        std::vector<Collider*> queue;
+        queue.swap(sparePending_);
+        queue.swap(pending_);
+        for (Collider* c : queue) {
+            if (!c->wantsWorld_ || c->serial_ != 0) continue;
+            c->serial_ = nextSerial_++;
+            c->join(*this);
+            colliders_.push_back(c);
+        }
+        queue.clear();
+        if (queue.capacity() > sparePending_.capacity()) sparePending_.swap(queue);
+        roomForPairs();
     }
     for (Joint* j : joints_)
         if (!j->constraint_ && !j->broken_) j->form();
+}
+
+void PhysicsWorld::roomForPairs() {
+    // A level's colliders join at its first step: the step's lists get room for as many pairs as
+    // there are colliders then (a collider rests on one thing, a few touch several), so contacts
+    // begun in play find it there. More colliders later make more room, a level at a time.
+    const std::size_t n = std::max<std::size_t>(colliders_.size(), 64);
+    if (n <= pairRoom_) return;
+    pairRoom_ = 2 * n;
+    for (auto* list : {&pairs_, &now_, &merged_})
+        list->reserve(pairRoom_);
+    found_.reserve(pairRoom_);
+    for (auto* list : {&begins_, &exits_, &enters_, &stays_})
+        list->reserve(pairRoom_);
+    inflight_.reserve(2 * pairRoom_);
+    exitsToSend_.reserve(64);
+    moving_.reserve(64);
+    pending_.reserve(std::max(pending_.capacity(), std::size_t{64}));
+    sparePending_.reserve(std::max(sparePending_.capacity(), std::size_t{64}));
+    broken_.reserve(std::max(joints_.size(), std::size_t{16}));
 }
 
 void PhysicsWorld::syncBeforeStep() {
@@ -583,24 +617,37 @@ void PhysicsWorld::dispatchTrigger(const Pair& p, int kind) {
 
 void PhysicsWorld::endPairsOf(Collider& collider) {
     const std::uint64_t s = collider.serial_;
-    std::vector<Pair> ending;
+    // The exits to send go on a kept stack: a handler of one may switch off another collider,
+    // whose own exits go above this call's part and are gone again when that call returns.
+    // This call's part: its trigger pairs ending, then the exits of this step still in flight.
+    const std::size_t start = exitsToSend_.size();
     for (const Pair& p : pairs_)
-        if (p.a == s || p.b == s) ending.push_back(p);
+        if ((p.a == s || p.b == s) && p.trigger) exitsToSend_.push_back(p);
     std::erase_if(pairs_, [s](const Pair& p) { return p.a == s || p.b == s; });
+    const std::size_t ending = exitsToSend_.size();
     // Events of this step not yet delivered: an exit goes out now, anything else is dropped.
     // A pair whose enter never went out ends without an exit.
-    std::vector<Pair> exits;
     for (auto& e : inflight_) {
         if (e.done || (e.pair.a != s && e.pair.b != s)) continue;
         e.done = true;
-        if (e.kind == kTriggerExit) exits.push_back(e.pair);
-        if (e.kind == kTriggerEnter) std::erase(ending, e.pair);
+        if (e.kind == kTriggerExit) exitsToSend_.push_back(e.pair);
+        if (e.kind == kTriggerEnter)
+            for (std::size_t i = start; i < ending; ++i)
+                if (exitsToSend_[i] == e.pair) exitsToSend_[i].ca = nullptr; // not sent
     }
-    for (const Pair& p : ending)
-        if (p.trigger) exits.push_back(p);
-    if (quiet_) return;
-    for (const Pair& p : exits)
-        dispatchTrigger(p, kTriggerExit);
+    const std::size_t end = exitsToSend_.size();
+    if (!quiet_) {
+        // The exits in flight first, then the pairs ending, each copied out before it is sent.
+        for (std::size_t i = ending; i < end; ++i) {
+            const Pair p = exitsToSend_[i];
+            dispatchTrigger(p, kTriggerExit);
+        }
+        for (std::size_t i = start; i < ending; ++i) {
+            const Pair p = exitsToSend_[i];
+            if (p.ca) dispatchTrigger(p, kTriggerExit);
+        }
+    }
+    exitsToSend_.resize(start);
 }
 
 // ---------------------------------------------------------------- queries

@@ -159,6 +159,8 @@ private:
     void reattach(Collider& collider);
 
     void joinPending();
+    /// Room in the step's lists for the pairs of the colliders now in the world.
+    void roomForPairs();
     void syncBeforeStep();
     void writeBack();
     /// This step's contact pairs into `now_`, sorted.
@@ -181,11 +183,12 @@ private:
     bool inStep_ = false;
     bool quiet_ = false; ///< a scene is unloading: pairs end without events
 
-    std::vector<RigidBody*> bodies_;   ///< in joining order
-    std::vector<Collider*> colliders_; ///< joined ones, by serial
-    std::vector<Collider*> pending_;   ///< enabled, waiting to join
-    std::vector<Joint*> joints_;       ///< in joining order
-    std::vector<Pair> pairs_;          ///< touching now, sorted
+    std::vector<RigidBody*> bodies_;      ///< in joining order
+    std::vector<Collider*> colliders_;    ///< joined ones, by serial
+    std::vector<Collider*> pending_;      ///< enabled, waiting to join
+    std::vector<Collider*> sparePending_; ///< storage for the next queue while one joins
+    std::vector<Joint*> joints_;          ///< in joining order
+    std::vector<Pair> pairs_;             ///< touching now, sorted
     struct Event {
         Pair pair;
         int kind = 0;
@@ -215,6 +218,11 @@ private:
     std::vector<Pair> now_, merged_;
     std::vector<Event> begins_, exits_, enters_, stays_;
     std::vector<Joint*> broken_;
+    std::size_t pairRoom_ = 0; ///< pairs the lists have room for
+    /// Kept stacks for what leaving and joining bodies and colliders work through: colliders
+    /// to move to another body, trigger exits to send (handlers may add above a part meanwhile).
+    std::vector<Collider*> moving_;
+    std::vector<Pair> exitsToSend_;
     /// The segment queries' list of candidates, lent to one query at a time.
     mutable std::vector<SegmentQuery::Candidate> queryScratch_;
 };
