@@ -76,18 +76,34 @@ float Input::getAxis(std::string_view name) const {
 }
 
 int Input::addDeviceListener(DeviceListener listener) {
-    listeners_.emplace_back(nextListener_, std::move(listener));
+    listeners_.emplace_back(nextListener_, std::make_unique<DeviceListener>(std::move(listener)));
     return nextListener_++;
 }
 
 void Input::removeDeviceListener(int id) {
+    if (id == 0) return;
+    if (delivering_ > 0) {
+        // Blanked, not erased, while a delivery walks the list; gone once the last one ends.
+        for (auto& l : listeners_)
+            if (l.first == id) l.first = 0;
+        return;
+    }
     std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
 }
 
 void Input::deliver(const DeviceEvent& event) {
-    const auto current = listeners_;
-    for (const auto& [id, listener] : current)
-        if (listener) listener(event);
+    // Walked in place, by index, up to the listeners there when the event came (a copy of the
+    // list would be an allocation for every key and touch); one added meanwhile waits for the
+    // next event.
+    ++delivering_;
+    const std::size_t n = listeners_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (listeners_[i].first == 0 || !*listeners_[i].second) continue;
+        // Through its own pointer: a listener adding another may move the list meanwhile.
+        DeviceListener& listener = *listeners_[i].second;
+        listener(event);
+    }
+    if (--delivering_ == 0) std::erase_if(listeners_, [](const auto& l) { return l.first == 0; });
 }
 
 } // namespace engine

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,7 +55,8 @@ public:
     /// Hears every device event from now on, in the order they came; the id removes it.
     int addDeviceListener(DeviceListener listener);
     void removeDeviceListener(int id);
-    /// A device event from the platform, to every listener (as the list stood when it came).
+    /// A device event from the platform, to every listener there when it came, in the order
+    /// they were added; one removed meanwhile (by an earlier listener) no longer hears it.
     void deliver(const DeviceEvent& event);
     InputContexts& contexts() { return contexts_; }
     const InputContexts& contexts() const { return contexts_; }
@@ -81,8 +83,11 @@ private:
     NameSet frameAxes_;
     Vec2 mouse_{0.0f};
     std::function<void()> beforeFeed_;
-    std::vector<std::pair<int, DeviceListener>> listeners_;
+    /// Each listener held on its own, so one may run while another added grows the list; id 0:
+    /// removed while a delivery was under way, let go of when the last one ends.
+    std::vector<std::pair<int, std::unique_ptr<DeviceListener>>> listeners_;
     int nextListener_ = 1;
+    int delivering_ = 0; ///< deliveries under way (a listener may deliver an event itself)
     InputContexts contexts_;
 };
 

@@ -98,3 +98,48 @@ TEST_F(CoreTest, FrameAxesAddUpWithinAFrameAndReadZeroTheNext) {
     frames(2);
     EXPECT_EQ(seen, (std::vector<float>{1.5f, 0.0f, 2.0f, 2.0f}));
 }
+
+TEST_F(CoreTest, DeviceEventsReachTheListenersThereWhenTheyCame) {
+    // Listeners that add, remove and deliver while an event goes round: one added waits for the
+    // next event, one removed by an earlier listener hears nothing more, one removing itself
+    // finishes its own call, and an event delivered from a listener goes round in full.
+    engine::Input& in = engine.input();
+    std::vector<std::string> heard;
+    int late = 0, second = 0, third = 0;
+    auto name = [](const engine::DeviceEvent& e) { return e.input; };
+    const int first = in.addDeviceListener([&](const engine::DeviceEvent& e) {
+        heard.push_back("first " + name(e));
+        if (e.input == "key A") {
+            late = in.addDeviceListener(
+                [&](const engine::DeviceEvent& e2) { heard.push_back("late " + name(e2)); });
+            in.removeDeviceListener(third);
+        }
+        if (e.input == "key B") {
+            engine::DeviceEvent inner;
+            inner.input = "key C";
+            in.deliver(inner);
+        }
+    });
+    second = in.addDeviceListener([&](const engine::DeviceEvent& e) {
+        heard.push_back("second " + name(e));
+        if (e.input == "key C") in.removeDeviceListener(second);
+        heard.push_back("second done");
+    });
+    third = in.addDeviceListener(
+        [&](const engine::DeviceEvent& e) { heard.push_back("third " + name(e)); });
+    engine::DeviceEvent a;
+    a.input = "key A";
+    in.deliver(a);
+    engine::DeviceEvent b;
+    b.input = "key B";
+    in.deliver(b);
+    in.deliver(a); // adds a second late listener, which waits for the next event
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "first key A", "second key A", "second done", // third removed
+                         "first key B",                                // delivers C inside
+                         "first key C", "second key C", "second done", // second leaves
+                         "late key C", "late key B",                   // B after C
+                         "first key A", "late key A"}));
+    in.removeDeviceListener(first);
+    in.removeDeviceListener(late);
+}
