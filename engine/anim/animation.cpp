@@ -192,6 +192,13 @@ void Animator::update() {
     }
 }
 
+void Animator::makeRoom() {
+    // Every parameter has its place from the start (false, as one never set reads): the first
+    // time a trigger sets one in play makes no entry.
+    for (const std::string& p : parameters)
+        values_.try_emplace(p, false);
+}
+
 void Animator::setBool(std::string_view name, bool value) {
     if (!hasParameter(name)) {
         engine().log().warning("Animator on " + object().path() + " has no parameter \"" +

@@ -85,6 +85,7 @@ public:
     /// Listeners set their goals, then each weighted hand goal is solved.
     void runIKPass();
 
+    void makeRoom() override;
     void onEnable() override;
     void onDisable() override;
     void start() override;

@@ -312,7 +312,7 @@ void AudioSource::play() {
     if (pitchJitter > 0.0f) {
         // Its own stream: a sound's variety never shifts the draws of the game or the bot.
         if (!randomReady_) {
-            random_ = engine().randomStream("audio:" + object().path());
+            random_ = engine().randomStream("audio:", object());
             randomReady_ = true;
         }
         lastPitch_ = pitch * random_.range(1.0f - pitchJitter, 1.0f + pitchJitter);

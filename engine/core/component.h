@@ -60,6 +60,10 @@ public:
     bool isLive() const { return live_; }
 
     // ---- Lifecycle hooks (called by the engine; see the frame order in engine.h) ----
+    /// Once when its scene is loaded, hidden objects' components too, before anything wakes:
+    /// room for what the component fills in play, sized from its authored fields, so a hidden
+    /// effect's first showing allocates nothing. Touches nothing but the component itself.
+    virtual void makeRoom() {}
     /// Created: at scene load for objects active then, else at the first activation.
     virtual void awake() {}
     /// Once, before the component's first frame, in the frame of its first update.

@@ -49,11 +49,27 @@ Engine::~Engine() {
     log_.setClock(nullptr);
 }
 
-Random Engine::randomStream(std::string_view name) const {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : name)
+namespace {
+// The names are hashed piece by piece (FNV-1a): a path hashed a name at a time gives the hash of
+// the whole spelt out.
+constexpr std::uint64_t kNameHashStart = 0xcbf29ce484222325ull;
+std::uint64_t hashName(std::uint64_t h, std::string_view piece) {
+    for (unsigned char c : piece)
         h = (h ^ c) * 0x100000001b3ull;
-    return Random(config_.seed ^ h);
+    return h;
+}
+std::uint64_t hashPath(std::uint64_t h, const Object& o) {
+    if (const Object* parent = o.parent()) h = hashName(hashPath(h, *parent), "/");
+    return hashName(h, o.name());
+}
+} // namespace
+
+Random Engine::randomStream(std::string_view name) const {
+    return Random(config_.seed ^ hashName(kNameHashStart, name));
+}
+
+Random Engine::randomStream(std::string_view prefix, const Object& o) const {
+    return Random(config_.seed ^ hashPath(hashName(kNameHashStart, prefix), o));
 }
 
 const std::string& Engine::activeSceneName() const {
@@ -510,7 +526,11 @@ void Engine::roomForScene() {
                 if (c->type().hooks & kListHook[k]) ++hooked[k];
         }
     };
-    active_->forEachObject(count);
+    active_->forEachObject([&](Object& o) {
+        count(o);
+        for (const auto& c : o.components())
+            c->makeRoom();
+    });
     persistent_->forEachObject(count);
     for (int k = 0; k < 3; ++k)
         lists_[k].reserve(2 * hooked[k]);

@@ -39,11 +39,12 @@
 // steps, and the platform shows what was drawn (a window's buffer swap). Headless runs have no
 // outputs; the simulation never depends on them.
 //
-// Component lifecycle: awake() when created (for objects active at scene load: all components of
-// the scene, in tree order, before any start(); for others at their first activation);
-// onEnable()/onDisable() each time the component becomes live or stops being live; start() once
-// (step 4); onDestroy() when its object is destroyed or its scene unloads. Destroying a component
-// drops its pending delayed calls and ends its routines.
+// Component lifecycle: makeRoom() for every component of a scene as it loads, hidden or not,
+// before anything else runs (room for what it fills in play); awake() when created (for objects
+// active at scene load: all components of the scene, in tree order, before any start(); for others
+// at their first activation); onEnable()/onDisable() each time the component becomes live or stops
+// being live; start() once (step 4); onDestroy() when its object is destroyed or its scene unloads.
+// Destroying a component drops its pending delayed calls and ends its routines.
 //
 // Scene switch: the next scene is built, then the old one is unloaded (onDisable and onDestroy of
 // each component, pending calls and routines dropped), objects marked to survive loads move on,
@@ -140,6 +141,9 @@ public:
     /// An independent generator derived from the run's seed and a stream name (the bot's, say),
     /// so one user's draws never shift another's and a replay without the bot stays the same run.
     Random randomStream(std::string_view name) const;
+    /// The stream named `prefix` followed by `o`'s path ("particles:" and "Level1/Barrel/Fire"),
+    /// told apart without the name being spelt out in a string of its own.
+    Random randomStream(std::string_view prefix, const Object& o) const;
     TypeRegistry& types() { return types_; }
     SceneRegistry& scenes() { return scenes_; }
 

@@ -80,11 +80,16 @@ Vec4 ParticleSystem::colorAt(const Particle& p) const {
     return c;
 }
 
+void ParticleSystem::makeRoom() {
+    // Room for all the system may hold: a burst hidden until a target explodes finds it there.
+    particles_.reserve(static_cast<std::size_t>(std::max(maxParticles, 0)));
+}
+
 void ParticleSystem::awake() {
     if (awake_) return;
     awake_ = true;
     // Its own stream: a spray never shifts the draws of anything else in the run.
-    random_ = engine().randomStream("particles:" + object().path());
+    random_ = engine().randomStream("particles:", object());
 }
 
 void ParticleSystem::onEnable() {
@@ -99,7 +104,7 @@ void ParticleSystem::update() {
 }
 
 void ParticleSystem::emit(int count) {
-    // Room for all the system may hold, at its first particle: one allocation for its life
+    // A system made in play has its room at its first particle: one allocation for its life
     // instead of one each time the list doubles through its first bursts.
     if (count > 0 && particles_.capacity() == 0)
         particles_.reserve(static_cast<std::size_t>(std::max(maxParticles, 0)));

@@ -59,6 +59,8 @@ public:
     ParticleSystem();
     ~ParticleSystem() override;
 
+    void makeRoom() override;
+
     // ---- Settings (scene fields) ----
     /// Emitting new particles at `rate` per second; live ones carry on either way.
     bool emitting = true;

@@ -24,7 +24,6 @@ void dropFrom(std::map<std::string, std::vector<T*>, std::less<>>& index, std::s
     auto it = index.find(key);
     if (it == index.end()) return;
     drop(it->second, w);
-    if (it->second.empty()) index.erase(it);
 }
 
 template <class T>
@@ -56,6 +55,22 @@ void dropText(std::vector<Entry>& index, std::string_view text, Label& l) {
 constexpr ButtonEvent kShownEvents[] = {ButtonEvent::Click, ButtonEvent::PointerDown};
 
 } // namespace
+
+ShownWidgets::ShownWidgets() {
+    // Room for a busy screen's widgets: a panel shown mid-level adds to these lists in play.
+    buttons_.reserve(128);
+    labels_.reserve(256);
+    byText_.reserve(256);
+}
+
+void ShownWidgets::roomFor(const Button& b) {
+    for (const ButtonEvent event : kShownEvents)
+        for (const Binding& binding : b.bindings(event)) {
+            auto it = byOp_.find(binding.op);
+            if (it == byOp_.end()) it = byOp_.emplace(binding.op, std::vector<Button*>{}).first;
+            it->second.reserve(4);
+        }
+}
 
 void ShownWidgets::shown(Button& b) {
     buttons_.push_back(&b);

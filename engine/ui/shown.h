@@ -23,6 +23,8 @@ class Scene;
 
 class ShownWidgets {
 public:
+    ShownWidgets();
+
     /// Live buttons and labels of every scene, in no set order.
     const std::vector<Button*>& buttons() const { return buttons_; }
     const std::vector<Label*>& labels() const { return labels_; }
@@ -38,6 +40,9 @@ public:
 private:
     friend class Button;
     friend class Label;
+    /// A button of a scene being loaded: its operations get their entries now, so showing it in
+    /// play (a panel opened mid-level) finds them there.
+    void roomFor(const Button& b);
     void shown(Button& b);
     void hidden(Button& b);
     /// A live button gained a binding to `op`.
@@ -48,7 +53,8 @@ private:
 
     std::vector<Button*> buttons_;
     std::vector<Label*> labels_;
-    /// Live buttons by the operations they run on a tap or a finger landing.
+    /// Live buttons by the operations they run on a tap or a finger landing. An operation's entry
+    /// stays when its last button goes (buttons come and go with their panels).
     std::map<std::string, std::vector<Button*>, std::less<>> byOp_;
     /// Live labels by a hash of their text, sorted: a countdown changing its text every second
     /// moves an entry within this list instead of making and dropping a node of a map each time.

@@ -3,11 +3,23 @@
 #include "engine/core/engine.h"
 #include "engine/ui/shown.h"
 
+#include <algorithm>
+
 namespace engine {
 
-void Label::setText(std::string text) {
-    if (text == text_) return;
-    text_.swap(text); // `text` keeps the old one for the index
+void Label::makeRoom() {
+    // Both strings the text goes back and forth between have room for a line of a panel (a
+    // progress line, a count, an objective box's text) before play rewrites it.
+    constexpr std::size_t kRoom = 96;
+    text_.reserve(std::max(text_.size(), kRoom));
+    spare_.reserve(std::max(text_.size(), kRoom));
+}
+
+void Label::setText(std::string_view next) {
+    if (next == text_) return;
+    spare_.assign(next);
+    text_.swap(spare_);
+    const std::string& text = spare_; // the old one, for the index
     if (isLive())
         if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->retexted(*this, text);
     if (traced && object().scene().loaded())
@@ -47,6 +59,10 @@ std::string Button::bind(Component& target, std::string op, Value arg, ButtonEve
         if (ShownWidgets* shown = engine().service<ShownWidgets>())
             shown->bound(*this, list.back().op);
     return {};
+}
+
+void Button::makeRoom() {
+    if (ShownWidgets* shown = engine().service<ShownWidgets>()) shown->roomFor(*this);
 }
 
 void Button::onEnable() {

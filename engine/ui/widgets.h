@@ -18,9 +18,12 @@ class Label : public Component {
     ENGINE_COMPONENT(Label)
 public:
     const std::string& text() const { return text_; }
-    /// Sets the text; a change is traced on the "ui" channel once the scene runs.
-    void setText(std::string text);
+    /// Sets the text; a change is traced on the "ui" channel once the scene runs. The new text
+    /// is copied into the storage the last text but one had: a line rewritten many times a
+    /// second (a fire's strength) goes back and forth between two strings' storage.
+    void setText(std::string_view text);
 
+    void makeRoom() override;
     void onEnable() override;
     void onDisable() override;
 
@@ -47,6 +50,7 @@ public:
 
 private:
     std::string text_;
+    std::string spare_; ///< the text before, its storage kept for the next
 };
 
 class Image : public Component {
@@ -170,6 +174,7 @@ public:
     bool pointerUp();
     bool held() const { return held_; }
 
+    void makeRoom() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override { held_ = false; }

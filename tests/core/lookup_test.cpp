@@ -199,3 +199,18 @@ TEST_F(Lookup, TreeOrderPutsParentsFirstThenSiblingsInOrder) {
     EXPECT_TRUE(s.precedes(*goose, *park));
     EXPECT_TRUE(s.precedes(*car2, *goose));
 }
+
+TEST_F(Lookup, AnObjectsStreamIsTheOneNamedByItsPath) {
+    // An effect's or a sound's own stream is named by its object's path: the same draws whether
+    // the name is spelt out or not, and different objects draw differently.
+    std::vector<std::uint64_t> firsts;
+    for (const engine::Object* o : {town, street, car1, car2, goose, music}) {
+        engine::Random byName = engine.randomStream("particles:" + o->path());
+        engine::Random byObject = engine.randomStream("particles:", *o);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(byObject.next(), byName.next()) << o->path();
+        firsts.push_back(engine.randomStream("particles:", *o).next());
+    }
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end());
+}
