@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace game {
 
@@ -147,7 +148,7 @@ void RamFeedback::onCollisionEnter(const engine::Collision& collision) {
     shownHits_ = hits;
     if (hits == 1 && !dentedMaterials.empty())
         if (auto* mesh = object().getComponent<engine::MeshRenderer>())
-            mesh->setMaterials(dentedMaterials);
+            mesh->setMaterials(std::move(dentedMaterials)); // dented once: the list moves over
     if (hits == 2 && smoke) smoke->setActive(true);
     if (popup)
         popup->show(object(),

@@ -10,6 +10,7 @@
 #include "game/state/game_constants.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -113,24 +114,45 @@ void ObjectiveGuide::placeMarkers() {
         markers->add(point.tip, colour, point.foot);
 }
 
-std::string ObjectiveGuide::progressText(const CurrentObjective& o) {
+namespace {
+void appendNumber(std::string& line, int n) {
+    char digits[16];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    line.append(digits, r.ptr);
+}
+} // namespace
+
+void ObjectiveGuide::progressText(const CurrentObjective& o, std::string& line) {
+    line.clear();
     switch (o.kind) {
     case Kind::Targets:
-        return o.noun + " destroyed " + std::to_string(o.done) + " / " + std::to_string(o.needed);
+        line += o.noun;
+        line += " destroyed ";
+        appendNumber(line, o.done);
+        line += " / ";
+        appendNumber(line, o.needed);
+        return;
     case Kind::Fire:
-        return "Fire strength " + std::to_string(percent(o.fraction, true)) + "%";
+        line += "Fire strength ";
+        appendNumber(line, percent(o.fraction, true));
+        line += '%';
+        return;
     case Kind::Race:
-        return "Flags passed " + std::to_string(o.done) + " / " + std::to_string(o.needed);
-    case Kind::Zone: {
-        const std::string what = o.noun == "basket" ? "Garbage loaded "
-                                 : o.noun == "box"  ? "Garbage dumped "
-                                                    : "Zone filled ";
-        return what + std::to_string(percent(o.fraction, false)) + "%";
-    }
+        line += "Flags passed ";
+        appendNumber(line, o.done);
+        line += " / ";
+        appendNumber(line, o.needed);
+        return;
+    case Kind::Zone:
+        line += o.noun == "basket" ? "Garbage loaded "
+                : o.noun == "box"  ? "Garbage dumped "
+                                   : "Zone filled ";
+        appendNumber(line, percent(o.fraction, false));
+        line += '%';
+        return;
     case Kind::None:
-        break;
+        return;
     }
-    return {};
 }
 
 float ObjectiveGuide::progressFill(const CurrentObjective& o) {
@@ -172,7 +194,10 @@ void ObjectiveGuide::showProgress() {
     if (saidOnce_ && now == said_) return;
     saidOnce_ = true;
     said_ = now;
-    text->setText(progressText(o));
+    // Written over a kept line: once it and the label's two have held the longest line,
+    // rewriting it takes no new storage.
+    progressText(o, line_);
+    text->setText(line_);
 }
 
 } // namespace game

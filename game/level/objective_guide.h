@@ -51,8 +51,9 @@ public:
     void lateUpdate() override;
 
     const CurrentObjective& objective() const { return objective_; }
-    /// The progress line shown for `o`: "Barrels destroyed 1 / 2", "Fire strength 40%"...
-    static std::string progressText(const CurrentObjective& o);
+    /// The progress line shown for `o`: "Barrels destroyed 1 / 2", "Fire strength 40%"...,
+    /// written over `line`.
+    static void progressText(const CurrentObjective& o, std::string& line);
     /// How full the bar is for `o`, 0 to 1.
     static float progressFill(const CurrentObjective& o);
 
@@ -83,6 +84,7 @@ private:
     };
     Said said_;
     bool saidOnce_ = false;
+    std::string line_; ///< the progress line, its storage reused for the next
     float panelAlpha_ = 1.0f;
     float trackAlpha_ = 1.0f;
     bool over_ = false; ///< the level ended: nothing more to point at

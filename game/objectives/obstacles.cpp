@@ -15,8 +15,12 @@
 
 namespace game {
 
-std::string triggerLine(const engine::Component& volume, const engine::Object& other) {
-    return volume.object().name() + " OnTriggerEnter " + other.name();
+void logTriggerLine(const engine::Component& volume, const engine::Object& other) {
+    volume.engine().log().writeJoined("log", [&](std::string& line) {
+        line += volume.object().name();
+        line += " OnTriggerEnter ";
+        line += other.name();
+    });
 }
 
 // ---------------------------------------------------------------- Obstacles
@@ -59,7 +63,7 @@ void Obstacles::showCanvas() const {
 }
 
 void Obstacles::onTriggerEnter(engine::Object& other) {
-    log(triggerLine(*this, other));
+    logTriggerLine(*this, other);
     if (tag() == "obstacle" && other.compareTag("Player")) {
         log(std::string("player triggered ") + (isAnimator ? "True" : "False"));
         hold(other);
@@ -141,7 +145,7 @@ void AnimationSet::goBackAgain() {
 }
 
 void AnimationSet::onTriggerEnter(engine::Object& other) {
-    log(triggerLine(*this, other));
+    logTriggerLine(*this, other);
     // Nothing lowers the pole again.
     if (tag() == "pole" && other.compareTag("Player")) set("goUp", true);
 }

@@ -103,7 +103,8 @@ public:
     static void describe(engine::TypeBuilder<UserHealth>& t);
 };
 
-/// The debug line an obstacle or hazard writes when something enters it.
-std::string triggerLine(const engine::Component& volume, const engine::Object& other);
+/// Writes the debug line an obstacle or hazard writes when something enters it
+/// ("<volume> OnTriggerEnter <other>"), joined in the log's own buffer.
+void logTriggerLine(const engine::Component& volume, const engine::Object& other);
 
 } // namespace game
