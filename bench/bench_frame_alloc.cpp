@@ -12,6 +12,12 @@
 //                       trace sink into a buffer of fixed size) included. allocs_per_frame is
 //                       the mean (target 0), worst_frame the most in one frame, and
 //                       frames_allocating how many frames allocated at all.
+//   SteadyDeviceEvents  the player's devices in a window, without the window: level 1's gameplay
+//                       scene with its canvases laid out, the engine's device router taking
+//                       what a window delivers each frame (a key pressed and let go, a pad's
+//                       stick, a finger landing, dragging and lifting); after a second of it to
+//                       settle, the deliveries' allocations are counted (allocs_per_event,
+//                       target 0). The frames between them are not counted here.
 // Set PONDRAGE_ALLOC_WHERE=N to print the call stacks of the first N counted allocations.
 
 #include "app/bot.h"
@@ -19,6 +25,10 @@
 #include "bench/bench_data_dir.h"
 #include "engine/base/log.h"
 #include "engine/controls/controls_feed.h"
+#include "engine/controls/device_router.h"
+#include "engine/input/bindings.h"
+#include "engine/render/window_platform.h"
+#include "engine/ui/canvas_frame.h"
 #include "game/state/game_constants.h"
 
 #include <atomic>
@@ -191,9 +201,88 @@ void SteadyPlayFrame(benchmark::State& state) {
 // A fixed number of frames, all before the bot completes the level: level 1 is done in about 15 s
 // (300 frames are 5 s of play), level 2 (cars to ram, traffic) in about 30 s, level 6, the
 // busiest, in about 60 s, level 7 (the fire, free mode) in about 85 s.
+void SteadyDeviceEvents(benchmark::State& state) {
+    if (const char* where = std::getenv("PONDRAGE_ALLOC_WHERE")) gWhereLeft = std::atoi(where);
+    bench_support::DataDir data("alloc_devices");
+    const pondrage::SessionOptions options = data.session();
+    pondrage::Session session(options);
+    std::string error;
+    if (!session.init(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    game::GameConstants::activeLevel = 1;
+    if (!session.open("GamePlay")) {
+        state.SkipWithError("the gameplay scene could not be opened");
+        return;
+    }
+    engine::Engine& e = session.engine();
+    TraceBuffer buffer;
+    std::ostream traceOut(&buffer);
+    engine::StreamSink trace(e.log(), traceOut);
+    engine::ControlsFeed feed(e);
+    engine::BindingTable bindings;
+    std::vector<std::string> problems;
+    engine::readBindings(bindings, options.contentDir / "bindings.txt", {}, engine::deviceInputName,
+                         problems);
+    engine::CanvasFrame canvases(e);
+    canvases.setScreen({1280.0f, 720.0f});
+    engine::DeviceRouter router(e, canvases, feed, bindings, true);
+
+    // One frame's worth of what a player's hands do, over and over.
+    std::vector<engine::DeviceEvent> script;
+    auto add = [&script](engine::DeviceEvent::Kind kind, const char* input, bool down, float value,
+                         float x, float y, int pointer) {
+        engine::DeviceEvent ev;
+        ev.kind = kind;
+        ev.input = input;
+        ev.down = down;
+        ev.value = value;
+        ev.x = x;
+        ev.y = y;
+        ev.pointer = pointer;
+        script.push_back(ev);
+    };
+    using Kind = engine::DeviceEvent::Kind;
+    add(Kind::Button, "key Up", true, 0.0f, 0.0f, 0.0f, 0);
+    add(Kind::PadAxis, "pad leftx", false, 0.6f, 0.0f, 0.0f, 0);
+    add(Kind::PointerDown, "", true, 0.0f, 640.0f, 500.0f, 1);
+    add(Kind::PointerMove, "", true, 0.0f, 660.0f, 510.0f, 1);
+    add(Kind::PointerUp, "", false, 0.0f, 660.0f, 510.0f, 1);
+    add(Kind::PadAxis, "pad leftx", false, 0.0f, 0.0f, 0.0f, 0);
+    add(Kind::Button, "key Up", false, 0.0f, 0.0f, 0.0f, 0);
+    add(Kind::MouseMotion, "", false, 0.0f, 0.0f, 0.0f, 0);
+
+    auto frame = [&] {
+        session.frame();
+        router.update(1.0f / 60.0f);
+        canvases.nodes(); // laid out as the window's drawing lays it out after the tick
+    };
+    for (int f = 0; f < 60; ++f) {
+        for (const engine::DeviceEvent& ev : script)
+            e.input().deliver(ev);
+        frame();
+    }
+    std::uint64_t events = 0;
+    const std::uint64_t before = gAllocations.load();
+    for (auto _ : state) {
+        gCounting = true;
+        for (const engine::DeviceEvent& ev : script)
+            e.input().deliver(ev);
+        gCounting = false;
+        events += script.size();
+        frame();
+    }
+    const auto total = static_cast<double>(gAllocations.load() - before);
+    state.counters["allocs_per_event"] = events ? total / static_cast<double>(events) : 0.0;
+    state.counters["events"] = static_cast<double>(events);
+}
+
 BENCHMARK(SteadyPlayFrame)->Args({1, 5})->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteadyPlayFrame)->Args({2, 5})->Iterations(1200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteadyPlayFrame)->Args({6, 20})->Iterations(1200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteadyPlayFrame)->Args({7, 20})->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(SteadyDeviceEvents)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
