@@ -314,7 +314,8 @@ void InputMapper::button(const std::string& input, bool down) {
         if (const auto heard = claimant->onInput) heard(input, down ? 1.0f : 0.0f);
         if (down) return;
     }
-    const bool was = inputs_.count(input) != 0;
+    const auto held = inputs_.find(input);
+    const bool was = held != inputs_.end() && held->second != 0.0f;
     if (down == was) return; // key repeat, or an up without a down
     apply(input, down ? 1.0f : 0.0f);
 }
@@ -335,10 +336,10 @@ void InputMapper::axis(const std::string& input, float value) {
 void InputMapper::apply(const std::string& input, float value) {
     auto it = inputs_.find(input);
     const float was = it == inputs_.end() ? 0.0f : it->second;
-    if (value == 0.0f)
-        inputs_.erase(input);
-    else
-        inputs_[input] = value;
+    if (it != inputs_.end())
+        it->second = value;
+    else if (value != 0.0f)
+        inputs_.emplace(input, value);
     const std::vector<BindingAction>* actions = table_.find(input);
     if (!actions) return;
     for (const BindingAction& a : *actions) {
@@ -362,11 +363,11 @@ void InputMapper::apply(const std::string& input, float value) {
         case BindingAction::Kind::Control:
             if (was == 0.0f && value != 0.0f) {
                 if (!pressable_ || pressable_(a.name))
-                    if (sink_.down(a.name)) downControls_.insert({input, a.name});
+                    if (sink_.down(a.name)) holdControl(input, a.name);
             } else if (was != 0.0f && value == 0.0f) {
                 // Only a finger that went down lifts: a key pressed while its control was
                 // hidden lets go silently.
-                if (downControls_.erase({input, a.name}) != 0) sink_.up(a.name);
+                if (liftControl(input, a.name)) sink_.up(a.name);
             }
             break;
         case BindingAction::Kind::Back:
@@ -377,17 +378,43 @@ void InputMapper::apply(const std::string& input, float value) {
     sendAxes();
 }
 
+void InputMapper::holdControl(const std::string& input, const std::string& control) {
+    for (std::size_t i = 0; i < downCount_; ++i)
+        if (downControls_[i].first == input && downControls_[i].second == control) return;
+    if (downCount_ == downControls_.size()) downControls_.emplace_back();
+    downControls_[downCount_].first = input; // into a spare entry's storage
+    downControls_[downCount_].second = control;
+    ++downCount_;
+}
+
+bool InputMapper::liftControl(const std::string& input, const std::string& control) {
+    for (std::size_t i = 0; i < downCount_; ++i)
+        if (downControls_[i].first == input && downControls_[i].second == control) {
+            std::swap(downControls_[i], downControls_[downCount_ - 1]);
+            --downCount_;
+            return true;
+        }
+    return false;
+}
+
 void InputMapper::sendAxes() {
-    std::map<std::string, float, std::less<>> sums;
+    // The sums are kept, entries and all: an axis sent on every key press and stick move.
+    ++pass_;
     for (const auto& [input, actions] : table_.all())
         for (const BindingAction& a : actions)
-            if (a.kind == BindingAction::Kind::Axis) sums.emplace(a.name, 0.0f);
+            if (a.kind == BindingAction::Kind::Axis) {
+                auto it = sums_.find(a.name);
+                if (it == sums_.end()) it = sums_.emplace(a.name, std::pair{0.0f, pass_}).first;
+                it->second = {0.0f, pass_};
+            }
     for (const auto& [input, value] : inputs_)
         if (const auto* actions = table_.find(input))
             for (const BindingAction& a : *actions)
-                if (a.kind == BindingAction::Kind::Axis) sums[a.name] += value * a.scale;
-    for (auto& [axis, sum] : sums) {
-        sum = std::clamp(sum, -1.0f, 1.0f);
+                if (a.kind == BindingAction::Kind::Axis)
+                    sums_.find(a.name)->second.first += value * a.scale;
+    for (auto& [axis, entry] : sums_) {
+        if (entry.second != pass_) continue; // no longer in the table
+        const float sum = std::clamp(entry.first, -1.0f, 1.0f);
         auto sent = sentAxes_.find(axis);
         // Axes nothing has moved yet are left to the other devices.
         if (sent == sentAxes_.end() ? sum == 0.0f : sent->second == sum) continue;
@@ -399,7 +426,7 @@ void InputMapper::sendAxes() {
 void InputMapper::releaseAll(std::string_view prefix) {
     std::vector<std::string> held;
     for (const auto& [input, value] : inputs_)
-        if (input.compare(0, prefix.size(), prefix) == 0) held.push_back(input);
+        if (value != 0.0f && input.compare(0, prefix.size(), prefix) == 0) held.push_back(input);
     for (const std::string& input : held)
         apply(input, 0.0f);
 }

@@ -137,16 +137,26 @@ public:
 private:
     void apply(const std::string& input, float value);
     void sendAxes();
+    void holdControl(const std::string& input, const std::string& control);
+    /// Whether the pair was held (it is not now).
+    bool liftControl(const std::string& input, const std::string& control);
 
     const BindingTable& table_;
     ControlsSink& sink_;
     std::function<bool(const std::string&)> pressable_;
     const InputContexts* contexts_ = nullptr;
-    std::map<std::string, float, std::less<>> inputs_;   ///< input -> value (1 for held keys)
+    /// input -> value (1 for held keys, 0 once let go: an input keeps its entry, so pressing
+    /// it again through a level makes none).
+    std::map<std::string, float, std::less<>> inputs_;
     std::map<std::string, float, std::less<>> sentAxes_; ///< last value sent per axis
     std::map<std::string, int, std::less<>> holds_;      ///< button -> inputs holding it
-    /// (input, control) pairs whose finger went down, so only those lift.
-    std::set<std::pair<std::string, std::string>> downControls_;
+    /// (input, control) pairs whose finger went down, so only those lift: the first
+    /// downControls_ of the list, the rest spare entries whose strings keep their storage.
+    std::vector<std::pair<std::string, std::string>> downControls_;
+    std::size_t downCount_ = 0;
+    /// Each axis's sum, kept from event to event; `pass_` marks the axes the table names now.
+    std::map<std::string, std::pair<float, std::uint64_t>, std::less<>> sums_;
+    std::uint64_t pass_ = 0;
 };
 
 } // namespace engine

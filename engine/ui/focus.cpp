@@ -152,7 +152,10 @@ void UiFocus::visit(const std::string& path) {
 
 void UiFocus::follow(const std::vector<UiNode>& nodes) {
     const ModalPanel* top = topPanel(nodes);
-    const std::string shown = top ? top->object().path() : std::string();
+    // The top panel's path into a kept string: this runs before every key press.
+    top_.clear();
+    if (top) top->object().appendPath(top_);
+    const std::string& shown = top_;
     const auto under = [](const std::string& path, const std::string& panel) {
         return path.size() > panel.size() && path.compare(0, panel.size(), panel) == 0 &&
                path[panel.size()] == '/';

@@ -63,6 +63,7 @@ private:
     static constexpr std::size_t kRemembered = 8;
     std::vector<std::string> visited_; ///< oldest first
     std::vector<std::string> panels_;  ///< the shown panels by path, as they opened
+    std::string top_;                  ///< the top panel's path, as follow last found it
 };
 
 } // namespace engine

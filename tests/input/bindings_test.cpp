@@ -222,6 +222,30 @@ TEST_F(Mapper, LettingGoOfAPadReleasesOnlyItsInputs) {
     EXPECT_EQ(sink.take(), (Strings{"release Left", "axis Horizontal 0"}));
 }
 
+TEST_F(Mapper, InputsLetGoAndPressedAgainActAsTheFirstTime) {
+    // Round after round of the same keys, a control and the stick, as a level's play goes: each
+    // round says what the first said, and letting go of everything after a round lets go of
+    // nothing more (what was let go stays let go).
+    Strings first;
+    for (int round = 0; round < 3; ++round) {
+        map.button("key Left", true);
+        map.button("key Space", true);
+        map.axis("pad lefty", -1.0f);
+        map.button("key Left", false);
+        map.button("key Space", false);
+        map.axis("pad lefty", 0.0f);
+        map.releaseAll();
+        const Strings said = sink.take();
+        if (round == 0)
+            first = said;
+        else
+            EXPECT_EQ(said, first) << "round " << round;
+    }
+    EXPECT_EQ(first, (Strings{"hold Left", "axis Horizontal -1", "down Canvas/Flap", "hold Gas",
+                              "axis Vertical 1", "release Left", "axis Horizontal 0",
+                              "up Canvas/Flap", "release Gas", "axis Vertical 0"}));
+}
+
 TEST(DefaultBindings, TheGamesFileReadsCleanly) {
     BindingTable t;
     std::vector<std::string> problems;
