@@ -4,7 +4,7 @@
 // 1 ms a frame with 500 objects; at most 50 draw calls for the gameplay scene.
 //   GameplayFrame/W/H      level 1 seen from its camera: gather, shadows, models, sky, copy back
 //                          (the same still frame each time: its shadow map is kept from the
-//                          first; the frames of play below move, and draw theirs each frame)
+//                          first; the frames of play below move, and draw again what moved)
 //   GameplayBehindATree    level 1 with a tree between the camera and the goose, thinned out
 //                          (or, for comparison, drawn whole)
 //   GameplayLevel6/W/H     the busiest level
