@@ -60,16 +60,19 @@ void CallQueue::freeSlot(std::uint32_t i) {
     freeSlots_ = i;
 }
 
+void CallQueue::append(Bucket& bucket, std::uint32_t slot) {
+    slots_[slot].next = kNone;
+    if (bucket.tail == kNone)
+        bucket.head = slot;
+    else
+        slots_[bucket.tail].next = slot;
+    bucket.tail = slot;
+}
+
 void CallQueue::place(std::uint32_t slot, std::uint64_t tick) {
     if (tick < cursor_) tick = cursor_;
     if (tick - cursor_ < wheel_.size()) {
-        Bucket& b = wheel_[tick % wheel_.size()];
-        slots_[slot].next = kNone;
-        if (b.tail == kNone)
-            b.head = slot;
-        else
-            slots_[b.tail].next = slot;
-        b.tail = slot;
+        append(wheel_[tick % wheel_.size()], slot);
     } else {
         far_.push_back(slot);
         std::push_heap(far_.begin(), far_.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -115,12 +118,7 @@ void CallQueue::takeDue(double now, std::vector<Call>& out) {
                 out.push_back(std::move(slots_[i].call));
                 freeSlot(i);
             } else {
-                slots_[i].next = kNone;
-                if (keep.tail == kNone)
-                    keep.head = i;
-                else
-                    slots_[keep.tail].next = i;
-                keep.tail = i;
+                append(keep, i);
             }
             i = next;
         }
@@ -142,12 +140,7 @@ void CallQueue::removeIf(const std::function<bool(const Call&)>& drop) {
                 freeSlot(i);
                 --size_;
             } else {
-                slots_[i].next = kNone;
-                if (keep.tail == kNone)
-                    keep.head = i;
-                else
-                    slots_[keep.tail].next = i;
-                keep.tail = i;
+                append(keep, i);
             }
             i = next;
         }

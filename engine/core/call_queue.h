@@ -60,6 +60,8 @@ private:
     std::uint64_t tickOf(double t) const;
     std::uint32_t takeSlot(Call&& c);
     void freeSlot(std::uint32_t i);
+    /// Puts the slot last in the bucket's list (calls due in one bucket keep their order).
+    void append(Bucket& bucket, std::uint32_t slot);
     void place(std::uint32_t slot, std::uint64_t tick);
     void pullFar();
 
