@@ -146,22 +146,28 @@ private:
     std::vector<char> text_;
 };
 
+/// Starts the session and opens the gameplay scene on `level`; says why in `state` when it cannot.
+bool openLevel(pondrage::Session& session, int level, benchmark::State& state) {
+    std::string error;
+    if (!session.init(error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    game::GameConstants::activeLevel = level;
+    if (!session.open("GamePlay")) {
+        state.SkipWithError("the gameplay scene could not be opened");
+        return false;
+    }
+    return true;
+}
+
 void SteadyPlayFrame(benchmark::State& state) {
     if (const char* where = std::getenv("PONDRAGE_ALLOC_WHERE")) gWhereLeft = std::atoi(where);
     const int level = static_cast<int>(state.range(0));
     const double settle = static_cast<double>(state.range(1));
     bench_support::DataDir data("alloc");
     pondrage::Session session(data.session());
-    std::string error;
-    if (!session.init(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    game::GameConstants::activeLevel = level;
-    if (!session.open("GamePlay")) {
-        state.SkipWithError("the gameplay scene could not be opened");
-        return;
-    }
+    if (!openLevel(session, level, state)) return;
     engine::Engine& e = session.engine();
     TraceBuffer buffer;
     std::ostream traceOut(&buffer);
@@ -198,24 +204,12 @@ void SteadyPlayFrame(benchmark::State& state) {
     state.counters["frames_allocating"] = static_cast<double>(allocating);
     state.counters["frames"] = static_cast<double>(frames);
 }
-// A fixed number of frames, all before the bot completes the level: level 1 is done in about 15 s
-// (300 frames are 5 s of play), level 2 (cars to ram, traffic) in about 30 s, level 6, the
-// busiest, in about 60 s, level 7 (the fire, free mode) in about 85 s.
 void SteadyDeviceEvents(benchmark::State& state) {
     if (const char* where = std::getenv("PONDRAGE_ALLOC_WHERE")) gWhereLeft = std::atoi(where);
     bench_support::DataDir data("alloc_devices");
     const pondrage::SessionOptions options = data.session();
     pondrage::Session session(options);
-    std::string error;
-    if (!session.init(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    game::GameConstants::activeLevel = 1;
-    if (!session.open("GamePlay")) {
-        state.SkipWithError("the gameplay scene could not be opened");
-        return;
-    }
+    if (!openLevel(session, 1, state)) return;
     engine::Engine& e = session.engine();
     TraceBuffer buffer;
     std::ostream traceOut(&buffer);
@@ -278,6 +272,9 @@ void SteadyDeviceEvents(benchmark::State& state) {
     state.counters["events"] = static_cast<double>(events);
 }
 
+// A fixed number of frames, all before the bot completes the level: level 1 is done in about 15 s
+// (300 frames are 5 s of play), level 2 (cars to ram, traffic) in about 30 s, level 6, the
+// busiest, in about 60 s, level 7 (the fire, free mode) in about 85 s.
 BENCHMARK(SteadyPlayFrame)->Args({1, 5})->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteadyPlayFrame)->Args({2, 5})->Iterations(1200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SteadyPlayFrame)->Args({6, 20})->Iterations(1200)->Unit(benchmark::kMicrosecond);

@@ -31,19 +31,29 @@ protected:
     std::filesystem::path output() const { return dir.path() / "mixed.raw"; }
 
     void open(const char* driver = "disk") {
+        addSound(driver);
+        loadYard(false);
+        frame();
+    }
+    /// The sound system on SDL's `driver` ("disk" writes the mix to output()).
+    void addSound(const char* driver) {
         ::setenv("SDL_AUDIODRIVER", driver, 1);
         ::setenv("SDL_DISKAUDIOFILE", output().c_str(), 1);
         // A few milliseconds a buffer: faster than real time, still paced.
         ::setenv("SDL_DISKAUDIODELAY", "3", 1);
         audio = &engine.addSubsystem(std::make_unique<engine::AudioSystem>(engine.log()));
-        engine.scenes().add("Yard", [this](engine::Scene& s, std::vector<std::string>&) {
-            listener = &s.createObject("Camera").addComponent<engine::AudioListener>();
-            boom = &s.createObject("Barrel").addComponent<engine::AudioSource>();
-            boom->clip = "explosion";
-            return true;
-        });
+    }
+    /// A listener and a barrel with the explosion on it, started as it wakes when asked.
+    void loadYard(bool playOnAwake) {
+        engine.scenes().add(
+            "Yard", [this, playOnAwake](engine::Scene& s, std::vector<std::string>&) {
+                listener = &s.createObject("Camera").addComponent<engine::AudioListener>();
+                boom = &s.createObject("Barrel").addComponent<engine::AudioSource>();
+                boom->clip = "explosion";
+                boom->playOnAwake = playOnAwake;
+                return true;
+            });
         ASSERT_TRUE(engine.loadSceneNow("Yard"));
-        frame();
     }
     /// One frame as the app's loop runs it: the tick, then the sound as the frame's output.
     void frame() {
@@ -113,18 +123,8 @@ TEST_F(Audio, AnExplosionIsHeard) {
 // and the sounds still being made: it is heard all the same, once they are ready.
 TEST_F(Audio, ASoundStartedInTheFirstFrameIsHeard) {
     PONDRAGE_SKIP_ON_WEB(test_support::kNoThreads); // the disk driver mixes on one
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", output().c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "3", 1);
-    audio = &engine.addSubsystem(std::make_unique<engine::AudioSystem>(engine.log()));
-    engine.scenes().add("Yard", [this](engine::Scene& s, std::vector<std::string>&) {
-        listener = &s.createObject("Camera").addComponent<engine::AudioListener>();
-        boom = &s.createObject("Barrel").addComponent<engine::AudioSource>();
-        boom->clip = "explosion";
-        boom->playOnAwake = true;
-        return true;
-    });
-    ASSERT_TRUE(engine.loadSceneNow("Yard"));
+    addSound("disk");
+    loadYard(true);
     EXPECT_TRUE(boom->isPlaying());
     run(0, [&] { return audio->mixer().voiceCount() == 0; }); // until it has played out
     EXPECT_GT(peak(), 4000);
