@@ -29,6 +29,37 @@ struct Dispatcher : btCollisionDispatcher {
     std::uint64_t skipped = 0;
 };
 
+/// Bullet's world, sparing a step the search for fast bodies' contacts ahead when none is
+/// fast. Bullet works out every awake body's next pose for it; most steps no body moves far
+/// enough for a sweep, and then nothing it does changes anything.
+struct World : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void createPredictiveContacts(btScalar dt) override {
+        if (m_predictiveManifolds.size() == 0 && !anyNearSweep(dt)) {
+            for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+                m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+            return;
+        }
+        btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+    }
+
+    /// Whether some body's motion this step comes near the length that has Bullet sweep it.
+    /// Near, not over: Bullet's own test decides every case within a tenth of the length, so a
+    /// rounding difference here never changes the outcome.
+    bool anyNearSweep(btScalar dt) const {
+        if (!getDispatchInfo().m_useContinuous) return false;
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            const btRigidBody* body = m_nonStaticRigidBodies[i];
+            const float threshold2 = body->getCcdSquareMotionThreshold();
+            if (threshold2 == 0.0f || !body->isActive() || body->isStaticOrKinematicObject())
+                continue;
+            if ((body->getLinearVelocity() * dt).length2() > 0.81f * threshold2) return true;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 struct PhysicsWorld::Bullet {
@@ -36,7 +67,7 @@ struct PhysicsWorld::Bullet {
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    World world{&dispatcher, &broadphase, &solver, &config};
 };
 
 namespace {
