@@ -14,7 +14,10 @@
 //                          as in play), each frame's whole cost (the game's frame and the
 //                          picture) timed. Targets: 1280x720 shadows on, at least 120 fps
 //                          median and no frame over 16 ms; 640x360 on 2 cores (taskset -c 0,1,
-//                          LP_NUM_THREADS=2) at least 60 fps; at most 50 draw calls
+//                          LP_NUM_THREADS=2) at least 60 fps; at most 50 draw calls. A frame's
+//                          milliseconds split into the game's frame (game_ms), sending the
+//                          picture (send_ms) and waiting for its pixels (fill_ms); the
+//                          rasteriser threads' CPU a frame (raster_cpu_ms) is the pixels' work
 //   GameplayFire           the shop's fire at full strength in front of the camera: its flames
 //                          and smoke, frame by frame; its worst frame
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
@@ -41,6 +44,7 @@
 #include <epoxy/gl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +82,14 @@ std::unique_ptr<pondrage::Session> openLevel(int level, int width, int height, s
 void useShadowsAsAsked(const benchmark::State& state, engine::Engine& e) {
     if (auto* sun = e.findObjectOfType<engine::DirectionalLight>())
         sun->setShadows(state.range(2) ? engine::LightShadows::Soft : engine::LightShadows::None);
+}
+
+/// CPU time (user and system) of the process or of the calling thread, in milliseconds.
+double cpuMs(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec * 1e-3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 /// Draws one picture and waits for it; what it took, in milliseconds.
@@ -242,17 +254,30 @@ void EffectsBudget(benchmark::State& state) {
     spray->rate = static_cast<float>(kDrops) / spray->lifetime;
     // Switched on as the hose's button does.
     if (auto* hose = nozzle->getComponent<game::WaterSpray>()) hose->toggleSpray();
+    // Where a frame's time goes: the game's frame, sending the picture, waiting for its pixels.
+    double gameMs = 0.0, sendMs = 0.0, fillMs = 0.0;
     auto frame = [&](int n) {
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
         if (n % 120 == 0) {
             boom->setActive(false);
             boom->setActive(true);
         }
+        const auto t0 = Clock::now();
         session->frame();
         // Where the chase camera stands when a car blows up beside the goose.
         cam->setPosition(car->position() + engine::Vec3(0.0f, 5.0f, -10.0f));
         cam->lookAt(car->position() + engine::Vec3(0.0f, 1.0f, 0.0f));
+        const auto t1 = Clock::now();
         rs->renderOffscreen(e, w, h);
+        const auto t2 = Clock::now();
         glFinish();
+        const auto t3 = Clock::now();
+        gameMs += ms(t0, t1);
+        sendMs += ms(t1, t2);
+        fillMs += ms(t2, t3);
     };
     // Until the spray is full.
     int n = 0;
@@ -263,6 +288,8 @@ void EffectsBudget(benchmark::State& state) {
         spray->rate *= std::min(4.0f, static_cast<float>(kDrops) / live);
     }
     std::vector<double> ms;
+    gameMs = sendMs = fillMs = 0.0;
+    const double processBefore = cpuMs(RUSAGE_SELF), mainBefore = cpuMs(RUSAGE_THREAD);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         frame(n++);
@@ -278,6 +305,14 @@ void EffectsBudget(benchmark::State& state) {
         static_cast<double>(ms.end() - std::upper_bound(ms.begin(), ms.end(), 16.0));
     state.counters["draw_calls"] = rs->renderer()->stats().drawCalls;
     state.counters["drops"] = static_cast<double>(spray->particles().size());
+    const double frames = static_cast<double>(std::max<std::size_t>(ms.size(), 1));
+    state.counters["game_ms"] = gameMs / frames;
+    state.counters["send_ms"] = sendMs / frames;
+    state.counters["fill_ms"] = fillMs / frames;
+    // The other threads' CPU (the software rasteriser's, where the GL is Mesa's): a figure of
+    // the pixels' work that a busy machine's waiting does not swell.
+    state.counters["raster_cpu_ms"] =
+        ((cpuMs(RUSAGE_SELF) - processBefore) - (cpuMs(RUSAGE_THREAD) - mainBefore)) / frames;
 }
 BENCHMARK(EffectsBudget)
     ->ArgNames({"w", "h", "shadows"})

@@ -5,7 +5,9 @@
 namespace engine::shaders {
 
 /// Lit, fogged, shadowed models. Lighting is worked out per vertex: the faces are flat, so the
-/// picture is the same and the pixels stay cheap.
+/// picture is the same and the pixels stay cheap. A face's three corners share its normal and
+/// its colour, so its light is the same at each: handed over flat, a software rasteriser need
+/// not interpolate it over the face's pixels.
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -22,8 +24,8 @@ uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform float uNormalOffset;
-out vec3 vAmbient;
-out vec3 vSun;
+flat out vec3 vAmbient;
+flat out vec3 vSun;
 out vec3 vShadow;
 out vec3 vWorld;
 flat out float vFade;
@@ -49,8 +51,8 @@ void main() {
 )";
 
 inline constexpr const char* kSceneFragment = R"(
-in vec3 vAmbient;
-in vec3 vSun;
+flat in vec3 vAmbient;
+flat in vec3 vSun;
 in vec3 vShadow;
 in vec3 vWorld;
 flat in float vFade;
@@ -75,8 +77,9 @@ void main() {
     // rasteriser the taps.
 #ifdef SHADOWS
     // One filtered tap: the hardware blends the four nearest depth tests, an edge about a
-    // texel (a few centimetres) soft. More taps cost a software rasteriser a frame rate.
-    lit = texture(uShadowMap, vShadow);
+    // texel (a few centimetres) soft. More taps cost a software rasteriser a frame rate. A face
+    // turned from the sun (or glowing) has no sunlight to shade: its pixels skip the tap.
+    if (vSun != vec3(0.0)) lit = texture(uShadowMap, vShadow);
 #endif
     vec3 color = vAmbient + vSun * lit;
     // Per pixel: the ground and the roads are a few huge triangles.
@@ -143,7 +146,10 @@ uniform mat4 uViewProjection;
 uniform vec3 uRight;
 uniform vec3 uUp;
 out vec2 vCorner;
-out vec4 vColor;
+// One colour for the whole sprite: nothing to interpolate over its pixels. (Its corner keeps
+// the perspective-correct interpolation: a screen-space one drifts on sprites far bigger than
+// the screen.)
+flat out vec4 vColor;
 // The octagon whose sides touch the unit circle (its corners at 1 / cos(22.5 degrees)), in the
 // order a triangle strip takes it: 0, 1, 7, 2, 6, 3, 5, 4 around the rim.
 const vec2 kRim[8] = vec2[8](vec2(1.0, 0.414214), vec2(0.414214, 1.0), vec2(1.0, -0.414214),
@@ -164,7 +170,7 @@ void main() {
 
 inline constexpr const char* kBillboardFragment = R"(
 in vec2 vCorner;
-in vec4 vColor;
+flat in vec4 vColor;
 out vec4 fragColor;
 void main() {
     float d = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);

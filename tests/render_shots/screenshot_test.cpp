@@ -21,6 +21,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -575,18 +576,27 @@ TEST_F(LookTest, AnExplosionAnimatesWhereTheBarrelStands) {
 }
 
 // A puff of smoke is a soft disc: over what lies behind it by its alpha times (1 - r^2)^2 at r
-// of its radius from its centre, out to its rim, and nothing at all beyond, strong or faint.
+// of its radius from its centre, out to its rim, and nothing at all beyond, strong or faint,
+// and as true of a puff right in front of the camera, many times the screen's size.
 TEST_F(LookTest, APuffOfSmokeFadesToItsRimAndLeavesTheRestAlone) {
     struct Case {
         float alpha;
         float size;
+        bool fillsTheScreen;
     };
-    for (const Case c : {Case{0.75f, 1.2f}, Case{0.2f, 1.6f}, Case{0.02f, 2.0f}}) {
-        SCOPED_TRACE("alpha " + std::to_string(c.alpha));
-        const engine::Vec3 at(0.0f, 1.4f, 0.0f); // clear of the ground: nothing in front
+    for (const Case c :
+         {Case{0.75f, 1.2f, false}, Case{0.2f, 1.6f, false}, Case{0.02f, 2.0f, false},
+          Case{0.5f, 20.0f, true}, Case{0.5f, 60.0f, true}, Case{0.5f, 400.0f, true}}) {
+        SCOPED_TRACE("alpha " + std::to_string(c.alpha) + ", size " + std::to_string(c.size));
+        // Clear of the ground, nothing in front; a huge one high up, the camera looking up at
+        // it, so only the sky lies behind.
+        const engine::Vec3 at =
+            c.fillsTheScreen ? engine::Vec3(0.0f, 30.0f, 0.0f) : engine::Vec3(0.0f, 1.4f, 0.0f);
         const engine::Vec3 white(1.0f);
         build = [&](engine::Scene& s) {
             stage(s);
+            // Off centre: the puff's middle and one of its sides in the picture.
+            if (c.fillsTheScreen) s.find("Camera")->lookAt(at + engine::Vec3(3.0f, 1.0f, 0.0f));
             engine::Object& puff = s.createObject("Puff");
             puff.setLocalPosition(at);
             puff.setActive(false);
@@ -633,7 +643,8 @@ TEST_F(LookTest, APuffOfSmokeFadesToItsRimAndLeavesTheRestAlone) {
             }
         EXPECT_LE(worst, 2) << "every pixel blended as the falloff says";
         EXPECT_EQ(outsideTouched, 0);
-        EXPECT_GT(touched, int(radius * radius)) << "the puff shows";
+        EXPECT_GT(touched, std::min(int(radius * radius), kWidth * kHeight - 1))
+            << "the puff shows";
     }
 }
 
