@@ -100,12 +100,6 @@ struct Frustum {
     }
 };
 
-/// Eye space looks down -z in GL; our objects look along +z.
-glm::mat4 viewFrom(const Vec3& position, const Quat& rotation) {
-    glm::mat4 world = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
-    return glm::scale(glm::mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(world);
-}
-
 } // namespace
 
 std::unique_ptr<Renderer> Renderer::create(const ModelLibrary& library, RendererConfig config,
@@ -121,14 +115,14 @@ Renderer::Renderer(const ModelLibrary& library, RendererConfig config)
 Renderer::~Renderer() {
     for (auto& [id, t] : textures_)
         glDeleteTextures(1, &t.id);
-    const unsigned textures[] = {shadowTexture_, resolveColor_, whiteTexture_};
-    glDeleteTextures(3, textures);
+    const unsigned textures[] = {resolveColor_, whiteTexture_};
+    glDeleteTextures(2, textures);
     const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_, billboardVbo_};
     glDeleteBuffers(4, buffers);
     const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_, billboardVao_};
     glDeleteVertexArrays(4, vaos);
-    const unsigned fbos[] = {shadowFbo_, frameFbo_, resolveFbo_};
-    glDeleteFramebuffers(3, fbos);
+    const unsigned fbos[] = {frameFbo_, resolveFbo_};
+    glDeleteFramebuffers(2, fbos);
     const unsigned rbs[] = {frameColor_, frameDepth_};
     glDeleteRenderbuffers(2, rbs);
     for (unsigned p : {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_,
@@ -244,26 +238,17 @@ bool Renderer::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    glGenTextures(1, &shadowTexture_);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, config_.shadowMapSize,
-                 config_.shadowMapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "the shadow map framebuffer is not supported by this driver";
+    std::vector<ShadowPart> shadowParts;
+    for (std::size_t i = 0; i < ranges_.size(); ++i)
+        shadowParts.push_back(
+            {ranges_[i].first, ranges_[i].count, boxes_[i].centre, boxes_[i].half});
+    ShadowMapSettings shadowSettings;
+    shadowSettings.size = config_.shadowMapSize;
+    shadowSettings.range = config_.shadowRange;
+    shadowSettings.restFrames = config_.shadowRestFrames;
+    if (!shadow_.init(shadowSettings, shadowProgram_, meshVbo_, sizeof(Packed),
+                      std::move(shadowParts), error))
         return false;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
@@ -316,12 +301,10 @@ void Renderer::resizeTargets(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::uploadInstances(const DrawList& list, const glm::mat4& viewProjection,
-                               const glm::mat4* lightViewProjection) {
-    // Each group's instances the camera can see (the faded ones apart) and its casters inside
-    // the shadow map's square, each run packed together: what lies outside is never sent.
+void Renderer::uploadInstances(const DrawList& list, const glm::mat4& viewProjection) {
+    // Each group's instances the camera can see (the faded ones apart), each run packed
+    // together: what lies outside is never sent. The shadow map sends its own casters.
     const Frustum view(viewProjection);
-    const Frustum light(lightViewProjection ? *lightViewProjection : glm::mat4(1.0f));
     auto inside = [this](const PartInstance& inst, int partId, const Frustum& frustum) {
         if (partId < 0 || static_cast<std::size_t>(partId) >= boxes_.size()) return true;
         const PartBox& box = boxes_[static_cast<std::size_t>(partId)];
@@ -334,7 +317,7 @@ void Renderer::uploadInstances(const DrawList& list, const glm::mat4& viewProjec
     };
     std::size_t most = 0;
     for (const DrawGroup& group : list.groups)
-        most += group.instances.size() + (lightViewProjection ? group.casterCount : 0);
+        most += group.instances.size();
     instanceBytes_.resize(most * kInstanceStride);
     runs_.assign(list.groups.size(), GroupRuns{});
     std::size_t at = 0;
@@ -359,11 +342,6 @@ void Renderer::uploadInstances(const DrawList& list, const glm::mat4& viewProjec
         for (std::size_t i = group.fadedFirst; i < fadedEnd; ++i)
             if (inside(group.instances[i], group.partId, view)) put(group.instances[i]);
         runs.faded.count = at - runs.faded.first;
-        runs.casters.first = at;
-        if (lightViewProjection)
-            for (std::size_t i = 0; i < group.casterCount; ++i)
-                if (inside(group.instances[i], group.partId, light)) put(group.instances[i]);
-        runs.casters.count = at - runs.casters.first;
     }
     instanceBytes_.resize(at * kInstanceStride);
     const std::size_t count = at;
@@ -400,9 +378,6 @@ void Renderer::drawModels(const DrawList& list, Pass pass, const std::vector<std
         const DrawGroup& group = list.groups[g];
         const GroupRuns& runs = runs_[g];
         switch (pass) {
-        case Pass::Casters:
-            drawRange(group, runs.casters);
-            break;
         case Pass::Whole:
             // Everything in view but the faded run, in one call.
             drawRange(group, runs.whole);
@@ -413,115 +388,6 @@ void Renderer::drawModels(const DrawList& list, Pass pass, const std::vector<std
         }
     }
     glBindVertexArray(0);
-}
-
-void Renderer::drawShadows(const DrawList& list, const glm::mat4& lightViewProjection,
-                           const ShadowChange& change) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, config_.shadowMapSize, config_.shadowMapSize);
-    // Only the texels the moved casters covered or now cover are cleared and drawn again (by
-    // every caster over them): the same depths as a whole map drawn afresh, for a fraction.
-    if (change.kind == ShadowChange::Region) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(change.x0, change.y0, change.x1 - change.x0, change.y1 - change.y0);
-    }
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glUseProgram(shadowProgram_);
-    setMat4(shadowProgram_, "uLightViewProjection", lightViewProjection);
-    // Slope-scaled bias against acne on faces that graze the light.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    drawModels(list, Pass::Casters, drawOrder_);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_SCISSOR_TEST);
-}
-
-Renderer::ShadowChange Renderer::shadowChange(const DrawList& list,
-                                              const glm::mat4& lightViewProjection) {
-    std::vector<float>& key = nextShadowKey_;
-    key.clear();
-    auto add = [&key](const glm::mat4& m) {
-        const float* f = &m[0][0];
-        key.insert(key.end(), f, f + 16);
-    };
-    add(lightViewProjection);
-    for (std::size_t g : drawOrder_) {
-        const DrawGroup& group = list.groups[g];
-        key.push_back(static_cast<float>(group.partId));
-        key.push_back(static_cast<float>(group.casterCount));
-        for (std::size_t i = 0; i < group.casterCount; ++i)
-            add(group.instances[i].world);
-    }
-    ShadowChange change;
-    change.kind = ShadowChange::All;
-    // Compared bit for bit: a caster moved by any amount draws again. With the same light
-    // square and the same casters in the same order, only what moved draws again.
-    if (key.size() == shadowKey_.size() && std::memcmp(key.data(), shadowKey_.data(), 64) == 0)
-        change = movedRegion(key, shadowKey_, lightViewProjection);
-    shadowKey_.swap(nextShadowKey_);
-    return change;
-}
-
-Renderer::ShadowChange Renderer::movedRegion(const std::vector<float>& now,
-                                             const std::vector<float>& before,
-                                             const glm::mat4& lightViewProjection) const {
-    ShadowChange all;
-    all.kind = ShadowChange::All;
-    const int size = config_.shadowMapSize;
-    int x0 = size, y0 = size, x1 = 0, y1 = 0;
-    // The texels a part's box covers in the map, a texel over for rounding.
-    auto cover = [&](int partId, const float* world) {
-        const PartBox& box = boxes_[static_cast<std::size_t>(partId)];
-        glm::mat4 m;
-        std::memcpy(&m[0][0], world, sizeof(float) * 16);
-        const Vec3 centre(m * Vec4(box.centre, 1.0f));
-        const Vec3 half = glm::abs(Vec3(m[0])) * box.half.x + glm::abs(Vec3(m[1])) * box.half.y +
-                          glm::abs(Vec3(m[2])) * box.half.z;
-        const glm::mat4 t = glm::transpose(lightViewProjection); // its rows as columns
-        for (int axis = 0; axis < 2; ++axis) {
-            const Vec4 row = t[axis];
-            const float mid = glm::dot(Vec3(row), centre) + row.w;
-            const float reach = glm::dot(glm::abs(Vec3(row)), half);
-            const float lo = std::floor(((mid - reach) * 0.5f + 0.5f) * size) - 2.0f;
-            const float hi = std::ceil(((mid + reach) * 0.5f + 0.5f) * size) + 2.0f;
-            const int a = static_cast<int>(std::clamp(lo, 0.0f, static_cast<float>(size)));
-            const int b = static_cast<int>(std::clamp(hi, 0.0f, static_cast<float>(size)));
-            if (axis == 0) {
-                x0 = std::min(x0, a);
-                x1 = std::max(x1, b);
-            } else {
-                y0 = std::min(y0, a);
-                y1 = std::max(y1, b);
-            }
-        }
-    };
-    bool moved = false;
-    for (std::size_t i = 16; i < now.size();) {
-        if (i + 2 > now.size() || now[i] != before[i] || now[i + 1] != before[i + 1]) return all;
-        const int partId = static_cast<int>(now[i]);
-        const auto count = static_cast<std::size_t>(now[i + 1]);
-        i += 2;
-        if (partId < 0 || static_cast<std::size_t>(partId) >= boxes_.size() ||
-            i + count * 16 > now.size())
-            return all;
-        for (std::size_t k = 0; k < count; ++k, i += 16)
-            if (std::memcmp(&now[i], &before[i], sizeof(float) * 16) != 0) {
-                moved = true;
-                cover(partId, &before[i]);
-                cover(partId, &now[i]);
-            }
-    }
-    ShadowChange change;
-    if (!moved) return change; // ShadowChange::None: the map holds what this frame would draw
-    // Beyond half the map, the whole of it costs about the same.
-    if (x1 <= x0 || y1 <= y0) return change;
-    if (static_cast<double>(x1 - x0) * (y1 - y0) > 0.5 * size * size) return all;
-    change.kind = ShadowChange::Region;
-    change.x0 = x0;
-    change.y0 = y0;
-    change.x1 = x1;
-    change.y1 = y1;
-    return change;
 }
 
 void Renderer::setSceneUniforms(unsigned p, const DrawList& list, const glm::mat4& viewProjection,
@@ -639,35 +505,22 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
 
-    // The shadow map covers a square around the point the camera looks at, moved in whole
-    // texels so edges do not crawl as the camera moves.
+    // The shadow map covers a square around a point ahead of the camera, on the ground; it
+    // keeps what it can from the last frame.
     glm::mat4 lightViewProjection(1.0f);
     const bool shadows = list.sun.shadows;
     if (shadows) {
         const float half = config_.shadowRange * 0.5f;
-        const Vec3 forward = v.rotation * kForward;
-        Vec3 focus = v.position + forward * (half * 0.8f);
+        Vec3 focus = v.position + (v.rotation * kForward) * (half * 0.8f);
         focus.y = 0.0f;
-        const Quat lightRot = lookRotation(list.sun.direction,
-                                           std::abs(list.sun.direction.y) > 0.99f ? kForward : kUp);
-        const float depth = 120.0f;
-        glm::mat4 lightView = viewFrom(Vec3(0.0f), lightRot);
-        Vec4 c = lightView * Vec4(focus, 1.0f);
-        const float texel = config_.shadowRange / static_cast<float>(config_.shadowMapSize);
-        c.x = std::floor(c.x / texel) * texel;
-        c.y = std::floor(c.y / texel) * texel;
-        const glm::mat4 lightProjection = glm::ortho(c.x - half, c.x + half, c.y - half, c.y + half,
-                                                     -c.z - depth * 0.5f, -c.z + depth * 0.5f);
-        lightViewProjection = lightProjection * lightView;
-    }
-    uploadInstances(list, viewProjection, shadows ? &lightViewProjection : nullptr);
-    if (shadows) {
-        // The pass costs a third of a frame; a frame that would draw the same map keeps it.
-        const ShadowChange change = shadowChange(list, lightViewProjection);
-        if (change.kind != ShadowChange::None) drawShadows(list, lightViewProjection, change);
+        shadow_.update(list, drawOrder_, focus);
+        lightViewProjection = shadow_.lightViewProjection();
+        stats_.drawCalls += shadow_.stats().drawCalls;
+        stats_.triangles += shadow_.stats().triangles;
     } else {
-        shadowKey_.clear();
+        shadow_.forget();
     }
+    uploadInstances(list, viewProjection);
 
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
     glViewport(0, 0, width, height);
@@ -678,7 +531,7 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     glUseProgram(scene);
     setSceneUniforms(scene, list, viewProjection, lightViewProjection);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadow_.texture());
     drawModels(list, Pass::Whole, drawOrder_);
     // The thinned-out things last: few pixels, and the rest kept their early depth test.
     bool anyFaded = false;

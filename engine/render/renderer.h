@@ -5,6 +5,7 @@
 
 #include "engine/render/draw_list.h"
 #include "engine/render/model.h"
+#include "engine/render/shadow_map.h"
 
 #include <cstdint>
 #include <map>
@@ -23,6 +24,9 @@ struct RendererConfig {
     int shadowMapSize = 1024;
     /// Side of the square around the view's focus that the shadow map covers, in metres.
     float shadowRange = 70.0f;
+    /// Frames a shadow caster must stand still before the shadow map keeps it from frame to
+    /// frame (until then it is drawn over the map each frame).
+    int shadowRestFrames = 30;
     Vec3 horizon{0.80f, 0.88f, 0.93f};
     Vec3 zenith{0.36f, 0.60f, 0.86f};
     /// Fog from this distance to the far one (metres); fog takes the horizon's colour.
@@ -55,33 +59,19 @@ public:
     const PartTable& parts() const { return parts_; }
     const RenderStats& stats() const { return stats_; }
     const RendererConfig& config() const { return config_; }
+    /// The sun's shadow map as last drawn (tests compare a kept map with one drawn afresh).
+    const ShadowMap& shadowMap() const { return shadow_; }
+    ShadowMap& shadowMap() { return shadow_; }
 
 private:
     Renderer(const ModelLibrary& library, RendererConfig config);
     bool init(std::string& error);
     void resizeTargets(int width, int height);
     /// Packs each group's runs into the instance buffer, leaving out what `viewProjection`
-    /// cannot see and, for the casters, what lies outside the shadow map's square.
-    void uploadInstances(const DrawList& list, const glm::mat4& viewProjection,
-                         const glm::mat4* lightViewProjection);
-    /// What of the shadow map this frame must draw again: nothing (a paused game, a still
-    /// camera on a still scene), the texels of what moved (a still camera on a moving goose),
-    /// or all of it (the light square moved, casters came or went).
-    struct ShadowChange {
-        enum Kind { None, Region, All } kind = None;
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0; ///< the texels of Region, ends excluded
-    };
-    void drawShadows(const DrawList& list, const glm::mat4& lightViewProjection,
-                     const ShadowChange& change);
-    /// Compares this frame's light square and casters with the ones the map was drawn from,
-    /// and keeps this frame's for the next.
-    ShadowChange shadowChange(const DrawList& list, const glm::mat4& lightViewProjection);
-    /// The box of texels the moved casters covered before and cover now (keys of the same
-    /// light and the same groups), or All when the two keys do not line up.
-    ShadowChange movedRegion(const std::vector<float>& now, const std::vector<float>& before,
-                             const glm::mat4& lightViewProjection) const;
+    /// cannot see.
+    void uploadInstances(const DrawList& list, const glm::mat4& viewProjection);
     /// Which instances of each group a pass draws.
-    enum class Pass { Casters, Whole, Faded };
+    enum class Pass { Whole, Faded };
     void drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order);
     struct InstanceRun {
         std::size_t first = 0; ///< in the instance buffer
@@ -105,10 +95,10 @@ private:
         int count = 0;
     };
     std::vector<PartRange> ranges_;
-    /// Where each group's instances in view (but the faded), its faded ones in view and its
-    /// casters inside the shadow map's square lie in the instance buffer this frame.
+    /// Where each group's instances in view (but the faded) and its faded ones in view lie in
+    /// the instance buffer this frame.
     struct GroupRuns {
-        InstanceRun whole, faded, casters;
+        InstanceRun whole, faded;
     };
     std::vector<GroupRuns> runs_;
     /// The box about each part's vertices in its model's space: centre and half sizes.
@@ -133,10 +123,7 @@ private:
     std::vector<std::pair<float, std::uint32_t>> billboardDepth_;
     std::vector<Billboard> billboardSorted_;
     unsigned overlayVao_ = 0, overlayVbo_ = 0;
-    unsigned shadowFbo_ = 0, shadowTexture_ = 0;
-    /// What the shadow map was last drawn from (the light's matrix, then each group's part and
-    /// caster count and its casters' matrices); empty when it holds nothing to keep.
-    std::vector<float> shadowKey_, nextShadowKey_;
+    ShadowMap shadow_;
     unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;
     unsigned resolveFbo_ = 0, resolveColor_ = 0;
     int frameWidth_ = 0, frameHeight_ = 0;

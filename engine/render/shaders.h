@@ -88,12 +88,22 @@ void main() {
 }
 )";
 
+/// Depth from the sun. The corners are rounded onto the sun's own grid of texels, to the
+/// rasteriser's sub-texel step, before the square is placed over them: the subtraction and the
+/// scaling are then exact, so a caster lands on the same texels with the same depths wherever
+/// the square stands, and a map copied along as the square steps matches one drawn afresh.
 inline constexpr const char* kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in mat4 iWorld;
-uniform mat4 uLightViewProjection;
+uniform mat4 uLightView;
+uniform float uGrid;
+uniform vec2 uCentre;
+uniform float uInverseHalf;
+uniform vec2 uDepth;
 void main() {
-    gl_Position = uLightViewProjection * (iWorld * vec4(aPosition, 1.0));
+    vec3 p = (uLightView * (iWorld * vec4(aPosition, 1.0))).xyz;
+    vec2 onGrid = floor(p.xy * uGrid + 0.5) * (1.0 / 256.0);
+    gl_Position = vec4((onGrid - uCentre) * uInverseHalf, p.z * uDepth.x + uDepth.y, 1.0);
 }
 )";
 

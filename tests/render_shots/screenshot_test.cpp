@@ -337,6 +337,108 @@ TEST_F(LookTest, AShadowKeptFromTheLastFrameFollowsItsCasterOnceItMoves) {
     EXPECT_TRUE(far.pixels == shoot().pixels);
 }
 
+// The shadow map kept across frames, against one drawn afresh for the same square, depth for
+// depth: the camera steps the square a few times (the map is copied along and its new strips
+// drawn) or jumps beyond the map, a caster kept for standing still starts moving, one that
+// moved comes to rest, each with a mover drawn over the kept map every frame; the kept map
+// copied into the picture's as the desktop's driver does it and as a browser's must (a blit).
+TEST_F(LookTest, AShadowMapKeptAcrossFramesIsTheMapDrawnAfresh) {
+    struct Case {
+        const char* what;
+        /// The camera's steps, one a frame, after the props have come to be kept.
+        std::vector<engine::Vec3> cameraSteps;
+        bool keptStartsMoving;
+        bool moverComesToRest;
+    };
+    const int rest = engine::RendererConfig{}.shadowRestFrames;
+    // The square steps 8 texels of 7 cm at a time.
+    const Case cases[] = {
+        {"the camera steps the square a few times",
+         {{0.71f, 0, 0.43f}, {0.93f, 0, -0.25f}, {0.12f, 0, 1.1f}},
+         false,
+         false},
+        {"the camera jumps beyond the map and back",
+         {{90.0f, 0, 40.0f}, {-89.2f, 0, -39.4f}},
+         false,
+         false},
+        {"a kept caster starts moving", std::vector<engine::Vec3>(4, {0.35f, 0, -0.61f}), true,
+         false},
+        {"a moving caster comes to rest",
+         std::vector<engine::Vec3>(static_cast<std::size_t>(rest + 15), {-0.25f, 0, 0.18f}), false,
+         true},
+    };
+    for (const bool blit : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (blit ? ", copied by a blit" : ""));
+            engine::Object* kept = nullptr;
+            engine::Object* mover = nullptr;
+            build = [&](engine::Scene& s) {
+                stage(s);
+                // Turned and scaled every which way, near and far, so their edges cross texels at
+                // odd places; some at the square's edges, where the strips are drawn.
+                const char* kinds[] = {"wall", "barrel", "tree", "crate", "lamp_post", "car_small"};
+                for (int i = 0; i < 18; ++i) {
+                    const float a = static_cast<float>(i) * 2.39996f;
+                    const float r = 1.5f + static_cast<float>(i) * 1.9f;
+                    engine::Object& o = model(s, "Prop" + std::to_string(i), kinds[i % 6],
+                                              {std::cos(a) * r, 0.4f, std::sin(a) * r},
+                                              {i * 7.0f, i * 23.0f, i * 3.0f});
+                    if (i == 4) kept = &o;
+                }
+                mover = &model(s, "Mover", "barrel", {0.5f, 0.5f, 0.8f}, {0, 30, 0});
+            };
+            ASSERT_TRUE(engine.loadSceneNow("Look"));
+            setShadows(true);
+            render->renderer()->shadowMap().copyByBlit(blit);
+            engine::Object* cam = engine.findObject("Camera");
+            // Long enough for the props to be kept; the mover moves every frame.
+            int frame = 0;
+            auto step = [&] {
+                ++frame;
+                // The mover that comes to rest is kept a few frames before the end.
+                const bool moving = !c.moverComesToRest || frame < rest + 8;
+                if (moving)
+                    mover->setLocalPosition(mover->localPosition() +
+                                            engine::Vec3(0.013f, 0, 0.007f));
+                shoot();
+            };
+            for (int i = 0; i < rest + 5; ++i)
+                step();
+            const engine::ShadowMap& map = render->renderer()->shadowMap();
+            ASSERT_EQ(map.stats().kept, 18u) << "the props stood still long enough";
+            ASSERT_EQ(map.stats().moving, 1u);
+            const int x0 = map.originX(), y0 = map.originY();
+            int lastX = x0, lastY = y0;
+            for (const engine::Vec3& cameraStep : c.cameraSteps) {
+                lastX = map.originX();
+                lastY = map.originY();
+                cam->setLocalPosition(cam->localPosition() + cameraStep);
+                if (c.keptStartsMoving)
+                    kept->setLocalPosition(kept->localPosition() + engine::Vec3(0.02f, 0, 0));
+                step();
+            }
+            EXPECT_TRUE(map.originX() != x0 || map.originY() != y0) << "the square moved";
+            const std::vector<std::uint32_t> keptMap = map.readDepth();
+            const engine::ShadowPassStats last = map.stats();
+            render->renderer()->shadowMap().forget();
+            shoot();
+            const std::vector<std::uint32_t> fresh = map.readDepth();
+            ASSERT_EQ(keptMap.size(), fresh.size());
+            std::size_t differ = 0, shaded = 0;
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                differ += keptMap[i] != fresh[i] ? 1 : 0;
+                shaded += fresh[i] != 0xffffffffu ? 1 : 0;
+            }
+            EXPECT_EQ(differ, 0u) << "texels unlike the map drawn afresh";
+            EXPECT_GT(shaded, fresh.size() / 200) << "the casters are in the map";
+            const bool steppedLast = map.originX() != lastX || map.originY() != lastY;
+            if (steppedLast && glm::length(c.cameraSteps.back()) < 1.0f) {
+                EXPECT_TRUE(last.scrolled);
+                EXPECT_LT(last.texelsRedrawn, fresh.size() / 4) << "only strips and movers drawn";
+            }
+        }
+}
+
 TEST_F(LookTest, TheGoosesPartOfTheScreenIsGooseColoured) {
     build = [this](engine::Scene& s) {
         stage(s);
