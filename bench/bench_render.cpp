@@ -5,6 +5,12 @@
 //   GameplayFrame/W/H      level 1 seen from its camera: gather, shadows, models, sky, copy back
 //                          (the same still frame each time: its shadow map is kept from the
 //                          first; the frames of play below move, and draw again what moved)
+//   GameplayChase/W/H      level 1 played by the bot, the chase camera following the goose
+//                          through the town: the frame and the picture each frame (the shadow
+//                          map's square moves most frames; its cost is shadows on against off),
+//                          with what the shadow pass drew: texels a frame, casters kept, moving;
+//                          at 64x36 the picture costs next to nothing and the shadow pass is
+//                          most of the difference between shadows on and off
 //   GameplayBehindATree    level 1 with a tree between the camera and the goose, thinned out
 //                          (or, for comparison, drawn whole)
 //   GameplayLevel6/W/H     the busiest level
@@ -27,8 +33,10 @@
 //                          opened and its first frame drawn and finished (target: at most
 //                          150 ms)
 
+#include "app/bot.h"
 #include "app/session.h"
 #include "engine/content/check_stamp.h"
+#include "engine/controls/controls_feed.h"
 #include "engine/core/engine.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/components.h"
@@ -161,6 +169,59 @@ BENCHMARK(GameplayFrame)
     ->Args({1280, 720, 1})
     ->Args({1280, 720, 0})
     ->Args({640, 360, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The bot drives the goose about level 1 from its start; the chase camera follows, so the
+// shadow map's square moves with it. The same 600 frames of play each run.
+void GameplayChase(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::string error;
+    auto session = openLevel(1, w, h, error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Engine& e = session->engine();
+    auto* rs = e.service<engine::RenderSystem>();
+    useShadowsAsAsked(state, e);
+    engine::ControlsFeed feed(e);
+    pondrage::BotSettings settings;
+    settings.firstLevel = settings.lastLevel = 1;
+    pondrage::Bot bot(e, feed, settings, e.randomStream("bot"));
+    double worst = 0.0;
+#if __has_include("engine/render/shadow_map.h")
+    double texels = 0.0, kept = 0.0, moving = 0.0, stepped = 0.0;
+#endif
+    for (auto _ : state) {
+        bot.step();
+        session->frame();
+        worst = std::max(worst, drawTimed(*rs, e, w, h));
+#if __has_include("engine/render/shadow_map.h")
+        const engine::ShadowPassStats& s = rs->renderer()->shadowMap().stats();
+        texels += static_cast<double>(s.texelsRedrawn);
+        kept += static_cast<double>(s.kept);
+        moving += static_cast<double>(s.moving);
+        stepped += s.scrolled ? 1.0 : 0.0;
+#endif
+    }
+    reportTimedPictures(state, worst, *rs);
+#if __has_include("engine/render/shadow_map.h")
+    const double n = std::max<double>(static_cast<double>(state.iterations()), 1.0);
+    state.counters["shadow_texels"] = texels / n;
+    state.counters["kept"] = kept / n;
+    state.counters["moving"] = moving / n;
+    state.counters["stepped"] = stepped / n;
+#endif
+}
+BENCHMARK(GameplayChase)
+    ->ArgNames({"w", "h", "shadows"})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    // A picture of a few pixels: what is left is the game's frame and the shadow pass.
+    ->Args({64, 36, 1})
+    ->Args({64, 36, 0})
+    ->Iterations(600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
