@@ -23,7 +23,8 @@
 //                          LP_NUM_THREADS=2) at least 60 fps; at most 50 draw calls. A frame's
 //                          milliseconds split into the game's frame (game_ms), sending the
 //                          picture (send_ms) and waiting for its pixels (fill_ms); the
-//                          rasteriser threads' CPU a frame (raster_cpu_ms) is the pixels' work
+//                          rasteriser threads' CPU a frame (raster_cpu_ms) is the pixels' work;
+//                          half_size_share: the frames whose smoke went to the half-size layer
 //   GameplayFire           the shop's fire at full strength in front of the camera: its flames
 //                          and smoke, frame by frame; its worst frame
 //   CpuSide500             gather of 500 objects and the sight-line fade (no pixels drawn)
@@ -317,6 +318,7 @@ void EffectsBudget(benchmark::State& state) {
     if (auto* hose = nozzle->getComponent<game::WaterSpray>()) hose->toggleSpray();
     // Where a frame's time goes: the game's frame, sending the picture, waiting for its pixels.
     double gameMs = 0.0, sendMs = 0.0, fillMs = 0.0;
+    int halfSize = 0;
     auto frame = [&](int n) {
         using Clock = std::chrono::steady_clock;
         auto ms = [](Clock::time_point a, Clock::time_point b) {
@@ -339,6 +341,7 @@ void EffectsBudget(benchmark::State& state) {
         gameMs += ms(t0, t1);
         sendMs += ms(t1, t2);
         fillMs += ms(t2, t3);
+        halfSize += rs->renderer()->stats().effectsAtHalfSize ? 1 : 0;
     };
     // Until the spray is full.
     int n = 0;
@@ -350,6 +353,7 @@ void EffectsBudget(benchmark::State& state) {
     }
     std::vector<double> ms;
     gameMs = sendMs = fillMs = 0.0;
+    halfSize = 0;
     const double processBefore = cpuMs(RUSAGE_SELF), mainBefore = cpuMs(RUSAGE_THREAD);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -370,6 +374,7 @@ void EffectsBudget(benchmark::State& state) {
     state.counters["game_ms"] = gameMs / frames;
     state.counters["send_ms"] = sendMs / frames;
     state.counters["fill_ms"] = fillMs / frames;
+    state.counters["half_size_share"] = halfSize / frames;
     // The other threads' CPU (the software rasteriser's, where the GL is Mesa's): a figure of
     // the pixels' work that a busy machine's waiting does not swell.
     state.counters["raster_cpu_ms"] =

@@ -12,6 +12,10 @@ RenderSystem::~RenderSystem() = default;
 bool RenderSystem::open(Window& window, RendererConfig renderer, std::string& error) {
     // Software rasterisers pay for every sample; Mesa rounds 1 up to 4, so 0 it is.
     if (window.softwareRenderer()) renderer.samples = 0;
+    // The half-size effects layer is for the software rasteriser's fill; it copies the depth
+    // down with a scaled blit, which some GPU drivers (ANGLE on Direct3D) refuse.
+    else
+        renderer.halfSizeEffectsCover = 0.0f;
     renderer_ = Renderer::create(models_, renderer, error);
     if (!renderer_) return false;
     window_ = &window;

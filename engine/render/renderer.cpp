@@ -14,6 +14,10 @@ namespace engine {
 
 namespace {
 
+// Below this share a sprite's blend rounds to the pixel as it was (the billboard shader's
+// kUnseen: half of half a level of 255).
+constexpr float kUnseenShare = 0.25f / 255.0f;
+
 // World matrix, a colour per slot, the share of pixels drawn (and three bytes of padding).
 constexpr std::size_t kInstanceStride = sizeof(float) * 16 + kMaxMaterialSlots * 4 + 4;
 
@@ -115,18 +119,19 @@ Renderer::Renderer(const ModelLibrary& library, RendererConfig config)
 Renderer::~Renderer() {
     for (auto& [id, t] : textures_)
         glDeleteTextures(1, &t.id);
-    const unsigned textures[] = {resolveColor_, whiteTexture_};
-    glDeleteTextures(2, textures);
+    const unsigned textures[] = {resolveColor_, whiteTexture_, layerColor_};
+    glDeleteTextures(3, textures);
     const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_, billboardVbo_};
     glDeleteBuffers(4, buffers);
     const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_, billboardVao_};
     glDeleteVertexArrays(4, vaos);
-    const unsigned fbos[] = {frameFbo_, resolveFbo_};
-    glDeleteFramebuffers(2, fbos);
-    const unsigned rbs[] = {frameColor_, frameDepth_};
-    glDeleteRenderbuffers(2, rbs);
-    for (unsigned p : {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_,
-                       shadowProgram_, skyProgram_, overlayProgram_, billboardProgram_})
+    const unsigned fbos[] = {frameFbo_, resolveFbo_, layerFbo_};
+    glDeleteFramebuffers(3, fbos);
+    const unsigned rbs[] = {frameColor_, frameDepth_, layerDepth_};
+    glDeleteRenderbuffers(3, rbs);
+    for (unsigned p :
+         {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_, shadowProgram_,
+          skyProgram_, overlayProgram_, billboardProgram_, layerProgram_})
         if (p) glDeleteProgram(p);
 }
 
@@ -150,6 +155,8 @@ bool Renderer::init(std::string& error) {
     if (!overlayProgram_) return false;
     billboardProgram_ = program(shaders::kBillboardVertex, shaders::kBillboardFragment, error);
     if (!billboardProgram_) return false;
+    layerProgram_ = program(shaders::kLayerVertex, shaders::kLayerFragment, error);
+    if (!layerProgram_) return false;
 
     // Every part of every model in one buffer: position, normal, slot.
     struct Packed {
@@ -439,8 +446,129 @@ void Renderer::drawBillboardBatch(const std::vector<Billboard>& batch) {
     stats_.triangles += batch.size() * 6;
 }
 
-void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProjection) {
-    if (list.blended.empty() && list.added.empty()) return;
+Renderer::EffectsCover Renderer::effectsCover(const DrawList& list, const glm::mat4& viewProjection,
+                                              int width, int height) const {
+    EffectsCover cover;
+    cover.x0 = width;
+    cover.y0 = height;
+    const ViewSetup& v = list.view;
+    const Vec3 forward = v.rotation * kForward;
+    // Pixels a metre across at one metre's depth.
+    const float focal =
+        0.5f * static_cast<float>(height) / std::tan(glm::radians(v.fieldOfView) * 0.5f);
+    const double screen = static_cast<double>(width) * height;
+    double area = 0.0;
+    auto add = [&](const std::vector<Billboard>& sprites) {
+        for (const Billboard& b : sprites) {
+            // A sprite faces the camera: all of it lies at its centre's depth, so one nearer
+            // than the near plane is not drawn at all.
+            const float depth = glm::dot(b.position - v.position, forward);
+            if (depth < v.nearPlane) continue;
+            // As the billboard shader shrinks it: out to where its falloff still shows.
+            const float alpha = static_cast<float>(b.color[3]) / 255.0f;
+            const float reach2 =
+                alpha > kUnseenShare ? 1.0f - std::sqrt(kUnseenShare / alpha) : 0.0f;
+            const float radius = 0.5f * b.size * std::sqrt(reach2) * focal / depth;
+            // The octagon about the disc.
+            area += std::min(3.3137085 * static_cast<double>(radius) * radius, screen);
+            const Vec4 clip = viewProjection * Vec4(b.position, 1.0f);
+            const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(width);
+            const float y = (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(height);
+            // The octagon's corners reach 1.0824 of the radius; a pixel over, against rounding.
+            const float reach = radius * 1.0824f + 1.0f;
+            auto clampTo = [](float f, int hi) {
+                return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(hi)));
+            };
+            cover.x0 = std::min(cover.x0, clampTo(std::floor(x - reach), width));
+            cover.y0 = std::min(cover.y0, clampTo(std::floor(y - reach), height));
+            cover.x1 = std::max(cover.x1, clampTo(std::ceil(x + reach), width));
+            cover.y1 = std::max(cover.y1, clampTo(std::ceil(y + reach), height));
+        }
+    };
+    add(list.blended);
+    add(list.added);
+    cover.screens = area / screen;
+    return cover;
+}
+
+void Renderer::beginEffectsLayer(int width, int height) {
+    const int w = (width + 1) / 2, h = (height + 1) / 2;
+    if (!layerFbo_) {
+        glGenFramebuffers(1, &layerFbo_);
+        glGenTextures(1, &layerColor_);
+        glGenRenderbuffers(1, &layerDepth_);
+    }
+    if (w != layerWidth_ || h != layerHeight_) {
+        layerWidth_ = w;
+        layerHeight_ = h;
+        glBindTexture(GL_TEXTURE_2D, layerColor_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, layerDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerColor_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  layerDepth_);
+    }
+    // What stands in front of the smoke still hides it: the picture's depth, a sample for
+    // each of the layer's pixels.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+    glViewport(0, 0, w, h);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void Renderer::endEffectsLayer(const EffectsCover& cover, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    // The picture times what shows through, plus what the sprites added; its alpha kept.
+    glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(cover.x0, cover.y0, cover.x1 - cover.x0, cover.y1 - cover.y0);
+    glUseProgram(layerProgram_);
+    glUniform1i(loc(layerProgram_, "uLayer"), 0);
+    glUniform2f(loc(layerProgram_, "uPixel"), 1.0f / static_cast<float>(width),
+                1.0f / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerColor_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProjection, int width,
+                              int height) {
+    if (list.blended.empty() && list.added.empty()) {
+        effectsWereHalfSize_ = false;
+        return;
+    }
+    // Smoke filling the screen many times over goes to the half-size layer; a few puffs are
+    // drawn straight into the picture.
+    const EffectsCover cover = effectsCover(list, viewProjection, width, height);
+    if (cover.x1 <= cover.x0 || cover.y1 <= cover.y0) {
+        effectsWereHalfSize_ = false;
+        return;
+    }
+    // Once at half size, smoke thinning out stays there down to three quarters of the cover,
+    // so a cloud hovering about the limit does not switch back and forth frame by frame.
+    const float limit = config_.halfSizeEffectsCover * (effectsWereHalfSize_ ? 0.75f : 1.0f);
+    const bool half =
+        config_.samples <= 0 && config_.halfSizeEffectsCover > 0.0f && cover.screens > limit;
+    effectsWereHalfSize_ = half;
+    stats_.effectsAtHalfSize = half;
+    if (half) beginEffectsLayer(width, height);
     const Quat& turn = list.view.rotation;
     glUseProgram(billboardProgram_);
     setMat4(billboardProgram_, "uViewProjection", viewProjection);
@@ -463,7 +591,9 @@ void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProject
         billboardSorted_.clear();
         for (const auto& [depth, i] : billboardDepth_)
             billboardSorted_.push_back(list.blended[i]);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        // Into the layer, each sprite also takes its share of what shows through.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO,
+                            half ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
         drawBillboardBatch(billboardSorted_);
     }
     if (!list.added.empty()) {
@@ -474,6 +604,11 @@ void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProject
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
+    if (half) {
+        glEnable(GL_BLEND);
+        endEffectsLayer(cover, width, height);
+        glDisable(GL_BLEND);
+    }
 }
 
 void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int height) {
@@ -552,7 +687,7 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         glUseProgram(scene);
         drawModels(list, Pass::Whole, particleOrder_);
     }
-    drawBillboards(list, viewProjection);
+    drawBillboards(list, viewProjection, width, height);
 
     drawOverlay(overlay, width, height);
 

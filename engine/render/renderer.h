@@ -32,12 +32,18 @@ struct RendererConfig {
     /// Fog from this distance to the far one (metres); fog takes the horizon's colour.
     float fogStart = 45.0f;
     float fogEnd = 160.0f;
+    /// Effects' sprites covering more than this many screens (their areas summed) are drawn at
+    /// half the picture's size and laid over it: a blended pixel each costs a software
+    /// rasteriser as much as a lit one. Only without multisampling; 0: never.
+    float halfSizeEffectsCover = 2.0f;
 };
 
 struct RenderStats {
     int drawCalls = 0;
     std::size_t instances = 0;
     std::size_t triangles = 0;
+    /// The effects' sprites went through the half-size layer.
+    bool effectsAtHalfSize = false;
 };
 
 class Renderer {
@@ -62,6 +68,8 @@ public:
     /// The sun's shadow map as last drawn (tests compare a kept map with one drawn afresh).
     const ShadowMap& shadowMap() const { return shadow_; }
     ShadowMap& shadowMap() { return shadow_; }
+    /// From the next frame on (see RendererConfig::halfSizeEffectsCover).
+    void setHalfSizeEffectsCover(float screens) { config_.halfSizeEffectsCover = screens; }
 
 private:
     Renderer(const ModelLibrary& library, RendererConfig config);
@@ -81,7 +89,21 @@ private:
     void setSceneUniforms(unsigned program, const DrawList& list, const glm::mat4& viewProjection,
                           const glm::mat4& lightViewProjection);
     void drawSky(const DrawList& list, const glm::mat4& viewProjection);
-    void drawBillboards(const DrawList& list, const glm::mat4& viewProjection);
+    void drawBillboards(const DrawList& list, const glm::mat4& viewProjection, int width,
+                        int height);
+    /// How many screens the effects' sprites cover (their visible discs' areas summed, each
+    /// at most the screen), and the box of pixels they may touch.
+    struct EffectsCover {
+        double screens = 0.0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0; ///< ends excluded
+    };
+    EffectsCover effectsCover(const DrawList& list, const glm::mat4& viewProjection, int width,
+                              int height) const;
+    /// Readies the half-size layer (sized, the picture's depth copied down, cleared to
+    /// "nothing added, all shows through") and binds it.
+    void beginEffectsLayer(int width, int height);
+    /// Lays the layer over the picture, within the box.
+    void endEffectsLayer(const EffectsCover& cover, int width, int height);
     void drawBillboardBatch(const std::vector<Billboard>& batch);
     void drawOverlay(const Overlay& overlay, int width, int height);
     void bindInstances(std::size_t firstInstance);
@@ -118,6 +140,9 @@ private:
     unsigned meshVao_ = 0, meshVbo_ = 0, instanceVbo_ = 0;
     unsigned emptyVao_ = 0;
     unsigned billboardProgram_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
+    unsigned layerProgram_ = 0, layerFbo_ = 0, layerColor_ = 0, layerDepth_ = 0;
+    int layerWidth_ = 0, layerHeight_ = 0;
+    bool effectsWereHalfSize_ = false; ///< the last frame's effects went through the layer
     std::size_t billboardCapacity_ = 0;
     /// The blended billboards sorted far to near (reused each frame).
     std::vector<std::pair<float, std::uint32_t>> billboardDepth_;

@@ -189,6 +189,25 @@ void main() {
 }
 )";
 
+/// The effects' layer, drawn at half the picture's size when smoke fills the screen, laid over
+/// the picture: its colour is what the sprites added (already weighted by their alpha) and its
+/// alpha what still shows through of the picture behind.
+inline constexpr const char* kLayerVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kLayerFragment = R"(
+uniform sampler2D uLayer;
+uniform vec2 uPixel;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uLayer, gl_FragCoord.xy * uPixel);
+}
+)";
+
 /// The 2D layer: screen pixels in, a white texel for flat colours, one-channel atlases as alpha.
 inline constexpr const char* kOverlayVertex = R"(
 layout(location = 0) in vec2 aPosition;

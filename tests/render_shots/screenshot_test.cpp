@@ -750,6 +750,95 @@ TEST_F(LookTest, APuffOfSmokeFadesToItsRimAndLeavesTheRestAlone) {
     }
 }
 
+// Smoke filling the screen several times over is drawn at half size and laid over the picture:
+// it looks as it does drawn at full size, and a post standing in front of it stays clean.
+TEST_F(LookTest, SmokeFillingTheScreenLooksTheSameAtHalfSizeAndStaysBehindAPost) {
+    build = [&](engine::Scene& s) {
+        stage(s);
+        engine::Object& post = model(s, "Post", "wall", {0.4f, 1.0f, -0.9f});
+        post.getComponent<engine::MeshRenderer>()->scale = {0.15f, 2.0f, 0.15f};
+        // Puffs in rows behind the post, overlapping, clear of the ground: five screens of
+        // smoke.
+        for (int i = 0; i < 25; ++i) {
+            engine::Object& o = s.createObject("Puff" + std::to_string(i));
+            o.setLocalPosition({-0.8f + 0.4f * float(i % 5), 1.1f + 0.2f * float(i / 5), 0.0f});
+            auto& p = o.addComponent<engine::ParticleSystem>();
+            p.emitting = false;
+            p.collision = false;
+            p.look = "alpha";
+            p.burst = 1;
+            p.lifetime = 100.0f;
+            p.speed = 0.0f;
+            p.gravityModifier = 0.0f;
+            p.startSize = p.endSize = 2.0f;
+            p.startColor.rgba = p.endColor.rgba =
+                engine::Vec4(0.3f + 0.02f * float(i), 0.3f, 0.28f, 0.5f);
+        }
+    };
+    ASSERT_TRUE(engine.loadSceneNow("Look"));
+    setShadows(false);
+    auto puffs = [&](bool on) {
+        for (int i = 0; i < 25; ++i)
+            engine.findObject("Puff" + std::to_string(i))->setActive(on);
+    };
+    engine::Renderer& r = *render->renderer();
+    puffs(false);
+    const engine::RgbaImage clear = shoot();
+    engine.findObject("Post")->setActive(false);
+    const engine::RgbaImage noPost = shoot();
+    engine.findObject("Post")->setActive(true);
+    puffs(true);
+    const engine::RgbaImage half = shoot();
+    EXPECT_TRUE(r.stats().effectsAtHalfSize);
+    r.setHalfSizeEffectsCover(0.0f);
+    const engine::RgbaImage full = shoot();
+    EXPECT_FALSE(r.stats().effectsAtHalfSize);
+    r.setHalfSizeEffectsCover(engine::RendererConfig{}.halfSizeEffectsCover);
+
+    auto differs = [](const engine::RgbaImage& a, const engine::RgbaImage& b, int x, int y) {
+        const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+        int d = 0;
+        for (int k = 0; k < 3; ++k)
+            d = std::max(d, std::abs(int(a.pixels[i + k]) - int(b.pixels[i + k])));
+        return d;
+    };
+    // The post's pixels, and those within three pixels of its outline (a pixel of the half-size
+    // layer is two, and the layer is filtered).
+    auto isPost = [&](int x, int y) { return differs(clear, noPost, x, y) > 0; };
+    auto nearOutline = [&](int x, int y) {
+        const bool inside = isPost(x, y);
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const int u = std::clamp(x + dx, 0, kWidth - 1),
+                          v = std::clamp(y + dy, 0, kHeight - 1);
+                if (isPost(u, v) != inside) return true;
+            }
+        return false;
+    };
+    int post = 0, smoked = 0, worstOnPost = 0, worstElsewhere = 0;
+    double sum = 0.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            smoked += differs(clear, full, x, y) > 8 ? 1 : 0;
+            const int d = differs(full, half, x, y);
+            sum += d;
+            if (nearOutline(x, y)) continue;
+            if (isPost(x, y)) {
+                ++post;
+                worstOnPost = std::max(worstOnPost, differs(clear, half, x, y));
+            } else {
+                worstElsewhere = std::max(worstElsewhere, d);
+            }
+        }
+    EXPECT_GT(smoked, kWidth * kHeight / 5) << "the smoke fills much of the picture";
+    EXPECT_GT(post, 500) << "the post shows";
+    EXPECT_LE(worstOnPost, 1) << "no smoke on the post in front of it";
+    // Each way rounds every puff's blend to a level of 255, at different points: a few levels
+    // apart where many puffs stack.
+    EXPECT_LE(worstElsewhere, 10) << "the smoke as at full size";
+    EXPECT_LT(sum / (kWidth * kHeight), 1.0);
+}
+
 // The hose's drops are drawn after the rest of the scene and its sky: still hidden by what
 // stands in front of them, still shown against the sky.
 TEST_F(LookTest, DropsHideBehindAWallAndShowAgainstTheSky) {
