@@ -326,6 +326,8 @@ glm::mat4 MotionHistory::blend(const void* object, const glm::mat4& world, float
     auto it = poses_.find(object);
     if (it == poses_.end() || it->second.step != step_ || !it->second.hasBefore) return world;
     if (it->second.last != world) return world; // moved by code since the step: show it there
+    // At rest: as it stands, to the bit (a blend of two equal poses need not give them back).
+    if (it->second.before == it->second.last) return world;
     return mix(it->second.before, it->second.last, std::clamp(alpha, 0.0f, 1.0f));
 }
 

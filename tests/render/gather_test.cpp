@@ -230,6 +230,26 @@ TEST_F(Gather, BetweenStepsABodyIsDrawnPartWayAndAMovedOneWhereItIs) {
     EXPECT_NEAR(x, 2.0f, 1e-5f);
 }
 
+// A body at rest, turned and off the grid, is drawn as it stands, to the bit, whatever the
+// fraction of the step: the shadow map keeps what did not move, and a pose that changed in its
+// last bits frame by frame would be drawn again every frame.
+TEST_F(Gather, ABodyAtRestIsDrawnAsItStandsAtEveryFractionOfAStep) {
+    build = [this](engine::Scene& s) {
+        engine::Object& crate = add(s, "Crate", "barrel", {12.37f, 0.41f, -33.9f});
+        crate.setLocalEulerAngles({3, 40.1f, 7});
+        crate.addComponent<engine::RigidBody>().setUseGravity(false);
+    };
+    open();
+    const glm::mat4 still = group("barrel")->instances.at(0).world;
+    engine::MotionHistory motion;
+    motion.recordStep(engine);
+    motion.recordStep(engine);
+    for (const float fraction : {0.0f, 0.13f, 0.5f, 0.77f, 0.9f, 1.0f}) {
+        gatherScene(engine, library, parts, list, &motion, fraction);
+        EXPECT_TRUE(group("barrel")->instances.at(0).world == still) << "at " << fraction;
+    }
+}
+
 TEST_F(Gather, ThePlayingClipTurnsItsPartsAndCodesTurnsGoOnTop) {
     build = [this](engine::Scene& s) {
         engine::Object& bird = add(s, "Bird", "bird", {10, 0, 0});
