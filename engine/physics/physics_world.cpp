@@ -5,6 +5,7 @@
 #include "engine/physics/bullet_memory.h"
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/contacts.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/overlap.h"
 #include "engine/physics/rigid_body.h"
@@ -64,6 +65,8 @@ struct World : btDiscreteDynamicsWorld {
 
 struct PhysicsWorld::Bullet {
     btDefaultCollisionConfiguration config;
+    /// Made before the dispatcher and gone after it: the pairs' algorithms come from it.
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> ownContacts = makeOwnContactCreator();
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -156,6 +159,9 @@ PhysicsWorld::PhysicsWorld(const Vec3& gravity)
     world_->setGravity(toBt(gravity));
     // Pairs are processed in a fixed order whatever the allocator does.
     bullet_->dispatcher.setNearCallback(&nearCallback);
+    // Shapes on the ground, and spheres and capsules against boxes and capsules, get their points
+    // worked out directly: far cheaper than Bullet's general search.
+    useOwnContacts(bullet_->dispatcher, *bullet_->ownContacts);
     // A moving body's broadphase box reaches a quarter of its size ahead, so a body rolling at a
     // few metres a second is not taken out of the tree and put back (and its pairs searched
     // again) every step. The narrow phase is unchanged; only more near pairs reach it.
