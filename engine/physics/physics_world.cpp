@@ -1,5 +1,6 @@
 #include "engine/physics/physics_world.h"
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/physics/bullet_memory.h"
@@ -793,3 +794,34 @@ std::optional<RaycastHit> PhysicsWorld::SegmentQuery::cast(const Vec3& from, con
 }
 
 } // namespace engine
+
+// ---------------------------------------------------------------- Bullet's trigonometry
+
+// Bullet's own sines and cosines (a turning body's pose each step, a quaternion from an axis and
+// an angle) go through the game's deterministic ones. The C libraries round sinf and cosf
+// differently in the last bit for some inputs (glibc's and the browser build's do), and one bit
+// of a tumbling crate's orientation is enough for the desktop and the browser to play different
+// games from there on. Defined here, beside the world every program that steps Bullet links,
+// these take the C library's place for Bullet in every build: the desktop's Bullet is a shared
+// library whose calls bind to the program's definitions, and the browser's is linked whole with
+// the program before the C library.
+
+// glibc's declarations say noexcept in C++; the browser build's C library says nothing.
+#ifdef __EMSCRIPTEN__
+#define PONDRAGE_LIBM_NOEXCEPT
+#else
+#define PONDRAGE_LIBM_NOEXCEPT noexcept
+#endif
+
+extern "C" float sinf(float x) PONDRAGE_LIBM_NOEXCEPT {
+    return engine::fm::sin(x);
+}
+
+extern "C" float cosf(float x) PONDRAGE_LIBM_NOEXCEPT {
+    return engine::fm::cos(x);
+}
+
+extern "C" void sincosf(float x, float* s, float* c) PONDRAGE_LIBM_NOEXCEPT {
+    *s = engine::fm::sin(x);
+    *c = engine::fm::cos(x);
+}
