@@ -491,6 +491,29 @@ Renderer::EffectsCover Renderer::effectsCover(const DrawList& list, const glm::m
     return cover;
 }
 
+void Renderer::warmEffectsLayer(int width, int height) {
+    beginEffectsLayer(width, height);
+    glUseProgram(billboardProgram_);
+    glBindVertexArray(billboardVao_);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+    // A puff that shows nothing, laid over an empty box: the picture stays as it is.
+    Billboard nothing;
+    nothing.size = 0.0f;
+    nothing.color[3] = 0;
+    billboardSorted_.assign(1, nothing);
+    const RenderStats kept = stats_;
+    drawBillboardBatch(billboardSorted_);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    endEffectsLayer(EffectsCover{}, width, height);
+    glDisable(GL_BLEND);
+    stats_ = kept;
+}
+
 void Renderer::beginEffectsLayer(int width, int height) {
     const int w = (width + 1) / 2, h = (height + 1) / 2;
     if (!layerFbo_) {
@@ -688,6 +711,13 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         drawModels(list, Pass::Whole, particleOrder_);
     }
     drawBillboards(list, viewProjection, width, height);
+    // A software rasteriser builds a shader's code at its first draw: the half-size layer's
+    // (its depth copy, its sprites' blend, its laying over) are built on the second picture
+    // (the first counts for the start-up), not as a stall the first time smoke fills the
+    // screen.
+    if (++picturesDrawn_ == 2 && !stats_.effectsAtHalfSize && config_.samples <= 0 &&
+        config_.halfSizeEffectsCover > 0.0f)
+        warmEffectsLayer(width, height);
 
     drawOverlay(overlay, width, height);
 

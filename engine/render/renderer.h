@@ -99,6 +99,8 @@ private:
     };
     EffectsCover effectsCover(const DrawList& list, const glm::mat4& viewProjection, int width,
                               int height) const;
+    /// Runs the half-size layer once over nothing, so its shaders are built.
+    void warmEffectsLayer(int width, int height);
     /// Readies the half-size layer (sized, the picture's depth copied down, cleared to
     /// "nothing added, all shows through") and binds it.
     void beginEffectsLayer(int width, int height);
@@ -143,6 +145,7 @@ private:
     unsigned layerProgram_ = 0, layerFbo_ = 0, layerColor_ = 0, layerDepth_ = 0;
     int layerWidth_ = 0, layerHeight_ = 0;
     bool effectsWereHalfSize_ = false; ///< the last frame's effects went through the layer
+    std::uint64_t picturesDrawn_ = 0;
     std::size_t billboardCapacity_ = 0;
     /// The blended billboards sorted far to near (reused each frame).
     std::vector<std::pair<float, std::uint32_t>> billboardDepth_;
