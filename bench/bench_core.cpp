@@ -224,4 +224,48 @@ void BM_ReadWorldTransforms1000(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWorldTransforms1000)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------- lookups by type
+
+/// A base type with a derived one, as the colliders are.
+class Shape : public engine::Component {
+    ENGINE_COMPONENT(Shape)
+public:
+    static void describe(engine::TypeBuilder<Shape>&) {}
+};
+class Crate : public Shape {
+    ENGINE_COMPONENT(Crate)
+public:
+    static void describe(engine::TypeBuilder<Crate>& t) { t.base(Shape::staticType()); }
+};
+
+// What a component pays to find another on its object, as a marker finds its target's collider
+// or a character its body each frame: an object of six components (a vehicle's is about that),
+// asked for the last one by its own type (range 0), for it by its base type (1), and for a type
+// it does not have (2).
+void BM_GetComponent(benchmark::State& state) {
+    engine::Engine e;
+    engine::Object* holder = nullptr;
+    e.scenes().add("S", [&](engine::Scene& s, std::vector<std::string>&) {
+        holder = &s.createObject("Holder");
+        for (int i = 0; i < 5; ++i)
+            holder->addComponent<Spinner>();
+        holder->addComponent<Crate>();
+        return true;
+    });
+    e.loadSceneNow("S");
+    const engine::Object& o = *holder;
+    const int ask = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const engine::Component* found = nullptr;
+        if (ask == 0)
+            found = o.getComponent<Crate>();
+        else if (ask == 1)
+            found = o.getComponent<Shape>();
+        else
+            found = o.getComponent<Relay>();
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_GetComponent)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kNanosecond);
+
 } // namespace

@@ -67,7 +67,7 @@ void Animator::runIKPass() {
     if (!ikPass) return;
     for (const auto& c : object().components()) {
         if (!c->isLive()) continue;
-        if (auto* listener = dynamic_cast<AnimatorIKListener*>(c.get())) listener->onAnimatorIK(0);
+        if (auto* listener = componentAs<AnimatorIKListener>(*c)) listener->onAnimatorIK(0);
     }
     solveHand(AvatarIKGoal::LeftHand);
     solveHand(AvatarIKGoal::RightHand);

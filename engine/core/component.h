@@ -38,6 +38,8 @@ public:                                                                         
     const ::engine::TypeInfo& type() const override {                                              \
         return staticType();                                                                       \
     }                                                                                              \
+    /* The class these describe: a class derived without the macro inherits its base's. */         \
+    using DescribedClass = Class;                                                                  \
                                                                                                    \
 private:
 
@@ -49,6 +51,10 @@ public:
     Component& operator=(const Component&) = delete;
 
     virtual const TypeInfo& type() const = 0;
+    /// type() when it describes the component's very class (not a base class of it), as kept
+    /// when the component joined its object; null otherwise. Lookups by type read it for every
+    /// component they pass, without a virtual call.
+    const TypeInfo* exactType() const { return exactType_; }
 
     Object& object() const { return *object_; }
     Engine& engine() const;
@@ -120,6 +126,7 @@ private:
     friend class Object;
     friend class Engine;
     Object* object_ = nullptr;
+    const TypeInfo* exactType_ = nullptr;
     Id<Component> handle_;
     bool enabled_ = true;
     bool live_ = false;
@@ -130,9 +137,66 @@ private:
     std::int32_t listIndex_[3] = {-1, -1, -1};
 };
 
+namespace detail {
+/// T described itself with ENGINE_COMPONENT (not only through a base class).
+template <class T>
+concept DescribesItself = requires {
+    typename T::DescribedClass;
+}
+&&std::is_same_v<typename T::DescribedClass, T>;
+
+/// Where the answers for a type that does not describe itself are kept (an interface such as
+/// AnimatorIKListener, or a class derived without the macro).
+template <class T>
+KinTable& kinOf() {
+    static KinTable table;
+    return table;
+}
+} // namespace detail
+
+/// `c` as a T, or null: what dynamic_cast says. A type described with ENGINE_COMPONENT knows its
+/// own components by one compare; for every other pair of types the answer is asked of
+/// dynamic_cast once and then kept (KinTable). A component whose class did not describe itself
+/// is asked every time.
+template <class T>
+T* componentAs(Component& c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return &c;
+    } else {
+        const TypeInfo* have = c.exactType();
+        if (!have) return dynamic_cast<T*>(&c);
+        KinTable* kin = nullptr;
+        if constexpr (detail::DescribesItself<T>) {
+            const TypeInfo& want = T::staticType();
+            if (have == &want) return static_cast<T*>(&c);
+            kin = &want.kin;
+        } else {
+            kin = &detail::kinOf<T>();
+        }
+        switch (kin->of(*have)) {
+        case KinTable::Kinship::No:
+            return nullptr;
+        case KinTable::Kinship::Yes:
+            // A base of a described class converts without a look at the class's layout; a
+            // role mixed in beside Component needs the cast.
+            if constexpr (std::is_base_of_v<Component, T>)
+                return static_cast<T*>(&c);
+            else
+                return dynamic_cast<T*>(&c);
+        case KinTable::Kinship::Unknown:
+            break;
+        }
+        T* t = dynamic_cast<T*>(&c);
+        kin->learn(*have, t != nullptr);
+        return t;
+    }
+}
+
 template <class T>
 void describeType(TypeInfo& info, const char* name) {
     info.name = name;
+    info.number = nextTypeNumber();
+    info.cppType = &typeid(T);
     using Update = decltype(&T::update);
     using LateUpdate = decltype(&T::lateUpdate);
     using FixedUpdate = decltype(&T::fixedUpdate);

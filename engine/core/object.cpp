@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace engine {
 
@@ -225,6 +226,9 @@ Component& Object::addComponent(const TypeInfo& type) {
 
 Component& Object::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
+    const Component& self = *c;
+    const TypeInfo& type = self.type();
+    if (type.cppType && *type.cppType == typeid(self)) c->exactType_ = &type;
     components_.push_back(std::move(c));
     Component& ref = *components_.back();
     engine().registerComponent(ref);

@@ -138,10 +138,11 @@ public:
     Component& addComponent(const TypeInfo& type);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    /// The first component that is a T (or derived from one), in the order they were added.
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = componentAs<T>(*c)) return t;
         return nullptr;
     }
     /// On this object first, then on its ancestors.
@@ -165,7 +166,7 @@ public:
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = componentAs<T>(*c)) out.push_back(t);
         return out;
     }
 

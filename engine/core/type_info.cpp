@@ -63,6 +63,12 @@ void runBindings(Bindings bindings) {
         if (Component* c = b.target.get()) c->call(b.op, b.arg);
 }
 
+std::uint32_t nextTypeNumber() {
+    // Types describe themselves on the main thread, at their first use.
+    static std::uint32_t last = 0;
+    return ++last;
+}
+
 const FieldInfo* TypeInfo::findField(std::string_view n) const {
     for (const FieldInfo& f : fields)
         if (f.name == n) return &f;

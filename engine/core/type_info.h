@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -132,9 +133,29 @@ enum HookFlags : std::uint32_t {
     kHookFixedUpdate = 1u << 2,
 };
 
+/// Whether the components of each described type are of one type or derived from it, as far as
+/// it has been seen. A class's bases never change, so the answer for one component holds for
+/// every component of its exact type: learnt once (by a dynamic_cast) and kept.
+class KinTable {
+public:
+    enum class Kinship : std::uint8_t { Unknown, No, Yes };
+    Kinship of(const TypeInfo& other) const;
+    void learn(const TypeInfo& other, bool kin);
+
+private:
+    /// Room for the game's types and the tests' own, in fixed storage: learning an answer in the
+    /// middle of play allocates nothing. A type numbered past it is asked every time.
+    static constexpr std::uint32_t kKept = 512;
+    std::uint64_t known_[kKept / 64] = {};
+    std::uint64_t yes_[kKept / 64] = {};
+};
+
 struct TypeInfo {
     std::string name;
     std::uint32_t hooks = 0;
+    /// A small number of its own, given as the type is described (0: none), so a lookup by type
+    /// (Object::getComponent) can tell kin from stranger without a dynamic_cast every time.
+    std::uint32_t number = 0;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     /// Makes a fresh component with its start values. Null for abstract types.
@@ -146,7 +167,32 @@ struct TypeInfo {
 
     const FieldInfo* findField(std::string_view n) const;
     const OpInfo* findOp(std::string_view n) const;
+
+    /// Which described types are of this type (or derived from it), learnt as they are met.
+    mutable KinTable kin;
+    /// The class it describes, to tell its own components from those of a class derived from it
+    /// without describing itself.
+    const std::type_info* cppType = nullptr;
 };
+
+/// The next type's number (1, 2, ...): describeType gives one to each type it describes.
+std::uint32_t nextTypeNumber();
+
+inline KinTable::Kinship KinTable::of(const TypeInfo& other) const {
+    const std::uint32_t n = other.number;
+    if (n == 0 || n >= kKept) return Kinship::Unknown;
+    const std::uint64_t bit = std::uint64_t{1} << (n % 64);
+    if (!(known_[n / 64] & bit)) return Kinship::Unknown;
+    return (yes_[n / 64] & bit) ? Kinship::Yes : Kinship::No;
+}
+
+inline void KinTable::learn(const TypeInfo& other, bool kin) {
+    const std::uint32_t n = other.number;
+    if (n == 0 || n >= kKept) return;
+    const std::uint64_t bit = std::uint64_t{1} << (n % 64);
+    known_[n / 64] |= bit;
+    if (kin) yes_[n / 64] |= bit;
+}
 
 /// Every component type the content may name, by type name.
 class TypeRegistry {

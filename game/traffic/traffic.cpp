@@ -12,7 +12,7 @@ void setMoversIn(engine::Object& o, bool enabled) {
     // Read in place: cars stop and go all through a level, a list made each time would be an
     // allocation each time.
     for (const auto& c : o.components())
-        if (auto* m = dynamic_cast<engine::ConstantMover*>(c.get())) m->setEnabled(enabled);
+        if (auto* m = engine::componentAs<engine::ConstantMover>(*c)) m->setEnabled(enabled);
     for (const auto& child : o.children())
         if (child->activeSelf()) setMoversIn(*child, enabled);
 }
