@@ -29,9 +29,21 @@ Quat angleAxis(float degrees, const Vec3& axis) {
     return Quat{fm::cos(half), (axis / len) * fm::sin(half)};
 }
 
+namespace {
+
+/// angleAxis about one of the unit axes, whose length is exactly 1: the same bits without the
+/// length and the division.
+Quat turnAboutUnit(float degrees, const Vec3& axis) {
+    const float half = glm::radians(degrees) * 0.5f;
+    if (degrees == 0.0f) return Quat{1.0f, axis * half};
+    return Quat{fm::cos(half), axis * fm::sin(half)};
+}
+
+} // namespace
+
 Quat eulerToQuat(const Vec3& degrees) {
-    return angleAxis(degrees.y, kUp) * angleAxis(degrees.x, kRight) *
-           angleAxis(degrees.z, kForward);
+    return turnAboutUnit(degrees.y, kUp) * turnAboutUnit(degrees.x, kRight) *
+           turnAboutUnit(degrees.z, kForward);
 }
 
 namespace {

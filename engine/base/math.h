@@ -5,6 +5,7 @@
 //   Euler(x, y, z) = R(y about up) * R(x about right) * R(z about forward),
 // so the roll is applied first and the yaw last. Angles read back lie in [0, 360).
 
+#include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -32,5 +33,13 @@ Quat angleAxis(float degrees, const Vec3& axis);
 Quat lookRotation(const Vec3& direction, const Vec3& up = kUp);
 /// Wraps an angle in degrees into [0, 360).
 float wrapDegrees(float degrees);
+
+/// The very same bits (not only equal: -0 differs from 0), for answers kept against their input.
+inline bool sameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline bool sameBits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 } // namespace engine

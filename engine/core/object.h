@@ -73,7 +73,15 @@ public:
         markMoved();
     }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const Vec3& degrees) { moveRotation(eulerToQuat(degrees)); }
+    void setLocalEulerAngles(const Vec3& degrees) {
+        // Joints, nozzles and vehicles are pinned to the same angles frame after frame: while the
+        // rotation is still the one those angles gave, it is kept as it stands (nothing worked out
+        // again, nothing under it marked moved).
+        if (rotationFromEuler_ && sameBits(degrees, eulerSet_)) return;
+        moveRotation(eulerToQuat(degrees));
+        eulerSet_ = degrees;
+        rotationFromEuler_ = true;
+    }
 
     // World pose: cached, and worked out again only after this object or an ancestor moved (a
     // renderer reads hundreds a frame; most objects stand still).
@@ -218,6 +226,7 @@ private:
     /// `local` as it is kept: the callers normalise.
     void moveRotation(const Quat& local) {
         localRotation_ = local;
+        rotationFromEuler_ = false;
         if (freshRoot()) {
             worldRotation_ = local;
             markChildrenMoved();
@@ -245,6 +254,9 @@ private:
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
+    /// The angles of the last setLocalEulerAngles, while the local rotation is still theirs.
+    Vec3 eulerSet_{0.0f};
+    bool rotationFromEuler_ = false;
     mutable bool worldStale_ = true;
     mutable Vec3 worldPosition_{0.0f};
     mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

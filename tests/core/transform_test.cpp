@@ -480,3 +480,57 @@ TEST_F(Transforms, RotateAroundUnderAParentUsesWorldPointAndAxis) {
     // +z about +x by a quarter turn goes to -y.
     EXPECT_TRUE(near(child->position(), {0, 1, 0}));
 }
+
+// The Euler turn is the product of the three axis turns, bit for bit, the zero angles (of either
+// sign) and whole turns included: saved poses and traces were made through angleAxis.
+TEST(CoreMath, EulerTurnIsTheProductOfTheAxisTurnsBitForBit) {
+    const Vec3 cases[] = {{0, 0, 0},          {-0.0f, 0, -0.0f}, {0, 90, 0},
+                          {30, -45, 12.5f},   {360, 720, -360},  {1e-7f, -1e-7f, 0},
+                          {89.99f, 180, 270}, {-90, 0.5f, 45}};
+    for (const Vec3& d : cases) {
+        const Quat byAxes = engine::angleAxis(d.y, engine::kUp) *
+                            engine::angleAxis(d.x, engine::kRight) *
+                            engine::angleAxis(d.z, engine::kForward);
+        EXPECT_TRUE(engine::sameBits(engine::eulerToQuat(d), byAxes))
+            << d.x << ", " << d.y << ", " << d.z;
+    }
+}
+
+// Setting the same Euler angles again keeps the rotation as it stands; after any other write of
+// the rotation in between, they must really be set again, and what hangs below must follow.
+TEST_F(Transforms, EulerAnglesSetAgainAfterAnotherTurnAreSetAgain) {
+    child->setLocalPosition({0, 0, 2});
+    const Vec3 pinned{10, 20, 30};
+    const std::vector<std::function<void()>> turns = {
+        [] {},
+        [&] {
+            parent->setLocalRotation(engine::eulerToQuat({0, 45, 0}));
+        },
+        [&] {
+            parent->setRotation(engine::eulerToQuat({5, 0, 0}));
+        },
+        [&] { parent->rotate(engine::kUp, 30.0f); },
+        [&] {
+            parent->rotate(Vec3{0, 0, 15});
+        },
+        [&] {
+            parent->rotateAround({1, 0, 0}, engine::kUp, 90.0f);
+        },
+        [&] {
+            parent->lookAt({3, 1, 4});
+        },
+        [&] {
+            parent->setEulerAngles({0, 60, 0});
+        },
+    };
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        parent->setLocalEulerAngles(pinned);
+        (void)child->position();
+        turns[i]();
+        parent->setLocalEulerAngles(pinned);
+        EXPECT_TRUE(engine::sameBits(parent->localRotation(), engine::eulerToQuat(pinned)))
+            << "turn " << i;
+        EXPECT_TRUE(near(child->position(), parent->transformPoint({0, 0, 2}))) << "turn " << i;
+        EXPECT_TRUE(sameTurn(child->rotation(), parent->rotation())) << "turn " << i;
+    }
+}
