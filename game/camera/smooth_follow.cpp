@@ -12,9 +12,10 @@ void SmoothFollowCSharp::lateUpdate() {
     engine::Object& cam = object();
     const float dt = engine().time().deltaTime;
     const engine::Vec3 targetPos = target->position();
-    const float wantedYaw = target->eulerAngles().y;
+    // The yaw alone: the same angle eulerAngles().y reads, without the other two.
+    const float wantedYaw = engine::quatYaw(target->rotation());
     const float wantedHeight = targetPos.y + height;
-    float currentYaw = cam.eulerAngles().y;
+    float currentYaw = engine::quatYaw(cam.rotation());
     float currentHeight = cam.position().y;
     currentYaw = lerpAngle(currentYaw, wantedYaw, rotationDamping * dt);
     currentHeight = lerpClamped(currentHeight, wantedHeight, heightDamping * dt);

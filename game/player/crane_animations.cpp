@@ -89,11 +89,11 @@ void CraneAnimations::update() {
     default:
         return;
     }
-    for (const Joint& j : joints)
-        drive(j);
+    for (std::size_t i = 0; i < joints.size(); ++i)
+        drive(joints[i], held_[i]);
 }
 
-void CraneAnimations::drive(const Joint& j) {
+void CraneAnimations::drive(const Joint& j, Held& held) {
     engine::Object* part = (this->*j.part).get();
     if (!part) {
         if (!warned_) {
@@ -108,7 +108,13 @@ void CraneAnimations::drive(const Joint& j) {
                               : j.axis == Axis::Y ? engine::kUp
                                                   : engine::kForward;
     if (amount != 0.0f) part->rotate(axis, amount, engine::Space::Self);
-    const engine::Vec3 e = part->localEulerAngles();
+    const engine::Quat read = part->localRotation();
+    if (held.joint == &j && engine::sameBits(read, held.read)) {
+        // The angles are those of the rotation alone: the same rotation, the same angles.
+        part->setLocalEulerAngles(held.written);
+        return;
+    }
+    const engine::Vec3 e = engine::quatToEuler(read);
     engine::Vec3 out;
     switch (j.axis) {
     case Axis::X:
@@ -121,6 +127,7 @@ void CraneAnimations::drive(const Joint& j) {
         out = {j.pinned1, j.pinned2, std::clamp(e.z, j.min, j.max)};
         break;
     }
+    held = Held{&j, read, out};
     part->setLocalEulerAngles(out);
 }
 

@@ -66,7 +66,15 @@ private:
         float min, max;
         float pinned1, pinned2; ///< the other two angles, in x, y, z order
     };
-    void drive(const Joint& j);
+    /// A joint's last reading: the local rotation it was read from, exactly, and the angles
+    /// written for it. A joint held in range reads the same rotation every frame; its angles are
+    /// then the ones worked out before.
+    struct Held {
+        const Joint* joint = nullptr;
+        engine::Quat read{1.0f, 0.0f, 0.0f, 0.0f};
+        engine::Vec3 written{0.0f};
+    };
+    void drive(const Joint& j, Held& held);
 
     float bodyRotationVal = 0.0f;
     float handRotationVal = 0.0f;
@@ -76,6 +84,7 @@ private:
     bool cutterCHeck = false;
     bool drillCheck = false;
     bool warned_ = false;
+    Held held_[4]; ///< one a joint of the selected machine, in its order
 };
 
 } // namespace game

@@ -48,7 +48,13 @@ void Traffic::resumeMove() {
 
 void StraightTraffic::update() {
     engine::Object& o = object();
-    o.setLocalEulerAngles({0.0f, engine::quatYaw(o.localRotation()), 0.0f});
+    const engine::Quat read = o.localRotation();
+    if (!readOnce_ || !engine::sameBits(read, read_)) {
+        read_ = read;
+        yaw_ = engine::quatYaw(read);
+        readOnce_ = true;
+    }
+    o.setLocalEulerAngles({0.0f, yaw_, 0.0f});
 }
 
 void StraightTram::update() {

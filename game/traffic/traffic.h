@@ -55,6 +55,13 @@ class StraightTraffic : public engine::Component {
 public:
     void update() override;
     static void describe(engine::TypeBuilder<StraightTraffic>&) {}
+
+private:
+    /// The rotation last read, exactly, and its yaw: a car going straight reads the same one
+    /// every frame.
+    engine::Quat read_{1.0f, 0.0f, 0.0f, 0.0f};
+    float yaw_ = 0.0f;
+    bool readOnce_ = false;
 };
 
 /// Holds the tram on its line: local rotation (0, 90, 0) every frame.

@@ -191,3 +191,44 @@ TEST_F(CraneTest, AMissingJointOfTheSelectedMachineWarnsOnceAndTheOthersStillMov
 }
 
 } // namespace
+
+// A held joint reads the same rotation frame after frame, and its angles are then the ones
+// worked out before; a joint turned from outside between frames, or a machine changed, must
+// still be read afresh.
+TEST_F(CraneTest, AJointMovedBetweenFramesIsReadAfresh) {
+    GameConstants::activeCharacter = 1;
+    build({30.0f, 0.0f, 0.0f});
+    frames(3);
+    expectAngles(crane->cutterHand, {50, 0, 0});
+    enum class How { Euler, Rotation, Turn };
+    struct Move {
+        How how;
+        Vec3 to;
+        Vec3 held;
+    };
+    const Move moves[] = {
+        {How::Euler, {80, 20, 0}, {80, 0, 0}},
+        {How::Rotation, {55, 0, 10}, {55, 0, 0}},
+        {How::Turn, {20, 0, 0}, {75, 0, 0}},
+        // 75 turned down by 70 reads back as 5: the bottom of the range.
+        {How::Turn, {-70, 0, 0}, {50, 0, 0}},
+    };
+    for (const Move& m : moves) {
+        engine::Object& hand = *crane->cutterHand.get();
+        if (m.how == How::Euler)
+            hand.setLocalEulerAngles(m.to);
+        else if (m.how == How::Rotation)
+            hand.setLocalRotation(engine::eulerToQuat(m.to));
+        else
+            hand.rotate(engine::kRight, m.to.x);
+        frames(1);
+        expectAngles(crane->cutterHand, m.held);
+        frames(2);
+        expectAngles(crane->cutterHand, m.held);
+    }
+    // Another machine from the next frame: its joints are held from their authored angles.
+    GameConstants::activeCharacter = 2;
+    frames(1);
+    expectAngles(crane->hammerHand, {0, 5, 0});
+    expectAngles(crane->cutterHand, {50, 0, 0});
+}
