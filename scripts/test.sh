@@ -164,6 +164,7 @@ for seed in 1 2 3; do
 done
 check "kill test" "$root/scripts/kill.sh" 20
 check "bot playthrough" playthrough
+check "frames written twice are the same" "$root/scripts/frames-steady.sh" 10 2
 # The clang build plays the very game the GCC build plays.
 check "clang build plays as GCC's" "$root/scripts/web-compare.sh" --clang 1 20000
 wait "$web_pid"

@@ -832,6 +832,10 @@ std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) {
     width = frameWidth_;
     height = frameHeight_;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    // Every pixel finished first: a software rasteriser's threads may still be filling this
+    // picture (a run writing frames from a window draws each frame twice), and its read does
+    // not always wait for them, handing back squares of an unfinished picture.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, config_.samples > 0 ? resolveFbo_ : frameFbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
