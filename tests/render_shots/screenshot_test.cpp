@@ -219,6 +219,25 @@ protected:
         o.addComponent<engine::MeshRenderer>().mesh = mesh;
         return o;
     }
+    /// One puff of smoke that hangs where it is put, at its size and colour, for as long as a
+    /// test looks at it; a puff made hidden shows once its object is switched on.
+    engine::Object& stillPuff(engine::Scene& s, const std::string& name, engine::Vec3 at,
+                              float size, engine::Vec4 color, bool shown = true) {
+        engine::Object& o = s.createObject(name);
+        o.setLocalPosition(at);
+        o.setActive(shown);
+        auto& p = o.addComponent<engine::ParticleSystem>();
+        p.emitting = false;
+        p.collision = false;
+        p.look = "alpha";
+        p.burst = 1;
+        p.lifetime = 100.0f;
+        p.speed = 0.0f;
+        p.gravityModifier = 0.0f;
+        p.startSize = p.endSize = size;
+        p.startColor.rgba = p.endColor.rgba = color;
+        return o;
+    }
     /// Ground, sun and a camera looking at the origin from the sunny side.
     void stage(engine::Scene& s) {
         model(s, "Ground", "ground", {0, 0, 0}).getComponent<engine::MeshRenderer>()->castShadows =
@@ -699,19 +718,7 @@ TEST_F(LookTest, APuffOfSmokeFadesToItsRimAndLeavesTheRestAlone) {
             stage(s);
             // Off centre: the puff's middle and one of its sides in the picture.
             if (c.fillsTheScreen) s.find("Camera")->lookAt(at + engine::Vec3(3.0f, 1.0f, 0.0f));
-            engine::Object& puff = s.createObject("Puff");
-            puff.setLocalPosition(at);
-            puff.setActive(false);
-            auto& p = puff.addComponent<engine::ParticleSystem>();
-            p.emitting = false;
-            p.collision = false;
-            p.look = "alpha";
-            p.burst = 1;
-            p.lifetime = 100.0f;
-            p.speed = 0.0f;
-            p.gravityModifier = 0.0f;
-            p.startSize = p.endSize = c.size;
-            p.startColor.rgba = p.endColor.rgba = engine::Vec4(white, c.alpha);
+            stillPuff(s, "Puff", at, c.size, engine::Vec4(white, c.alpha), false);
         };
         ASSERT_TRUE(engine.loadSceneNow("Look"));
         const engine::RgbaImage behind = shoot();
@@ -760,19 +767,9 @@ TEST_F(LookTest, SmokeFillingTheScreenLooksTheSameAtHalfSizeAndStaysBehindAPost)
         // Puffs in rows behind the post, overlapping, clear of the ground: five screens of
         // smoke.
         for (int i = 0; i < 25; ++i) {
-            engine::Object& o = s.createObject("Puff" + std::to_string(i));
-            o.setLocalPosition({-0.8f + 0.4f * float(i % 5), 1.1f + 0.2f * float(i / 5), 0.0f});
-            auto& p = o.addComponent<engine::ParticleSystem>();
-            p.emitting = false;
-            p.collision = false;
-            p.look = "alpha";
-            p.burst = 1;
-            p.lifetime = 100.0f;
-            p.speed = 0.0f;
-            p.gravityModifier = 0.0f;
-            p.startSize = p.endSize = 2.0f;
-            p.startColor.rgba = p.endColor.rgba =
-                engine::Vec4(0.3f + 0.02f * float(i), 0.3f, 0.28f, 0.5f);
+            stillPuff(s, "Puff" + std::to_string(i),
+                      {-0.8f + 0.4f * float(i % 5), 1.1f + 0.2f * float(i / 5), 0.0f}, 2.0f,
+                      engine::Vec4(0.3f + 0.02f * float(i), 0.3f, 0.28f, 0.5f));
         }
     };
     ASSERT_TRUE(engine.loadSceneNow("Look"));
