@@ -48,6 +48,12 @@ void CameraShake::update() {
     // Squared, so small jolts stay small; a few unrelated waves, so it shudders rather than
     // sways. Never random: the same run shakes the same way.
     const float a = trauma_ * trauma_;
+    // Still, as the camera is most of the time: no waves to work out (eight sines a frame).
+    if (a == 0.0f) {
+        camera_->shakeOffset = engine::Vec3(0.0f);
+        camera_->shakeAngles = engine::Vec3(0.0f);
+        return;
+    }
     const float t = clock_;
     camera_->shakeOffset = engine::Vec3(std::sin(t * 47.0f) + 0.5f * std::sin(t * 83.0f),
                                         std::sin(t * 59.0f + 1.3f) + 0.5f * std::sin(t * 97.0f),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace game {
 
@@ -40,18 +41,42 @@ float Timer::limitForLevel(int level) {
 }
 
 namespace {
-std::string padded(float value, int width) {
-    // std::round goes half away from zero, as the display wants.
+/// Writes `value` rounded half away from zero (std::llround, as the display wants), with at least
+/// `width` digits, at `out`; returns the end. Into a buffer on the stack: the countdown is drawn
+/// every frame.
+char* putPadded(char* out, float value, int width) {
     const long long n = std::llround(value);
-    std::string digits = std::to_string(std::llabs(n));
-    if (static_cast<int>(digits.size()) < width)
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
-    return n < 0 ? "-" + digits : digits;
+    // Unsigned, so the most negative figure (a NaN or an overflow rounds to it) has its digits.
+    unsigned long long m =
+        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0) *out++ = '-';
+    for (int i = count; i < width; ++i)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+/// Room for two figures of up to 20 digits, their signs and the colon.
+constexpr std::size_t kShownRoom = 48;
+
+std::string_view formatInto(char (&room)[kShownRoom], float minutes, float seconds) {
+    char* end = putPadded(room, minutes, 1);
+    *end++ = ':';
+    end = putPadded(end, seconds, 2);
+    return {room, static_cast<std::size_t>(end - room)};
 }
 } // namespace
 
 std::string Timer::format(float minutes, float seconds) {
-    return padded(minutes, 1) + ":" + padded(seconds, 2);
+    char room[kShownRoom];
+    return std::string(formatInto(room, minutes, seconds));
 }
 
 void Timer::start() {
@@ -92,7 +117,10 @@ void Timer::step() {
 void Timer::draw() {
     // From the fail moment on the time is up for the player: the display says so rather than
     // freezing at a rounded 0:01 under the failed screen.
-    if (text) text->setText(timeLeft <= kFailAt ? std::string("0:00") : format(minutes, seconds));
+    if (!text) return;
+    char room[kShownRoom];
+    text->setText(timeLeft <= kFailAt ? std::string_view("0:00")
+                                      : formatInto(room, minutes, seconds));
 }
 
 engine::Routine Timer::redraw() {

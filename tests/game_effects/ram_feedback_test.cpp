@@ -163,6 +163,13 @@ TEST_F(RamFeedbackTest, TheShakeMovesThePictureAndDiesAwaySoon) {
     frames(20); // a third of a second
     EXPECT_EQ(shake->trauma(), 0.0f);
     EXPECT_EQ(cam->shakeOffset, engine::Vec3(0.0f));
+    EXPECT_EQ(cam->shakeAngles, engine::Vec3(0.0f));
+    frames(30); // still for a while: the next jolt shakes again
+    shake->jolt({camera->position(), 0.5f});
+    frames(1);
+    EXPECT_GT(glm::length(cam->shakeOffset), 0.0f);
+    EXPECT_GT(glm::length(cam->shakeAngles), 0.0f);
+    EXPECT_EQ(camera->position(), pose);
 }
 
 struct JoltCase {

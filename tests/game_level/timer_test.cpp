@@ -43,9 +43,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimerDisplay,
                          });
 
 TEST(TimerFormat, RoundsHalvesAwayFromZero) {
-    EXPECT_EQ(Timer::format(0.0f, 0.5f), "0:01");
-    EXPECT_EQ(Timer::format(2.5f, 1.5f), "3:02");
-    EXPECT_EQ(Timer::format(12.0f, 9.0f), "12:09");
+    struct Case {
+        float minutes, seconds;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0.0f, 0.5f, "0:01"},   {2.5f, 1.5f, "3:02"},
+        {12.0f, 9.0f, "12:09"}, {0.0f, 0.0f, "0:00"},
+        {0.49f, 9.49f, "0:09"}, {-1.0f, -5.0f, "-1:-05"},
+        {-0.4f, -0.4f, "0:00"}, {123456.0f, 59.0f, "123456:59"},
+        {1e19f, 0.0f, nullptr}, // past the figures a long long holds: no crash, some text
+    };
+    for (const Case& c : cases) {
+        const std::string shown = Timer::format(c.minutes, c.seconds);
+        if (c.shown) {
+            EXPECT_EQ(shown, c.shown) << c.minutes << " min " << c.seconds << " s";
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 3), ":00") << shown;
+        EXPECT_EQ(shown.find_first_not_of("-0123456789"), shown.size() - 3) << shown;
+    }
 }
 
 TEST(TimerStart, LimitPerLevel) {
