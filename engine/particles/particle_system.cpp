@@ -158,18 +158,36 @@ void ParticleSystem::simulate(float dt) {
     const Vec3 g = (world ? world->gravity() : Vec3{0.0f, -9.81f, 0.0f}) * gravityModifier;
     const float slow = drag > 0.0f ? fm::exp(-drag * dt) : 1.0f;
 
-    // Where every particle goes this update, and the box around all their paths.
-    Vec3 lo{std::numeric_limits<float>::max()};
-    Vec3 hi{std::numeric_limits<float>::lowest()};
+    // Where every particle goes this update, and the box around all their paths. Written out
+    // per axis: hundreds of drops a frame, each the same sums as (v + g dt) slow and p + v dt,
+    // and the box grows as glm::min / glm::max would grow it (the new value only when smaller).
+    const float gx = g.x * dt, gy = g.y * dt, gz = g.z * dt;
+    float lox = std::numeric_limits<float>::max(), loy = lox, loz = lox;
+    float hix = std::numeric_limits<float>::lowest(), hiy = hix, hiz = hix;
+    auto grow = [](float& lo, float& hi, float a, float b) {
+        const float small = b < a ? b : a;
+        const float large = a < b ? b : a;
+        if (small < lo) lo = small;
+        if (hi < large) hi = large;
+    };
     for (Particle& p : particles_) {
         p.from = p.position;
         p.struck = false;
-        p.velocity = (p.velocity + g * dt) * slow;
-        p.position += p.velocity * dt;
+        Vec3& v = p.velocity;
+        v.x = (v.x + gx) * slow;
+        v.y = (v.y + gy) * slow;
+        v.z = (v.z + gz) * slow;
+        Vec3& at = p.position;
+        at.x += v.x * dt;
+        at.y += v.y * dt;
+        at.z += v.z * dt;
         p.age += dt;
-        lo = glm::min(lo, glm::min(p.from, p.position));
-        hi = glm::max(hi, glm::max(p.from, p.position));
+        grow(lox, hix, p.from.x, at.x);
+        grow(loy, hiy, p.from.y, at.y);
+        grow(loz, hiz, p.from.z, at.z);
     }
+    const Vec3 lo{lox, loy, loz};
+    const Vec3 hi{hix, hiy, hiz};
 
     struck_.clear();
     if (world) {
@@ -185,9 +203,13 @@ void ParticleSystem::simulate(float dt) {
         }
     }
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles_.size(); ++i)
-        if (!particles_[i].struck && particles_[i].age < particles_[i].lifetime)
-            particles_[kept++] = particles_[i];
+    // Most updates end no particle: those before the first that ends stay where they are.
+    for (std::size_t i = 0; i < particles_.size(); ++i) {
+        const Particle& p = particles_[i];
+        if (p.struck || !(p.age < p.lifetime)) continue;
+        if (kept != i) particles_[kept] = p;
+        ++kept;
+    }
     particles_.resize(kept);
 
     if (!struck_.empty()) report();

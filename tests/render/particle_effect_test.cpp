@@ -5,11 +5,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/particles/particle_system.h"
+#include "engine/physics/colliders.h"
 #include "tests/support/test_engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -144,4 +146,74 @@ TEST_F(Effect, FlickeringParticlesWaverEachOnItsOwnBeat) {
         hi = std::max(hi, shown / steady);
     }
     EXPECT_GT(hi - lo, 0.3f) << "within a third of a second it flickers";
+}
+
+// Drops strike a wall whichever way they fly at it: the box the update gathers colliders in
+// holds every drop's path, along each axis both ways.
+TEST(ParticleStrike, DropsStrikeAWallInEveryDirection) {
+    const engine::Vec3 ways[] = {{1.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+                                 {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, -1.0f}};
+    for (const engine::Vec3& way : ways) {
+        test_support::TestEngine engine;
+        engine::ParticleSystem* system = nullptr;
+        engine::Object* nozzle = nullptr;
+        engine.scenes().add("Yard", [&](engine::Scene& s, std::vector<std::string>&) {
+            engine::Object& wall = s.createObject("Wall");
+            wall.setPosition(way * 4.0f);
+            wall.addComponent<engine::BoxCollider>().setSize(engine::Vec3(1.0f));
+            nozzle = &s.createObject("Nozzle");
+            nozzle->setPosition({0.0f, 0.0f, 0.0f});
+            nozzle->setActive(false);
+            system = &nozzle->addComponent<engine::ParticleSystem>();
+            system->emitting = false;
+            system->burst = 5;
+            system->spread = 0.0f;
+            system->speed = 12.0f;
+            system->lifetime = 3.0f;
+            system->gravityModifier = 0.0f;
+            return true;
+        });
+        ASSERT_TRUE(engine.loadSceneNow("Yard"));
+        for (int i = 0; i < 3; ++i) // the wall takes its place in the physics world
+            engine.tick(1.0f / 60.0f);
+        nozzle->setRotation(
+            engine::lookRotation(way, std::abs(way.y) > 0.5f ? engine::kForward : engine::kUp));
+        nozzle->setActive(true);
+        ASSERT_EQ(system->aliveCount(), 5u);
+        for (int i = 0; i < 60 && system->aliveCount() > 0; ++i)
+            system->simulate(1.0f / 60.0f);
+        EXPECT_EQ(system->aliveCount(), 0u) << "flying along " << way.x << " " << way.y << " "
+                                            << way.z << ": every drop ends on the wall";
+        EXPECT_GT(system->reportCount(), 0u);
+    }
+}
+
+// Drops that end leave the others as they were, in the order they were emitted.
+TEST_F(Effect, EndingDropsLeaveTheOthersInOrder) {
+    system->burst = 12;
+    system->jitter = 0.9f; // lifetimes from 0.1 to 1 s
+    object->setActive(true);
+    ASSERT_EQ(system->aliveCount(), 12u);
+    const std::vector<engine::Particle> before = system->particles();
+    constexpr float kStep = 0.55f;
+    std::vector<std::size_t> kept;
+    bool endedBeforeAKept = false; // a drop ends with a later one kept: the list closes up
+    bool ended = false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (kStep < before[i].lifetime) {
+            kept.push_back(i);
+            endedBeforeAKept = endedBeforeAKept || ended;
+        } else {
+            ended = true;
+        }
+    }
+    ASSERT_TRUE(endedBeforeAKept && !kept.empty()) << "the draws give ends amid the kept";
+    system->simulate(kStep);
+    ASSERT_EQ(system->aliveCount(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const engine::Particle& p = system->particles()[k];
+        EXPECT_EQ(p.from, before[kept[k]].position) << k;
+        EXPECT_EQ(p.lifetime, before[kept[k]].lifetime) << k;
+        EXPECT_EQ(p.age, kStep) << k;
+    }
 }
