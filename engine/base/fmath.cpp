@@ -95,9 +95,14 @@ double atan2d(double y, double x) {
 
 } // namespace
 
+// Below an eighth of a turn (a body's turn in one step, nearly always) the reduction leaves
+// the angle as it is, in the first quarter: the kernel alone gives the very same bits, for a
+// third of the work. 0.78 stays clear of where the quarter's rounding could tip.
+constexpr float kNoReduction = 0.78f;
+
 float sin(float x) {
+    if (std::fabs(x) < kNoReduction) return x == 0.0f ? x : static_cast<float>(sinKernel(x));
     if (!std::isfinite(x)) return x - x;
-    if (x == 0.0f) return x; // keeps the sign of a zero
 
     double r = 0.0;
     switch (reduce(x, r)) {
@@ -113,6 +118,7 @@ float sin(float x) {
 }
 
 float cos(float x) {
+    if (std::fabs(x) < kNoReduction) return static_cast<float>(cosKernel(x));
     if (!std::isfinite(x)) return x - x;
     double r = 0.0;
     switch (reduce(x, r)) {

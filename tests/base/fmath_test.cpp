@@ -109,4 +109,42 @@ TEST(FastMath, TheSameBitsOnEveryBuild) {
     EXPECT_EQ(h, 0xdf16efedc42993f7ull) << std::hex << h;
 }
 
+// The angles a body turns by in one step are small; they must come out with the very bits the
+// general path gave them before any shortcut, sampled by bit pattern so that tiny angles, the
+// near-zero ones and those up to a quarter turn's half all count (raw draws: the standard
+// distributions differ between the C++ libraries of the desktop and the browser builds).
+TEST(FastMath, SmallAnglesKeepTheirBits) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&h](float f) {
+        h ^= bits(f);
+        h *= 0x100000001b3ull;
+    };
+    const auto fromBits = [](std::uint32_t u) {
+        float f = 0.0f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    std::mt19937 rng(23);
+    const std::uint32_t top = bits(0.8f);
+    int sampled = 0;
+    while (sampled < 400000) {
+        const std::uint32_t u = rng();
+        if ((u & 0x7fffffffu) > top) continue;
+        const float a = fromBits(u);
+        mix(engine::fm::sin(a));
+        mix(engine::fm::cos(a));
+        ++sampled;
+    }
+    // Around the edge of the shortcut, and the signed zeros.
+    for (const float edge : {0.77f, 0.78f, 0.785f, 0.7853981f, 0.79f, 1e-37f})
+        for (std::uint32_t step = 0; step <= 128; ++step) {
+            const float a = fromBits(bits(edge) - 64 + step);
+            for (const float s : {a, -a, fromBits(step), -fromBits(step)}) {
+                mix(engine::fm::sin(s));
+                mix(engine::fm::cos(s));
+            }
+        }
+    EXPECT_EQ(h, 0x2137cf451d11c83dull) << std::hex << h;
+}
+
 } // namespace
