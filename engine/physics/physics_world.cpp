@@ -10,6 +10,7 @@
 #include "engine/physics/joints.h"
 #include "engine/physics/overlap.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/solver_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,28 @@ struct World : btDiscreteDynamicsWorld {
     }
 };
 
+/// Bullet's contact solver, working its rows with our four-lane row code where the machine has
+/// it (the same bits as the library's own rows, in a fraction of the time).
+struct Solver : btSequentialImpulseConstraintSolver {
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info,
+                                          btIDebugDraw* debugDraw) override {
+        const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+            debugDraw);
+        // The setup picks the library's rows afresh whenever the solver's mode changes.
+        const RowSolvers own = ownRowSolvers();
+        if (own.withinLimits) {
+            m_resolveSingleConstraintRowGeneric = own.withinLimits;
+            m_resolveSingleConstraintRowLowerLimit = own.aboveLower;
+            m_resolveSplitPenetrationImpulse = own.pushOut;
+        }
+        return r;
+    }
+};
+
 } // namespace
 
 struct PhysicsWorld::Bullet {
@@ -70,7 +93,7 @@ struct PhysicsWorld::Bullet {
     std::unique_ptr<btCollisionAlgorithmCreateFunc> ownContacts = makeOwnContactCreator();
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     World world{&dispatcher, &broadphase, &solver, &config};
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// The inner loop of Bullet's contact solver, four lanes at a time. Each step the solver works
+// every contact row (push apart, friction, and the separate push out of deep overlaps) four
+// times over; the library's own row code goes one float at a time. These do each lane's
+// arithmetic in the very order the library's does (a dot product as (x + y) + z, an impulse
+// scaled by the inverse mass before the magnitude), so a row comes out with the same bits: the
+// desktop and the browser build (which keeps the library's own rows) still play the same game.
+// Private to engine/physics.
+
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+
+namespace engine::physics_detail {
+
+/// The three row solvers of the solver (its "generic" row within both limits, its row above a
+/// lower limit only, and its push-out row), or nulls where the machine has no four-lane floats
+/// and the library's own rows stay.
+struct RowSolvers {
+    btSingleConstraintRowSolver withinLimits = nullptr;
+    btSingleConstraintRowSolver aboveLower = nullptr;
+    btSingleConstraintRowSolver pushOut = nullptr;
+};
+
+RowSolvers ownRowSolvers();
+
+} // namespace engine::physics_detail

@@ -1,0 +1,146 @@
+// The contact solver's rows worked four lanes at a time must come out with the library's own
+// bits: every velocity they change, the impulse they keep and the residual they report, on
+// random rows of every kind (limits hit and not, a side with no body, a push-out with and
+// without an overlap to push out of). One bit apart and the desktop would play another game
+// than the browser build, which keeps the library's rows.
+#include "engine/physics/solver_rows.h"
+
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+
+using engine::physics_detail::ownRowSolvers;
+using engine::physics_detail::RowSolvers;
+
+namespace {
+
+/// The library's own rows, as its solver picks them before any change.
+struct LibraryRows : btSequentialImpulseConstraintSolver {
+    RowSolvers rows() const {
+        return {m_resolveSingleConstraintRowGeneric, m_resolveSingleConstraintRowLowerLimit,
+                m_resolveSplitPenetrationImpulse};
+    }
+};
+
+/// Uniform in [lo, hi) from the engine's raw output alone (the standard distributions draw
+/// differently in another standard library).
+float uniform(std::mt19937& rng, float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(rng() >> 8) * (1.0f / 16777216.0f);
+}
+
+btVector3 vec(std::mt19937& rng, float spread) {
+    return btVector3(uniform(rng, -spread, spread), uniform(rng, -spread, spread),
+                     uniform(rng, -spread, spread));
+}
+
+std::uint32_t bits(float f) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+void expectSame(const btVector3& a, const btVector3& b, const char* what, int row) {
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(bits(a.m_floats[i]), bits(b.m_floats[i])) << what << "[" << i << "], row " << row;
+}
+
+btSolverBody randomBody(std::mt19937& rng, btRigidBody* original) {
+    btSolverBody b;
+    std::memset(static_cast<void*>(&b), 0, sizeof b);
+    b.m_worldTransform.setIdentity();
+    b.m_deltaLinearVelocity = vec(rng, 3.0f);
+    b.m_deltaAngularVelocity = vec(rng, 5.0f);
+    b.m_pushVelocity = vec(rng, 0.5f);
+    b.m_turnVelocity = vec(rng, 0.5f);
+    const float inverseMass = uniform(rng, 0.01f, 2.0f);
+    b.m_invMass = btVector3(inverseMass, inverseMass, inverseMass);
+    // Mostly free to move every way; now and then held on an axis.
+    b.m_linearFactor = btVector3(1, 1, 1);
+    b.m_angularFactor = btVector3(1, 1, 1);
+    if (rng() % 4 == 0) b.m_linearFactor[rng() % 3] = 0.0f;
+    if (rng() % 4 == 0) b.m_angularFactor[rng() % 3] = uniform(rng, 0.0f, 1.0f);
+    b.m_originalBody = original;
+    return b;
+}
+
+btSolverConstraint randomRow(std::mt19937& rng) {
+    btSolverConstraint c;
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    const btVector3 n = vec(rng, 1.0f).safeNormalize();
+    c.m_contactNormal1 = n;
+    // Usually the opposite of the first side's, not always (joints' rows).
+    c.m_contactNormal2 = rng() % 5 == 0 ? vec(rng, 1.0f) : -n;
+    c.m_relpos1CrossNormal = vec(rng, 1.0f);
+    c.m_relpos2CrossNormal = vec(rng, 1.0f);
+    c.m_angularComponentA = vec(rng, 2.0f);
+    c.m_angularComponentB = vec(rng, 2.0f);
+    c.m_jacDiagABInv = uniform(rng, 0.05f, 4.0f);
+    c.m_rhs = uniform(rng, -3.0f, 3.0f);
+    c.m_cfm = rng() % 2 ? 0.0f : uniform(rng, 0.0f, 0.1f);
+    c.m_appliedImpulse = uniform(rng, -1.0f, 2.0f);
+    c.m_appliedPushImpulse = uniform(rng, -0.2f, 0.5f);
+    const float friction = uniform(rng, 0.0f, 2.0f);
+    c.m_lowerLimit = rng() % 2 ? 0.0f : -friction;
+    c.m_upperLimit = rng() % 2 ? 1e30f : friction;
+    c.m_rhsPenetration = rng() % 3 == 0 ? 0.0f : uniform(rng, -0.1f, 0.4f);
+    c.m_friction = friction;
+    return c;
+}
+
+TEST(SolverRows, TheLibrarysBitsOnEveryKindOfRow) {
+    const RowSolvers own = ownRowSolvers();
+    if (!own.withinLimits) GTEST_SKIP() << "this machine keeps the library's rows";
+    const RowSolvers library = LibraryRows().rows();
+    btSphereShape ball(0.5f);
+    btRigidBody original(1.0f, nullptr, &ball);
+
+    struct Kind {
+        const char* name;
+        btSingleConstraintRowSolver ours;
+        btSingleConstraintRowSolver theirs;
+    };
+    const Kind kinds[] = {
+        {"within limits", own.withinLimits, library.withinLimits},
+        {"above the lower limit", own.aboveLower, library.aboveLower},
+        {"push out", own.pushOut, library.pushOut},
+    };
+    std::mt19937 rng(31);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        int clamped = 0;
+        for (int row = 0; row < 20000; ++row) {
+            // Either side may be the world's fixed body, which takes no impulse.
+            btRigidBody* onA = rng() % 6 == 0 ? nullptr : &original;
+            btRigidBody* onB = rng() % 3 == 0 ? nullptr : &original;
+            const btSolverBody a = randomBody(rng, onA);
+            const btSolverBody b = randomBody(rng, onB);
+            const btSolverConstraint c = randomRow(rng);
+
+            btSolverBody oursA = a, oursB = b, theirsA = a, theirsB = b;
+            btSolverConstraint oursC = c, theirsC = c;
+            const btScalar oursResidual = kind.ours(oursA, oursB, oursC);
+            const btScalar theirsResidual = kind.theirs(theirsA, theirsB, theirsC);
+
+            ASSERT_EQ(bits(oursResidual), bits(theirsResidual)) << "residual, row " << row;
+            ASSERT_EQ(bits(oursC.m_appliedImpulse), bits(theirsC.m_appliedImpulse)) << row;
+            ASSERT_EQ(bits(oursC.m_appliedPushImpulse), bits(theirsC.m_appliedPushImpulse)) << row;
+            for (const auto& [x, y] : {std::pair{&oursA, &theirsA}, std::pair{&oursB, &theirsB}}) {
+                expectSame(x->m_deltaLinearVelocity, y->m_deltaLinearVelocity, "linear", row);
+                expectSame(x->m_deltaAngularVelocity, y->m_deltaAngularVelocity, "angular", row);
+                expectSame(x->m_pushVelocity, y->m_pushVelocity, "push", row);
+                expectSame(x->m_turnVelocity, y->m_turnVelocity, "turn", row);
+            }
+            if (theirsC.m_appliedImpulse == c.m_lowerLimit ||
+                theirsC.m_appliedImpulse == c.m_upperLimit ||
+                theirsC.m_appliedPushImpulse == c.m_lowerLimit)
+                ++clamped;
+        }
+        // The cases drawn reach the limits often enough to test them.
+        EXPECT_GT(clamped, 1000);
+    }
+}
+
+} // namespace
