@@ -63,28 +63,6 @@ struct World : btDiscreteDynamicsWorld {
     }
 };
 
-/// Bullet's contact solver, working its rows with our four-lane row code where the machine has
-/// it (the same bits as the library's own rows, in a fraction of the time).
-struct Solver : btSequentialImpulseConstraintSolver {
-    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
-                                          btPersistentManifold** manifolds, int numManifolds,
-                                          btTypedConstraint** constraints, int numConstraints,
-                                          const btContactSolverInfo& info,
-                                          btIDebugDraw* debugDraw) override {
-        const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
-            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-            debugDraw);
-        // The setup picks the library's rows afresh whenever the solver's mode changes.
-        const RowSolvers own = ownRowSolvers();
-        if (own.withinLimits) {
-            m_resolveSingleConstraintRowGeneric = own.withinLimits;
-            m_resolveSingleConstraintRowLowerLimit = own.aboveLower;
-            m_resolveSplitPenetrationImpulse = own.pushOut;
-        }
-        return r;
-    }
-};
-
 } // namespace
 
 struct PhysicsWorld::Bullet {
@@ -93,7 +71,7 @@ struct PhysicsWorld::Bullet {
     std::unique_ptr<btCollisionAlgorithmCreateFunc> ownContacts = makeOwnContactCreator();
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    Solver solver;
+    ContactSolver solver;
     World world{&dispatcher, &broadphase, &solver, &config};
 };
 

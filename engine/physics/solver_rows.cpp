@@ -45,8 +45,8 @@ struct Closing {
     float b;
 };
 
-Closing closing(const btVector3& la, const btVector3& wa, const btVector3& lb, const btVector3& wb,
-                const btSolverConstraint& c) {
+inline Closing closing(const btVector3& la, const btVector3& wa, const btVector3& lb,
+                       const btVector3& wb, const btSolverConstraint& c) {
     const __m128 d =
         dots(load(c.m_contactNormal1), load(la), load(c.m_relpos1CrossNormal), load(wa),
              load(c.m_contactNormal2), load(lb), load(c.m_relpos2CrossNormal), load(wb));
@@ -140,6 +140,153 @@ RowSolvers ownRowSolvers() {
 
 RowSolvers ownRowSolvers() {
     return {};
+}
+
+#endif
+
+btScalar ContactSolver::solveGroupCacheFriendlySetup(
+    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+    btIDebugDraw* debugDraw) {
+    const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDraw);
+    // The setup picks the library's rows afresh whenever the solver's mode changes.
+    const RowSolvers own = ownRowSolvers();
+    if (own.withinLimits) {
+        m_resolveSingleConstraintRowGeneric = own.withinLimits;
+        m_resolveSingleConstraintRowLowerLimit = own.aboveLower;
+        m_resolveSplitPenetrationImpulse = own.pushOut;
+    }
+    return r;
+}
+
+bool ContactSolver::ownLoops(const btContactSolverInfo& info) const {
+#if defined(__SSE2__)
+    return !(info.m_solverMode &
+             (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS));
+#else
+    static_cast<void>(info);
+    return false;
+#endif
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+/// The library's running residual: the largest squared row residual (a NaN one is passed over
+/// as the library passes it over).
+void keepLargest(btScalar& largest, btScalar row) {
+    const btScalar squared = row * row;
+    largest = largest > squared ? largest : squared;
+}
+
+} // namespace
+
+btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies,
+                                             int numBodies, btPersistentManifold** manifolds,
+                                             int numManifolds, btTypedConstraint** constraints,
+                                             int numConstraints, const btContactSolverInfo& info,
+                                             btIDebugDraw* debugDraw) {
+    if (!ownLoops(info))
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(
+            iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints,
+            info, debugDraw);
+    btAlignedObjectArray<btSolverBody>& pool = m_tmpSolverBodyPool;
+    btScalar largest = 0.0f;
+    // Joints' rows first, each for as many iterations as it asks.
+    for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+        btSolverConstraint& c =
+            m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]];
+        if (iteration < c.m_overrideNumSolverIterations)
+            keepLargest(largest, withinLimits(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    }
+    if (iteration >= info.m_numIterations) return largest;
+    for (int j = 0; j < numConstraints; ++j) {
+        if (!constraints[j]->isEnabled()) continue;
+        const int a = getOrInitSolverBody(constraints[j]->getRigidBodyA(), info.m_timeStep);
+        const int b = getOrInitSolverBody(constraints[j]->getRigidBodyB(), info.m_timeStep);
+        constraints[j]->solveConstraintObsolete(pool[a], pool[b], info.m_timeStep);
+    }
+    // Contacts push apart, then friction holds within what each contact pushes.
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    for (int j = 0; j < contacts; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        keepLargest(largest, aboveLower(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+    }
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    for (int j = 0; j < frictions; ++j) {
+        btSolverConstraint& c =
+            m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        const btScalar pushed =
+            m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        if (pushed > 0.0f) {
+            c.m_lowerLimit = -(c.m_friction * pushed);
+            c.m_upperLimit = c.m_friction * pushed;
+            keepLargest(largest, withinLimits(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+        }
+    }
+    const int rolling = m_tmpSolverContactRollingFrictionConstraintPool.size();
+    for (int j = 0; j < rolling; ++j) {
+        btSolverConstraint& c = m_tmpSolverContactRollingFrictionConstraintPool[j];
+        const btScalar pushed =
+            m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        if (pushed > 0.0f) {
+            btScalar most = c.m_friction * pushed;
+            if (most > c.m_friction) most = c.m_friction;
+            c.m_lowerLimit = -most;
+            c.m_upperLimit = most;
+            keepLargest(largest, withinLimits(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+        }
+    }
+    return largest;
+}
+
+void ContactSolver::solveGroupCacheFriendlySplitImpulseIterations(
+    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+    btIDebugDraw* debugDraw) {
+    if (!ownLoops(info)) {
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+            debugDraw);
+        return;
+    }
+    if (!info.m_splitImpulse) return;
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
+        btAlignedObjectArray<btSolverBody>& pool = m_tmpSolverBodyPool;
+        btScalar largest = 0.0f;
+        for (int j = 0; j < contacts; ++j) {
+            const btSolverConstraint& c =
+                m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+            keepLargest(largest, pushOut(pool[c.m_solverBodyIdA], pool[c.m_solverBodyIdB], c));
+        }
+        // Done once nothing is left to push (or at the last iteration).
+        if (largest <= info.m_leastSquaresResidualThreshold ||
+            iteration >= info.m_numIterations - 1)
+            break;
+    }
+}
+
+#else
+
+btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies,
+                                             int numBodies, btPersistentManifold** manifolds,
+                                             int numManifolds, btTypedConstraint** constraints,
+                                             int numConstraints, const btContactSolverInfo& info,
+                                             btIDebugDraw* debugDraw) {
+    return btSequentialImpulseConstraintSolver::solveSingleIteration(
+        iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+        debugDraw);
+}
+
+void ContactSolver::solveGroupCacheFriendlySplitImpulseIterations(
+    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+    btIDebugDraw* debugDraw) {
+    btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDraw);
 }
 
 #endif

@@ -22,4 +22,30 @@ struct RowSolvers {
 
 RowSolvers ownRowSolvers();
 
+/// Bullet's sequential-impulse solver with the rows above, and with its iterations' loops run
+/// here where the rows inline into them: the same rows in the same order, each limit and each
+/// residual worked out as the library does, so the same bits. A solver mode the loops below do
+/// not follow (rows in random order, or friction between contact rows), or a machine without
+/// the rows, takes the library's own loops.
+class ContactSolver : public btSequentialImpulseConstraintSolver {
+public:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info,
+                                          btIDebugDraw* debugDraw) override;
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifolds, int numManifolds,
+                                  btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& info,
+                                  btIDebugDraw* debugDraw) override;
+    void solveGroupCacheFriendlySplitImpulseIterations(
+        btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+        int numManifolds, btTypedConstraint** constraints, int numConstraints,
+        const btContactSolverInfo& info, btIDebugDraw* debugDraw) override;
+
+private:
+    bool ownLoops(const btContactSolverInfo& info) const;
+};
+
 } // namespace engine::physics_detail

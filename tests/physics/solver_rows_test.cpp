@@ -7,11 +7,15 @@
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <btBulletDynamicsCommon.h>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
+#include <vector>
 
+using engine::physics_detail::ContactSolver;
 using engine::physics_detail::ownRowSolvers;
 using engine::physics_detail::RowSolvers;
 
@@ -141,6 +145,105 @@ TEST(SolverRows, TheLibrarysBitsOnEveryKindOfRow) {
         // The cases drawn reach the limits often enough to test them.
         EXPECT_GT(clamped, 1000);
     }
+}
+
+/// A small pile in a plain Bullet world (the library's own collision tests): crates of several
+/// sizes, balls and capsules dropped overlapping each other (so the push-out rows have work),
+/// some rolling with rolling friction, two crates hinged together and a ball hung on a point
+/// joint (the joints' rows and their own iteration counts).
+struct Pile {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints;
+
+    explicit Pile(std::unique_ptr<btConstraintSolver> s) : solver(std::move(s)) {
+        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(),
+                                                          &config);
+        world->getSolverInfo().m_numIterations = 4;
+        add(std::make_unique<btBoxShape>(btVector3(20, 1, 20)), 0.0f, btVector3(0, -1, 0));
+        std::mt19937 rng(5);
+        for (int i = 0; i < 36; ++i) {
+            std::unique_ptr<btCollisionShape> shape;
+            if (i % 3 == 0)
+                shape = std::make_unique<btBoxShape>(btVector3(
+                    uniform(rng, 0.2f, 0.6f), uniform(rng, 0.2f, 0.6f), uniform(rng, 0.2f, 0.6f)));
+            else if (i % 3 == 1)
+                shape = std::make_unique<btSphereShape>(uniform(rng, 0.2f, 0.5f));
+            else
+                shape = std::make_unique<btCapsuleShape>(uniform(rng, 0.15f, 0.3f),
+                                                         uniform(rng, 0.2f, 0.8f));
+            // Closer than their sizes: they start deep in each other.
+            const btVector3 at(0.5f * static_cast<float>(i % 4),
+                               0.4f + 0.45f * static_cast<float>(i / 4),
+                               0.5f * static_cast<float>((i / 2) % 3));
+            btRigidBody& b = add(std::move(shape), uniform(rng, 1.0f, 8.0f), at);
+            b.setAngularVelocity(vec(rng, 2.0f));
+            if (i % 5 == 0) b.setRollingFriction(0.05f);
+            b.setActivationState(DISABLE_DEACTIVATION);
+        }
+        btRigidBody& left = add(std::make_unique<btBoxShape>(btVector3(0.5f, 0.2f, 0.3f)), 3.0f,
+                                btVector3(-4, 2, 0));
+        btRigidBody& right = add(std::make_unique<btBoxShape>(btVector3(0.5f, 0.2f, 0.3f)), 3.0f,
+                                 btVector3(-2.9f, 2, 0));
+        auto hinge = std::make_unique<btHingeConstraint>(left, right, btVector3(0.55f, 0, 0),
+                                                         btVector3(-0.55f, 0, 0),
+                                                         btVector3(0, 0, 1), btVector3(0, 0, 1));
+        hinge->setOverrideNumSolverIterations(8);
+        joints.push_back(std::move(hinge));
+        btRigidBody& ball = add(std::make_unique<btSphereShape>(0.3f), 2.0f, btVector3(4, 3, 0));
+        ball.setLinearVelocity(btVector3(0, 0, 3));
+        joints.push_back(std::make_unique<btPoint2PointConstraint>(ball, btVector3(0, 1.0f, 0)));
+        for (auto& j : joints)
+            world->addConstraint(j.get());
+    }
+
+    ~Pile() {
+        for (auto& j : joints)
+            world->removeConstraint(j.get());
+        for (auto& b : bodies)
+            world->removeRigidBody(b.get());
+    }
+
+    btRigidBody& add(std::unique_ptr<btCollisionShape> shape, float mass, const btVector3& at) {
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
+        info.m_startWorldTransform.setOrigin(at);
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        shapes.push_back(std::move(shape));
+        world->addRigidBody(bodies.back().get());
+        return *bodies.back();
+    }
+};
+
+TEST(SolverRows, APileStepsBitForBitAsWithTheLibrarysSolver) {
+    if (!ownRowSolvers().withinLimits) GTEST_SKIP() << "this machine keeps the library's rows";
+    Pile theirs(std::make_unique<btSequentialImpulseConstraintSolver>());
+    Pile ours(std::make_unique<ContactSolver>());
+    const btVector3 start = ours.bodies[1]->getWorldTransform().getOrigin();
+    for (int step = 0; step < 400; ++step) {
+        theirs.world->stepSimulation(0.02f, 0, 0.02f);
+        ours.world->stepSimulation(0.02f, 0, 0.02f);
+        for (std::size_t i = 0; i < ours.bodies.size(); ++i) {
+            const btRigidBody& x = *ours.bodies[i];
+            const btRigidBody& y = *theirs.bodies[i];
+            const int row = static_cast<int>(1000 * step + i);
+            expectSame(x.getWorldTransform().getOrigin(), y.getWorldTransform().getOrigin(),
+                       "position", row);
+            for (int r = 0; r < 3; ++r)
+                expectSame(x.getWorldTransform().getBasis()[r], y.getWorldTransform().getBasis()[r],
+                           "basis", row);
+            expectSame(x.getLinearVelocity(), y.getLinearVelocity(), "velocity", row);
+            expectSame(x.getAngularVelocity(), y.getAngularVelocity(), "spin", row);
+        }
+    }
+    // The pile did fall apart and move: the comparison was of something.
+    EXPECT_GT((ours.bodies[1]->getWorldTransform().getOrigin() - start).length(), 0.05f);
 }
 
 } // namespace
