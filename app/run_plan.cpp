@@ -94,7 +94,10 @@ std::optional<RunPlan> planRun(const PlayOptions& given, std::ostream& err) {
             return std::nullopt;
         }
     }
-    plan.contentHash = hashContent(options.session.contentDir);
+    // Only a replay, recorded or played, names the content it belongs to: reading every content
+    // file for the hash is left to the runs that need it.
+    if (options.record || options.replay)
+        plan.contentHash = hashContent(options.session.contentDir);
     if (options.replay) {
         std::ifstream in;
         std::string error;

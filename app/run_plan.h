@@ -30,7 +30,8 @@ struct RunPlan {
     PlayOptions options;
     std::optional<Script> script;
     std::optional<ReplayFile> replay;
-    /// Of the content folder, written into recordings and checked against replays.
+    /// Of the content folder, written into recordings and checked against replays (0 in a run
+    /// that does neither).
     std::uint64_t contentHash = 0;
     /// Open (and empty) when the run records.
     std::ofstream recordFile;

@@ -101,6 +101,8 @@ protected:
         std::string error;
         auto file = pondrage::readReplay(in, error);
         EXPECT_TRUE(file) << error;
+        // The content is hashed for the runs that record or replay only: a recording has it.
+        EXPECT_NE(file ? file->contentHash : 0u, 0u);
         return file.value_or(pondrage::ReplayFile{});
     }
 
