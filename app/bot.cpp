@@ -528,9 +528,14 @@ void Bot::setDrive(float throttle, float steer) {
 
 void Bot::setAxis(const std::string& axis, float value) {
     // Only changes are fed in, as a thumb on a stick would move.
-    auto it = axes_.find(axis);
-    if (it != axes_.end() && it->second == value) return;
-    axes_[axis] = value;
+    auto it =
+        std::find_if(axes_.begin(), axes_.end(), [&](const auto& a) { return a.first == axis; });
+    if (it == axes_.end())
+        axes_.emplace_back(axis, value);
+    else if (it->second == value)
+        return;
+    else
+        it->second = value;
     controls_.setAxis(axis, value);
 }
 

@@ -11,10 +11,10 @@
 #include "engine/core/ref.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -152,7 +152,8 @@ private:
     bool objectiveLevel_ = false;
     bool spraying_ = false;
     std::string sprayButton_; ///< the held spray button's path while spraying
-    std::map<std::string, float> axes_;
+    /// The last value fed to each axis (a handful: a flat list, by name).
+    std::vector<std::pair<std::string, float>> axes_;
     std::set<std::string> held_;
 };
 

@@ -40,11 +40,10 @@ void Input::setKey(std::string_view key, bool down) {
 
 void Input::setAxis(std::string_view name, float value) {
     if (beforeFeed_) beforeFeed_();
-    auto it = axes_.find(name);
-    if (it == axes_.end())
-        axes_.emplace(std::string(name), value);
+    if (NamedAxis* a = findAxis(name))
+        a->value = value;
     else
-        it->second = value;
+        axes_.push_back(NamedAxis{std::string(name), value});
 }
 
 void Input::addFrameAxis(std::string_view name, float delta) {
@@ -56,7 +55,7 @@ void Input::endFrame() {
     down_.clear();
     up_.clear();
     for (const std::string& name : frameAxes_)
-        axes_[name] = 0.0f;
+        if (NamedAxis* a = findAxis(name)) a->value = 0.0f;
     frameAxes_.clear();
 }
 
@@ -71,8 +70,20 @@ bool Input::getKeyUp(std::string_view key) const {
 }
 
 float Input::getAxis(std::string_view name) const {
-    auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second;
+    const NamedAxis* a = findAxis(name);
+    return a ? a->value : 0.0f;
+}
+
+Input::NamedAxis* Input::findAxis(std::string_view name) {
+    for (NamedAxis& a : axes_)
+        if (a.name.size() == name.size() && a.name == name) return &a;
+    return nullptr;
+}
+
+const Input::NamedAxis* Input::findAxis(std::string_view name) const {
+    for (const NamedAxis& a : axes_)
+        if (a.name.size() == name.size() && a.name == name) return &a;
+    return nullptr;
 }
 
 int Input::addDeviceListener(DeviceListener listener) {

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +78,15 @@ private:
         std::size_t size_ = 0;
     };
     NameSet held_, down_, up_;
-    std::map<std::string, float, std::less<>> axes_;
+    /// The named axes, in the order they were first set; never shrinks. A flat list: a frame
+    /// reads a handful of axes several times each, and a name compares by its length first.
+    struct NamedAxis {
+        std::string name;
+        float value = 0.0f;
+    };
+    std::vector<NamedAxis> axes_;
+    NamedAxis* findAxis(std::string_view name);
+    const NamedAxis* findAxis(std::string_view name) const;
     NameSet frameAxes_;
     Vec2 mouse_{0.0f};
     std::function<void()> beforeFeed_;

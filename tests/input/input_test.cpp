@@ -77,6 +77,15 @@ TEST_F(CoreTest, NamedAxesReadZeroUntilSetAndKeepTheirValue) {
     EXPECT_EQ(in.getAxis("Vertical"), 1.0f);
     in.setAxis("Horizontal", 0.25f);
     EXPECT_EQ(in.getAxis("Horizontal"), 0.25f);
+    // Names of one length, and one the start of another, are each their own axis.
+    const std::pair<const char*, float> named[] = {
+        {"Mouse X", 0.1f}, {"Mouse Y", 0.2f}, {"Mouse", 0.3f}, {"Mouse X2", 0.4f}, {"", 0.5f}};
+    for (const auto& [name, value] : named)
+        in.setAxis(name, value);
+    for (const auto& [name, value] : named)
+        EXPECT_EQ(in.getAxis(name), value) << '"' << name << '"';
+    EXPECT_EQ(in.getAxis("Mouse Z"), 0.0f);
+    EXPECT_EQ(in.getAxis("Horizontal"), 0.25f);
     in.setMousePosition({10, 20});
     EXPECT_EQ(in.mousePosition(), (engine::Vec2{10, 20}));
 }
