@@ -18,16 +18,15 @@ void drop(std::vector<T*>& list, T& w) {
     list.pop_back();
 }
 
-template <class T>
-void dropFrom(std::map<std::string, std::vector<T*>, std::less<>>& index, std::string_view key,
-              T& w) {
+template <class Index, class T>
+void dropFrom(Index& index, std::string_view key, T& w) {
     auto it = index.find(key);
     if (it == index.end()) return;
     drop(it->second, w);
 }
 
-template <class T>
-void addTo(std::map<std::string, std::vector<T*>, std::less<>>& index, std::string_view key, T& w) {
+template <class Index, class T>
+void addTo(Index& index, std::string_view key, T& w) {
     auto it = index.find(key);
     if (it == index.end()) it = index.emplace(std::string(key), std::vector<T*>{}).first;
     if (std::find(it->second.begin(), it->second.end(), &w) == it->second.end())

@@ -8,10 +8,11 @@
 
 #include <compare>
 #include <cstddef>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -55,7 +56,15 @@ private:
     std::vector<Label*> labels_;
     /// Live buttons by the operations they run on a tap or a finger landing. An operation's entry
     /// stays when its last button goes (buttons come and go with their panels).
-    std::map<std::string, std::vector<Button*>, std::less<>> byOp_;
+    /// Hashed, and asked by a name's view: the bot asks for a few operations every frame.
+    struct OpHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view op) const noexcept {
+            return std::hash<std::string_view>{}(op);
+        }
+    };
+    using OpIndex = std::unordered_map<std::string, std::vector<Button*>, OpHash, std::equal_to<>>;
+    OpIndex byOp_;
     /// Live labels by a hash of their text, sorted: a countdown changing its text every second
     /// moves an entry within this list instead of making and dropping a node of a map each time.
     struct TextEntry {
