@@ -9,7 +9,9 @@
 #include "engine/core/type_info.h"
 #include "engine/core/value.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -152,6 +154,21 @@ KinTable& kinOf() {
     static KinTable table;
     return table;
 }
+
+/// For a role mixed in beside Component (an interface such as AnimatorIKListener): where the
+/// role's part lies in each described type that plays it, from the component's own address. A
+/// class's layout never changes, so what the first dynamic_cast found holds for every component
+/// of its exact type, and the animator asks for its listeners every frame.
+template <class T>
+struct RoleOffsets {
+    std::ptrdiff_t bytes[KinTable::kKept] = {};
+};
+
+template <class T>
+RoleOffsets<T>& roleOffsetsOf() {
+    static RoleOffsets<T> table;
+    return table;
+}
 } // namespace detail
 
 /// `c` as a T, or null: what dynamic_cast says. A type described with ENGINE_COMPONENT knows its
@@ -178,15 +195,23 @@ T* componentAs(Component& c) {
             return nullptr;
         case KinTable::Kinship::Yes:
             // A base of a described class converts without a look at the class's layout; a
-            // role mixed in beside Component needs the cast.
+            // role mixed in beside Component lies where the first cast found it.
             if constexpr (std::is_base_of_v<Component, T>)
                 return static_cast<T*>(&c);
             else
-                return dynamic_cast<T*>(&c);
+                return std::launder(reinterpret_cast<T*>(
+                    reinterpret_cast<char*>(&c) + detail::roleOffsetsOf<T>().bytes[have->number]));
         case KinTable::Kinship::Unknown:
             break;
         }
         T* t = dynamic_cast<T*>(&c);
+        if constexpr (!std::is_base_of_v<Component, T>) {
+            // Learnt only with the place, so a Yes always has its offset (the table keeps Yes
+            // for numbered types only, and the offsets have room for each of them).
+            if (t && have->number != 0 && have->number < KinTable::kKept)
+                detail::roleOffsetsOf<T>().bytes[have->number] =
+                    reinterpret_cast<char*>(t) - reinterpret_cast<char*>(&c);
+        }
         kin->learn(*have, t != nullptr);
         return t;
     }

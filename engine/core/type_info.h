@@ -142,10 +142,11 @@ public:
     Kinship of(const TypeInfo& other) const;
     void learn(const TypeInfo& other, bool kin);
 
-private:
     /// Room for the game's types and the tests' own, in fixed storage: learning an answer in the
     /// middle of play allocates nothing. A type numbered past it is asked every time.
     static constexpr std::uint32_t kKept = 512;
+
+private:
     std::uint64_t known_[kKept / 64] = {};
     std::uint64_t yes_[kKept / 64] = {};
 };

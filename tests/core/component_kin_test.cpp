@@ -42,13 +42,30 @@ public:
     static void describe(engine::TypeBuilder<Horn>&) {}
 };
 
+/// Another role, with data of its own, so the roles of a class that plays both lie at other
+/// places in it than Horn's one.
+class Beeps {
+public:
+    virtual ~Beeps() = default;
+    virtual int beep() const = 0;
+    int volume = 3;
+};
+
+class Siren : public engine::Component, public Beeps, public Honks {
+    ENGINE_COMPONENT(Siren)
+public:
+    int honk() const override { return 2; }
+    int beep() const override { return volume; }
+    static void describe(engine::TypeBuilder<Siren>&) {}
+};
+
 class Wheel : public engine::Component {
     ENGINE_COMPONENT(Wheel)
 public:
     static void describe(engine::TypeBuilder<Wheel>&) {}
 };
 
-enum class Kind { Vehicle, Truck, Tanker, Horn, Wheel };
+enum class Kind { Vehicle, Truck, Tanker, Horn, Siren, Wheel };
 
 engine::Component& add(engine::Object& o, Kind k) {
     switch (k) {
@@ -60,6 +77,8 @@ engine::Component& add(engine::Object& o, Kind k) {
         return o.addComponent<Tanker>();
     case Kind::Horn:
         return o.addComponent<Horn>();
+    case Kind::Siren:
+        return o.addComponent<Siren>();
     case Kind::Wheel:
         return o.addComponent<Wheel>();
     }
@@ -97,6 +116,11 @@ protected:
         EXPECT_EQ(o.getComponent<Tanker>(), firstByCast<Tanker>(o)) << what;
         EXPECT_EQ(o.getComponent<Horn>(), firstByCast<Horn>(o)) << what;
         EXPECT_EQ(o.getComponent<Honks>(), firstByCast<Honks>(o)) << what;
+        EXPECT_EQ(o.getComponent<Beeps>(), firstByCast<Beeps>(o)) << what;
+        EXPECT_EQ(o.getComponents<Honks>(), allByCast<Honks>(o)) << what;
+        // A role found is the component's own part: calls through it reach that component.
+        for (Honks* h : o.getComponents<Honks>())
+            EXPECT_EQ(h->honk(), dynamic_cast<Siren*>(h) ? 2 : 1) << what;
         EXPECT_EQ(o.getComponent<Wheel>(), firstByCast<Wheel>(o)) << what;
         EXPECT_EQ(o.getComponent<engine::Component>(), firstByCast<engine::Component>(o)) << what;
         EXPECT_EQ(o.getComponents<Vehicle>(), allByCast<Vehicle>(o)) << what;
@@ -138,6 +162,8 @@ TEST_F(ComponentKin, AnswersForOneObjectHoldOnAnotherWithOtherKinds) {
         {{Kind::Vehicle, Kind::Truck}, "the base before the child"},
         {{Kind::Tanker, Kind::Vehicle, Kind::Horn}, "the grandchild first"},
         {{Kind::Horn, Kind::Wheel, Kind::Vehicle}, "the base last"},
+        {{Kind::Siren, Kind::Horn}, "two roles, then one"},
+        {{Kind::Horn, Kind::Siren, Kind::Siren}, "one role, then two twice"},
     };
     // Learnt in one order of cases, checked again in the reverse order.
     for (const Case& c : cases) {
