@@ -16,7 +16,10 @@
 #include "game/level/timer.h"
 #include "game/state/game_constants.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 namespace game {
 
@@ -143,9 +146,14 @@ void GamePlayManager::levelStart() {
 }
 
 void GamePlayManager::update() {
-    if (countText)
-        countText->setText(std::to_string(GC::hitCount) + " / " +
-                           std::to_string(GC::targetForLevel(GC::activeLevel)));
+    if (countText) {
+        // "hits / target", written on the stack: the count is shown again every frame.
+        char shown[32];
+        char* end = std::to_chars(shown, shown + 12, GC::hitCount).ptr;
+        end = std::copy_n(" / ", 3, end);
+        end = std::to_chars(end, end + 12, GC::targetForLevel(GC::activeLevel)).ptr;
+        countText->setText(std::string_view(shown, static_cast<std::size_t>(end - shown)));
+    }
 
     if (GC::isLevelFail && !oneTimeCheck) {
         GameOver();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using game::GameConstants;
 using level_test::LevelScene;
@@ -50,11 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // Level 7 shows its target but completes only through its objectives.
                       CompletionCase{7, 3, false, "3 / 3"}, CompletionCase{7, 9, false, "9 / 3"},
                       // Beyond the loader's levels the table still gives the target to show.
-                      CompletionCase{12, 1, false, "1 / 1"}, CompletionCase{16, 1, false, "1 / 0"}),
+                      CompletionCase{12, 1, false, "1 / 1"}, CompletionCase{16, 1, false, "1 / 0"},
+                      // A count of many digits is shown whole.
+                      CompletionCase{1, 1234567890, false, "1234567890 / 2"}),
     [](const auto& info) {
         return "Level" + std::to_string(info.param.level) + "_Hits" +
                std::to_string(info.param.hits);
     });
+
+TEST(CompletionRule, TheLongestCountFitsTheDisplay) {
+    LevelScene scene(testName());
+    scene.open(1);
+    GameConstants::hitCount = std::numeric_limits<int>::min();
+    scene.frame();
+    EXPECT_EQ(scene.label("Canvas/Count"), "-2147483648 / 2");
+}
 
 TEST(CompletionRule, CountThatJumpsPastTheTargetNeverCompletes) {
     // Two barrels counted in the same frame take level 1 from 1 straight to 3: the count never
