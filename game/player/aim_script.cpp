@@ -39,8 +39,13 @@ void AimScript::start() {
 
 void AimScript::lateUpdate() {
     if (!chest || !Target) return;
+    if (!offsetKnown_ || !engine::sameBits(Offset, offsetMade_)) {
+        offsetTurn_ = engine::eulerToQuat(Offset);
+        offsetMade_ = Offset;
+        offsetKnown_ = true;
+    }
     chest->lookAt(Target->position(), engine::kUp);
-    chest->setRotation(chest->rotation() * engine::eulerToQuat(Offset));
+    chest->setRotation(chest->rotation() * offsetTurn_);
 }
 
 void IKHandling::describe(engine::TypeBuilder<IKHandling>& t) {

@@ -34,6 +34,11 @@ public:
 private:
     engine::Animator* anim = nullptr;
     engine::Ref<engine::Object> chest;
+    /// The turn of the offset last applied, and the offset it was made from (the same angles,
+    /// bit for bit, give the same turn: it is made again only when they change).
+    engine::Vec3 offsetMade_{0.0f};
+    engine::Quat offsetTurn_{1.0f, 0.0f, 0.0f, 0.0f};
+    bool offsetKnown_ = false;
 };
 
 class IKHandling : public engine::Component, public engine::AnimatorIKListener {

@@ -205,17 +205,26 @@ TEST_F(CharacterTest, AimWithNoOffsetPointsTheLowerArmAtTheTargetWhateverTheAnim
 }
 
 TEST_F(CharacterTest, AimOffsetTurnsInTheBonesOwnFrameAfterAiming) {
+    game::AimScript* aim = nullptr;
     load([&](engine::Scene&) {
         target->setPosition({0.5f, 1.5f, 5.0f});
-        auto& aim = body->addComponent<game::AimScript>();
-        aim.Target = target;
-        aim.Offset = {0.0f, 90.0f, 0.0f};
+        aim = &body->addComponent<game::AimScript>();
+        aim->Target = target;
+        aim->Offset = {0.0f, 90.0f, 0.0f};
     });
-    frames(1);
-    const engine::Quat aimed =
-        engine::lookRotation(target->position() - lower->position(), engine::kUp);
-    const engine::Quat expected = aimed * engine::eulerToQuat({0.0f, 90.0f, 0.0f});
-    EXPECT_NEAR(std::abs(glm::dot(lower->rotation(), expected)), 1.0f, 1e-5f);
+    // The offset holds frame after frame, and one changed in play (to -0 as well: its own
+    // angle) turns the bone from the next frame on.
+    const Vec3 offsets[] = {{0.0f, 90.0f, 0.0f}, {0.0f, 90.0f, 0.0f}, {30.0f, 0.0f, -20.0f},
+                            {-0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},  {0.0f, -45.0f, 10.0f}};
+    for (const Vec3& offset : offsets) {
+        aim->Offset = offset;
+        frames(1);
+        const engine::Quat aimed =
+            engine::lookRotation(target->position() - lower->position(), engine::kUp);
+        const engine::Quat expected = aimed * engine::eulerToQuat(offset);
+        EXPECT_NEAR(std::abs(glm::dot(lower->rotation(), expected)), 1.0f, 1e-5f)
+            << offset.x << " " << offset.y << " " << offset.z;
+    }
 }
 
 TEST_F(CharacterTest, MyLookAtFacesItsTargetEveryFrame) {
