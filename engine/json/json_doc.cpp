@@ -3,7 +3,7 @@
 #include "engine/base/charconv.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
@@ -563,16 +563,20 @@ std::optional<std::string> readContentFile(const std::filesystem::path& file, st
                 ")";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
+    // Straight into the text, without a stream's buffer in between: the browser build's C
+    // library would otherwise fetch the file a kilobyte at a time, each fetch a call out to the
+    // page's or Node.js's file system (a level's scene took some 160 of them).
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"),
+                                                             &std::fclose);
     if (!in) {
         error = "cannot open for reading";
         return std::nullopt;
     }
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
     // Read at most one byte past the limit, in case the file grew since it was measured.
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
+    text.resize(std::fread(text.data(), 1, text.size(), in.get()));
+    if (std::ferror(in.get())) {
         error = "cannot read";
         return std::nullopt;
     }

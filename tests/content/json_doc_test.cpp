@@ -3,8 +3,10 @@
 // order mark), and refuses exactly what that parser refuses.
 
 #include "engine/json/json_doc.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -116,5 +118,61 @@ INSTANTIATE_TEST_SUITE_P(Documents, RefusedAsByTheGeneralParser,
                                            "\"\xed\xa0\x80\"", "[1e400]", "[-1e400]", "{\"a\":[}",
                                            "[\"a\",,1]", "\xef\xbb"),
                          [](const auto& info) { return "Broken" + std::to_string(info.index); });
+
+// A content file comes back whole and byte for byte, however it falls across the reads beneath
+// (a scene runs to hundreds of kilobytes), and a file past the limit is refused, not cut short.
+struct FileCase {
+    std::string name;
+    std::string bytes;
+};
+
+std::string pattern(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>((i * 131 + i / 4099) & 0xff);
+    return text;
+}
+
+class ContentFileReads : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ContentFileReads, TheWholeFileByteForByte) {
+    const test_support::TempDir dir;
+    const std::filesystem::path file = dir.path() / "scene.json";
+    std::ofstream(file, std::ios::binary) << GetParam().bytes;
+    std::string error;
+    const std::optional<std::string> text = engine::content::readContentFile(file, error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_EQ(text->size(), GetParam().bytes.size());
+    EXPECT_TRUE(*text == GetParam().bytes) << "the bytes read differ from the file's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ContentFileReads,
+    ::testing::Values(FileCase{"Empty", ""}, FileCase{"NoEndOfLine", "{\"a\": 1}"},
+                      FileCase{"ZerosAndCarriageReturns", std::string("[1,\r\n\0\0 2]\r", 12)},
+                      FileCase{"OneBlock", pattern(4096)},
+                      FileCase{"SceneSized", pattern(338 * 1024 + 7)},
+                      FileCase{"AtTheLimit", pattern(engine::content::kMaxFileBytes)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ContentFileRefusals, SayWhyAndGiveNothing) {
+    const test_support::TempDir dir;
+    const std::filesystem::path big = dir.path() / "big.json";
+    std::ofstream(big, std::ios::binary) << pattern(engine::content::kMaxFileBytes + 1);
+    std::filesystem::create_directory(dir.path() / "folder.json");
+    const struct {
+        std::filesystem::path file;
+        std::string error;
+    } cases[] = {
+        {big, "larger than 8388608 bytes (8388609)"},
+        {dir.path() / "folder.json", "not a regular file"},
+        {dir.path() / "gone.json", "no such file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(engine::content::readContentFile(c.file, error)) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
+}
 
 } // namespace
