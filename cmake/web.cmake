@@ -42,3 +42,12 @@ add_link_options(-sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROW
 # Node's file system, the exit status passed on, and the module compiled before main runs.
 set(PONDRAGE_NODE_LINK_OPTIONS -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0
     -sENVIRONMENT=node)
+
+# The game's programs (the page and the Node.js one; the unit suites skip binaryen's passes).
+# Binaryen's optimiser would fold every function called from one place into its caller, however
+# large: the start-up became one function of 150 KB, and the physics step and the bot's step took
+# in all they call. The browser optimises a function whole once it runs often, in the
+# background: for the start-up that took a core a third of a second, and a short run waited for
+# it before it could end. Past a modest size a function now stays a call.
+set(PONDRAGE_WEB_PROGRAM_LINK_OPTIONS
+    -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=200)
