@@ -129,9 +129,9 @@ Renderer::~Renderer() {
     glDeleteFramebuffers(3, fbos);
     const unsigned rbs[] = {frameColor_, frameDepth_, layerDepth_};
     glDeleteRenderbuffers(3, rbs);
-    for (unsigned p :
-         {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_, shadowProgram_,
-          skyProgram_, overlayProgram_, billboardProgram_, layerProgram_})
+    for (unsigned p : {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_,
+                       shadowProgram_, skyProgram_, overlayProgram_, billboardProgram_,
+                       layerProgram_, depthProgram_, depthFadedProgram_})
         if (p) glDeleteProgram(p);
 }
 
@@ -157,6 +157,11 @@ bool Renderer::init(std::string& error) {
     if (!billboardProgram_) return false;
     layerProgram_ = program(shaders::kLayerVertex, shaders::kLayerFragment, error);
     if (!layerProgram_) return false;
+    depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
+    if (!depthProgram_) return false;
+    depthFadedProgram_ =
+        program(shaders::kDepthVertex, shaders::kDepthFragment, error, "#define FADE 1\n");
+    if (!depthFadedProgram_) return false;
 
     // Every part of every model in one buffer: position, normal, slot.
     struct Packed {
@@ -491,8 +496,10 @@ Renderer::EffectsCover Renderer::effectsCover(const DrawList& list, const glm::m
     return cover;
 }
 
-void Renderer::warmEffectsLayer(int width, int height) {
-    beginEffectsLayer(width, height);
+void Renderer::warmEffectsLayer(const DrawList& list, const glm::mat4& viewProjection, int width,
+                                int height) {
+    const RenderStats kept = stats_;
+    beginEffectsLayer(list, viewProjection, width, height, true);
     glUseProgram(billboardProgram_);
     glBindVertexArray(billboardVao_);
     glDepthMask(GL_FALSE);
@@ -504,7 +511,6 @@ void Renderer::warmEffectsLayer(int width, int height) {
     nothing.size = 0.0f;
     nothing.color[3] = 0;
     billboardSorted_.assign(1, nothing);
-    const RenderStats kept = stats_;
     drawBillboardBatch(billboardSorted_);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
@@ -514,7 +520,8 @@ void Renderer::warmEffectsLayer(int width, int height) {
     stats_ = kept;
 }
 
-void Renderer::beginEffectsLayer(int width, int height) {
+void Renderer::beginEffectsLayer(const DrawList& list, const glm::mat4& viewProjection, int width,
+                                 int height, bool warming) {
     const int w = (width + 1) / 2, h = (height + 1) / 2;
     if (!layerFbo_) {
         glGenFramebuffers(1, &layerFbo_);
@@ -537,15 +544,48 @@ void Renderer::beginEffectsLayer(int width, int height) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   layerDepth_);
     }
-    // What stands in front of the smoke still hides it: the picture's depth, a sample for
-    // each of the layer's pixels.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
     glViewport(0, 0, w, h);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // What stands in front of the smoke still hides it: the scene's models (the drops too)
+    // drawn again into the layer's own depth. Copying the picture's depth down instead would
+    // wait for the picture to be filled first, and a software rasteriser copies a scaled depth
+    // slowly, a pixel at a time.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glUseProgram(depthProgram_);
+    setMat4(depthProgram_, "uViewProjection", viewProjection);
+    drawModels(list, Pass::Whole, drawOrder_);
+    drawModels(list, Pass::Whole, particleOrder_);
+    bool anyFaded = false;
+    for (const DrawGroup& g : list.groups)
+        anyFaded = anyFaded || g.fadedCount > 0;
+    if (anyFaded || warming) {
+        glUseProgram(depthFadedProgram_);
+        setMat4(depthFadedProgram_, "uViewProjection", viewProjection);
+        drawModels(list, Pass::Faded, drawOrder_);
+    }
+    if (warming) {
+        // Both depth shaders drawn once over an instance placed nowhere (all its corners at the
+        // origin of clip space: nothing is drawn), whatever the scene holds now.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        if (instanceCapacity_ == 0) {
+            instanceCapacity_ = 256;
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(instanceCapacity_ * kInstanceStride), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        const unsigned char nowhere[kInstanceStride] = {};
+        glBufferSubData(GL_ARRAY_BUFFER, 0, kInstanceStride, nowhere);
+        glBindVertexArray(meshVao_);
+        bindInstances(0);
+        for (unsigned p : {depthProgram_, depthFadedProgram_}) {
+            glUseProgram(p);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+        }
+        glBindVertexArray(0);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void Renderer::endEffectsLayer(const EffectsCover& cover, int width, int height) {
@@ -591,7 +631,7 @@ void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProject
         config_.samples <= 0 && config_.halfSizeEffectsCover > 0.0f && cover.screens > limit;
     effectsWereHalfSize_ = half;
     stats_.effectsAtHalfSize = half;
-    if (half) beginEffectsLayer(width, height);
+    if (half) beginEffectsLayer(list, viewProjection, width, height);
     const Quat& turn = list.view.rotation;
     glUseProgram(billboardProgram_);
     setMat4(billboardProgram_, "uViewProjection", viewProjection);
@@ -717,7 +757,7 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     // screen.
     if (++picturesDrawn_ == 2 && !stats_.effectsAtHalfSize && config_.samples <= 0 &&
         config_.halfSizeEffectsCover > 0.0f)
-        warmEffectsLayer(width, height);
+        warmEffectsLayer(list, viewProjection, width, height);
 
     drawOverlay(overlay, width, height);
 

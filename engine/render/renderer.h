@@ -99,11 +99,14 @@ private:
     };
     EffectsCover effectsCover(const DrawList& list, const glm::mat4& viewProjection, int width,
                               int height) const;
-    /// Runs the half-size layer once over nothing, so its shaders are built.
-    void warmEffectsLayer(int width, int height);
-    /// Readies the half-size layer (sized, the picture's depth copied down, cleared to
-    /// "nothing added, all shows through") and binds it.
-    void beginEffectsLayer(int width, int height);
+    /// Runs the half-size layer once over nothing but the scene's depth, so its shaders are
+    /// built.
+    void warmEffectsLayer(const DrawList& list, const glm::mat4& viewProjection, int width,
+                          int height);
+    /// Readies the half-size layer (sized, cleared to "nothing added, all shows through", the
+    /// scene's models drawn into its depth) and binds it.
+    void beginEffectsLayer(const DrawList& list, const glm::mat4& viewProjection, int width,
+                           int height, bool warming = false);
     /// Lays the layer over the picture, within the box.
     void endEffectsLayer(const EffectsCover& cover, int width, int height);
     void drawBillboardBatch(const std::vector<Billboard>& batch);
@@ -143,6 +146,8 @@ private:
     unsigned emptyVao_ = 0;
     unsigned billboardProgram_ = 0, billboardVao_ = 0, billboardVbo_ = 0;
     unsigned layerProgram_ = 0, layerFbo_ = 0, layerColor_ = 0, layerDepth_ = 0;
+    /// The scene's depth alone, whole and thinned out, for the half-size layer.
+    unsigned depthProgram_ = 0, depthFadedProgram_ = 0;
     int layerWidth_ = 0, layerHeight_ = 0;
     bool effectsWereHalfSize_ = false; ///< the last frame's effects went through the layer
     std::uint64_t picturesDrawn_ = 0;

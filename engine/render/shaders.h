@@ -88,6 +88,33 @@ void main() {
 }
 )";
 
+/// Depth alone, from the camera, for the half-size effects layer: the scene's models drawn again
+/// at the layer's size, so the smoke stays behind what stands in front of it without waiting for
+/// the picture to be filled and copied down. Only the position: nothing is lit or shaded. The
+/// thinned-out things leave out the same share of their pixels as in the picture (FADE).
+inline constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iWorld;
+layout(location = 11) in float iFade;
+uniform mat4 uViewProjection;
+flat out float vFade;
+void main() {
+    vFade = iFade;
+    gl_Position = uViewProjection * (iWorld * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+flat in float vFade;
+const int kScreenDoor[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+void main() {
+#ifdef FADE
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    if (float(kScreenDoor[p.y * 4 + p.x]) + 0.5 >= vFade * 16.0) discard;
+#endif
+}
+)";
+
 /// Depth from the sun. The corners are rounded onto the sun's own grid of texels, to the
 /// rasteriser's sub-texel step, before the square is placed over them: the subtraction and the
 /// scaling are then exact, so a caster lands on the same texels with the same depths wherever

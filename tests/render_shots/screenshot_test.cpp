@@ -771,6 +771,18 @@ TEST_F(LookTest, SmokeFillingTheScreenLooksTheSameAtHalfSizeAndStaysBehindAPost)
                       {-0.8f + 0.4f * float(i % 5), 1.1f + 0.2f * float(i / 5), 0.0f}, 2.0f,
                       engine::Vec4(0.3f + 0.02f * float(i), 0.3f, 0.28f, 0.5f));
         }
+        // A cloud of the hose's drops in front of the smoke, left of the post, shown last.
+        engine::Object& drops = s.createObject("Drops");
+        drops.setLocalPosition({-0.5f, 1.3f, -1.2f});
+        drops.setActive(false);
+        auto& p = drops.addComponent<engine::ParticleSystem>();
+        p.emitting = false;
+        p.collision = false;
+        p.burst = 300;
+        p.lifetime = 100.0f;
+        p.speed = 0.0f;
+        p.gravityModifier = 0.0f;
+        p.area = {0.5f, 0.5f, 0.1f};
     };
     ASSERT_TRUE(engine.loadSceneNow("Look"));
     setShadows(false);
@@ -834,6 +846,31 @@ TEST_F(LookTest, SmokeFillingTheScreenLooksTheSameAtHalfSizeAndStaysBehindAPost)
     // apart where many puffs stack.
     EXPECT_LE(worstElsewhere, 10) << "the smoke as at full size";
     EXPECT_LT(sum / (kWidth * kHeight), 1.0);
+
+    // The drops in front hide the smoke behind them at half size as they do at full size.
+    engine.findObject("Drops")->setActive(true);
+    puffs(false);
+    const engine::RgbaImage dropsClear = shoot();
+    puffs(true);
+    const engine::RgbaImage dropsHalf = shoot();
+    EXPECT_TRUE(r.stats().effectsAtHalfSize);
+    r.setHalfSizeEffectsCover(0.0f);
+    const engine::RgbaImage dropsFull = shoot();
+    r.setHalfSizeEffectsCover(engine::RendererConfig{}.halfSizeEffectsCover);
+    int dropPixels = 0;
+    double offHalf = 0.0, offFull = 0.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (differs(clear, dropsClear, x, y) <= 8) continue;
+            ++dropPixels;
+            offHalf += differs(dropsClear, dropsHalf, x, y);
+            offFull += differs(dropsClear, dropsFull, x, y);
+        }
+    ASSERT_GT(dropPixels, 200) << "the drops show";
+    // A drop's edge is a pixel of the half-size layer, two of the picture's: along it the
+    // smoke may reach over the drop at half size; most of each drop stays clear of it.
+    EXPECT_LT(offHalf / dropPixels, offFull / dropPixels + 6.0)
+        << "smoke over the drops in front of it";
 }
 
 // The hose's drops are drawn after the rest of the scene and its sky: still hidden by what
