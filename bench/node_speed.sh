@@ -5,6 +5,8 @@
 # loop), the whole process's wall clock (start-up and, for Node.js, compiling the WebAssembly
 # included) and its CPU time. Ends with the medians and Node.js's share of the desktop's speed.
 # Both runs must print the same trace; a figure from two different games would mean nothing.
+# Each round also times a short run of each (level 1 for a twentieth of a second): what a start
+# costs, the browser build's compile and content loading and its shutdown included.
 #
 #     bench/node_speed.sh [ROUNDS] [SEED]     (default 5 rounds, seed 1)
 #
@@ -43,18 +45,37 @@ play() {
     echo "$wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $speed" >"$work/$name.fig"
 }
 
+# start NAME: the short run's wall clock in $work/NAME.start
+start() {
+    local name="$1"
+    rm -f "$work/s.json" "$work/s.jsonl"
+    local TIMEFORMAT='%R'
+    local ok=0
+    if [ "$name" = native ]; then
+        { time "$native" play --headless --level 1 --seconds 0.05 --prefs "$work/s.json" \
+            --analytics-file "$work/s.jsonl" >"$work/s.txt" 2>&1 || ok=$?; } 2>"$work/$name.start"
+    else
+        { time node "$node_game" \
+            "headless&level=1&seconds=0.05&prefs=$work/s.json&analytics=$work/s.jsonl" \
+            >"$work/s.txt" 2>&1 || ok=$?; } 2>"$work/$name.start"
+    fi
+    [ "$ok" -eq 0 ] || { echo "node_speed: $name's short run failed:" >&2; tail -n 3 "$work/s.txt" >&2; exit 1; }
+}
+
 untimed() { sed -E 's/; real seconds [0-9.]+; speed [0-9.]+x$//' "$1"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : >"$work/native.all"
 : >"$work/node.all"
-printf '%-6s %-7s %9s %9s %9s\n' round build "wall s" "cpu s" "loop x"
+printf '%-6s %-7s %9s %9s %9s %9s\n' round build "wall s" "cpu s" "loop x" "start s"
 for ((r = 1; r <= rounds; r++)); do
     for name in native node; do
         play "$name"
+        start "$name"
         read -r wall cpu speed <"$work/$name.fig"
-        printf '%-6s %-7s %9.3f %9.3f %9.0f\n' "$r" "$name" "$wall" "$cpu" "$speed"
-        echo "$wall $cpu $speed" >>"$work/$name.all"
+        read -r begun <"$work/$name.start"
+        printf '%-6s %-7s %9.3f %9.3f %9.0f %9.3f\n' "$r" "$name" "$wall" "$cpu" "$speed" "$begun"
+        echo "$wall $cpu $speed $begun" >>"$work/$name.all"
     done
     if ! cmp -s <(untimed "$work/native.txt") <(untimed "$work/node.txt"); then
         echo "node_speed: Node.js and the desktop played different games (seed $seed)" >&2
@@ -62,9 +83,10 @@ for ((r = 1; r <= rounds; r++)); do
     fi
 done
 col() { awk -v c="$2" '{ print $c }' "$work/$1.all" | median; }
-nw="$(col native 1)" nc="$(col native 2)" ns="$(col native 3)"
-jw="$(col node 1)" jc="$(col node 2)" js="$(col node 3)"
+nw="$(col native 1)" nc="$(col native 2)" ns="$(col native 3)" nb="$(col native 4)"
+jw="$(col node 1)" jc="$(col node 2)" js="$(col node 3)" jb="$(col node 4)"
 printf 'median  native: wall %.3f s, cpu %.3f s, loop %.0fx; node: wall %.3f s, cpu %.3f s, loop %.0fx\n' \
     "$nw" "$nc" "$ns" "$jw" "$jc" "$js"
+printf 'median  short run: native %.3f s, node %.3f s\n' "$nb" "$jb"
 awk -v js="$js" -v ns="$ns" -v nw="$nw" -v jw="$jw" \
     'BEGIN { printf "node/native: loop %.2fx, whole process (wall) %.2fx\n", js / ns, nw / jw }'
