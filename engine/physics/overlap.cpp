@@ -46,7 +46,8 @@ struct Core {
     float margin = 0.0f;
 };
 
-std::optional<Core> coreOf(const btCollisionShape& s, const btTransform& t) {
+[[gnu::always_inline]] inline std::optional<Core> coreOf(const btCollisionShape& s,
+                                                         const btTransform& t) {
     Core c;
     c.centre = t.getOrigin();
     c.margin = s.getMargin();
@@ -76,7 +77,7 @@ std::optional<Core> coreOf(const btCollisionShape& s, const btTransform& t) {
 }
 
 /// Distance from a point to a box core.
-float pointToBox(const btVector3& p, const Core& box) {
+[[gnu::always_inline]] inline float pointToBox(const btVector3& p, const Core& box) {
     const btVector3 d = p - box.centre;
     float sq = 0.0f;
     for (int i = 0; i < 3; ++i) {

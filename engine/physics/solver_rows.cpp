@@ -45,8 +45,9 @@ struct Closing {
     float b;
 };
 
-inline Closing closing(const btVector3& la, const btVector3& wa, const btVector3& lb,
-                       const btVector3& wb, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline Closing closing(const btVector3& la, const btVector3& wa,
+                                              const btVector3& lb, const btVector3& wb,
+                                              const btSolverConstraint& c) {
     const __m128 d =
         dots(load(c.m_contactNormal1), load(la), load(c.m_relpos1CrossNormal), load(wa),
              load(c.m_contactNormal2), load(lb), load(c.m_relpos2CrossNormal), load(wb));
@@ -73,7 +74,8 @@ btScalar residual(float impulse, const btSolverConstraint& c) {
 }
 
 template <bool kUpper>
-btScalar velocityRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar velocityRow(btSolverBody& a, btSolverBody& b,
+                                                   const btSolverConstraint& c) {
     const float applied = c.m_appliedImpulse;
     float impulse = c.m_rhs - applied * c.m_cfm;
     const Closing v = closing(a.m_deltaLinearVelocity, a.m_deltaAngularVelocity,
@@ -97,16 +99,19 @@ btScalar velocityRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint&
     return residual(impulse, c);
 }
 
-btScalar withinLimits(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar withinLimits(btSolverBody& a, btSolverBody& b,
+                                                    const btSolverConstraint& c) {
     return velocityRow<true>(a, b, c);
 }
 
-btScalar aboveLower(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar aboveLower(btSolverBody& a, btSolverBody& b,
+                                                  const btSolverConstraint& c) {
     return velocityRow<false>(a, b, c);
 }
 
 /// The push out of a deep overlap, moving the bodies' positions only; most rows have none.
-btScalar pushOut(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar pushOut(btSolverBody& a, btSolverBody& b,
+                                               const btSolverConstraint& c) {
     float impulse = 0.0f;
     if (c.m_rhsPenetration != 0.0f) {
         const float applied = c.m_appliedPushImpulse;
