@@ -6,6 +6,7 @@
 #include "game/state/game_constants.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -47,20 +48,14 @@ namespace {
 char* putPadded(char* out, float value, int width) {
     const long long n = std::llround(value);
     // Unsigned, so the most negative figure (a NaN or an overflow rounds to it) has its digits.
-    unsigned long long m =
+    const unsigned long long m =
         n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
+    char digits[20]; // the most an unsigned long long has
+    char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, m).ptr;
     if (n < 0) *out++ = '-';
-    for (int i = count; i < width; ++i)
+    for (auto i = digitsEnd - digits; i < width; ++i)
         *out++ = '0';
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
+    return std::copy(digits, digitsEnd, out);
 }
 
 /// Room for two figures of up to 20 digits, their signs and the colon.
