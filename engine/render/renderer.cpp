@@ -104,6 +104,12 @@ struct Frustum {
     }
 };
 
+/// Whether something in the list is thinned out (drawn by the faded programs, after the rest).
+bool anyFaded(const DrawList& list) {
+    return std::any_of(list.groups.begin(), list.groups.end(),
+                       [](const DrawGroup& g) { return g.fadedCount > 0; });
+}
+
 } // namespace
 
 std::unique_ptr<Renderer> Renderer::create(const ModelLibrary& library, RendererConfig config,
@@ -557,10 +563,7 @@ void Renderer::beginEffectsLayer(const DrawList& list, const glm::mat4& viewProj
     setMat4(depthProgram_, "uViewProjection", viewProjection);
     drawModels(list, Pass::Whole, drawOrder_);
     drawModels(list, Pass::Whole, particleOrder_);
-    bool anyFaded = false;
-    for (const DrawGroup& g : list.groups)
-        anyFaded = anyFaded || g.fadedCount > 0;
-    if (anyFaded || warming) {
+    if (anyFaded(list) || warming) {
         glUseProgram(depthFadedProgram_);
         setMat4(depthFadedProgram_, "uViewProjection", viewProjection);
         drawModels(list, Pass::Faded, drawOrder_);
@@ -732,10 +735,7 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     glBindTexture(GL_TEXTURE_2D, shadow_.texture());
     drawModels(list, Pass::Whole, drawOrder_);
     // The thinned-out things last: few pixels, and the rest kept their early depth test.
-    bool anyFaded = false;
-    for (const DrawGroup& g : list.groups)
-        anyFaded = anyFaded || g.fadedCount > 0;
-    if (anyFaded) {
+    if (anyFaded(list)) {
         const unsigned faded = shadows ? shadowedFadedProgram_ : fadedProgram_;
         glUseProgram(faded);
         setSceneUniforms(faded, list, viewProjection, lightViewProjection);
@@ -752,7 +752,7 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
     }
     drawBillboards(list, viewProjection, width, height);
     // A software rasteriser builds a shader's code at its first draw: the half-size layer's
-    // (its depth copy, its sprites' blend, its laying over) are built on the second picture
+    // (its depth pass, its sprites' blend, its laying over) are built on the second picture
     // (the first counts for the start-up), not as a stall the first time smoke fills the
     // screen.
     if (++picturesDrawn_ == 2 && !stats_.effectsAtHalfSize && config_.samples <= 0 &&
