@@ -165,17 +165,12 @@ btScalar ContactSolver::solveGroupCacheFriendlySetup(
     return r;
 }
 
-bool ContactSolver::ownLoops(const btContactSolverInfo& info) const {
 #if defined(__SSE2__)
+
+bool ContactSolver::ownLoops(const btContactSolverInfo& info) const {
     return !(info.m_solverMode &
              (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS));
-#else
-    static_cast<void>(info);
-    return false;
-#endif
 }
-
-#if defined(__SSE2__)
 
 namespace {
 
@@ -272,26 +267,6 @@ void ContactSolver::solveGroupCacheFriendlySplitImpulseIterations(
             iteration >= info.m_numIterations - 1)
             break;
     }
-}
-
-#else
-
-btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies,
-                                             int numBodies, btPersistentManifold** manifolds,
-                                             int numManifolds, btTypedConstraint** constraints,
-                                             int numConstraints, const btContactSolverInfo& info,
-                                             btIDebugDraw* debugDraw) {
-    return btSequentialImpulseConstraintSolver::solveSingleIteration(
-        iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-        debugDraw);
-}
-
-void ContactSolver::solveGroupCacheFriendlySplitImpulseIterations(
-    btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
-    btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
-    btIDebugDraw* debugDraw) {
-    btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
-        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDraw);
 }
 
 #endif

@@ -25,8 +25,8 @@ RowSolvers ownRowSolvers();
 /// Bullet's sequential-impulse solver with the rows above, and with its iterations' loops run
 /// here where the rows inline into them: the same rows in the same order, each limit and each
 /// residual worked out as the library does, so the same bits. A solver mode the loops below do
-/// not follow (rows in random order, or friction between contact rows), or a machine without
-/// the rows, takes the library's own loops.
+/// not follow (rows in random order, or friction between contact rows) takes the library's own
+/// loops; a machine without the rows has only those.
 class ContactSolver : public btSequentialImpulseConstraintSolver {
 public:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
@@ -34,6 +34,7 @@ public:
                                           btTypedConstraint** constraints, int numConstraints,
                                           const btContactSolverInfo& info,
                                           btIDebugDraw* debugDraw) override;
+#if defined(__SSE2__)
     btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                   btPersistentManifold** manifolds, int numManifolds,
                                   btTypedConstraint** constraints, int numConstraints,
@@ -46,6 +47,7 @@ public:
 
 private:
     bool ownLoops(const btContactSolverInfo& info) const;
+#endif
 };
 
 } // namespace engine::physics_detail
