@@ -614,27 +614,32 @@ void Renderer::endEffectsLayer(const EffectsCover& cover, int width, int height)
     glEnable(GL_DEPTH_TEST);
 }
 
-void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProjection, int width,
-                              int height) {
+Renderer::EffectsPlan Renderer::planEffects(const DrawList& list, const glm::mat4& viewProjection,
+                                            int width, int height) {
+    EffectsPlan plan;
     if (list.blended.empty() && list.added.empty()) {
         effectsWereHalfSize_ = false;
-        return;
+        return plan;
     }
-    // Smoke filling the screen many times over goes to the half-size layer; a few puffs are
-    // drawn straight into the picture.
-    const EffectsCover cover = effectsCover(list, viewProjection, width, height);
-    if (cover.x1 <= cover.x0 || cover.y1 <= cover.y0) {
+    plan.cover = effectsCover(list, viewProjection, width, height);
+    if (plan.cover.x1 <= plan.cover.x0 || plan.cover.y1 <= plan.cover.y0) {
         effectsWereHalfSize_ = false;
-        return;
+        return plan;
     }
-    // Once at half size, smoke thinning out stays there down to three quarters of the cover,
-    // so a cloud hovering about the limit does not switch back and forth frame by frame.
+    plan.any = true;
+    // Smoke filling the screen many times over goes to the half-size layer; a few puffs are
+    // drawn straight into the picture. Once at half size, smoke thinning out stays there down
+    // to three quarters of the cover, so a cloud hovering about the limit does not switch back
+    // and forth frame by frame.
     const float limit = config_.halfSizeEffectsCover * (effectsWereHalfSize_ ? 0.75f : 1.0f);
-    const bool half =
-        config_.samples <= 0 && config_.halfSizeEffectsCover > 0.0f && cover.screens > limit;
-    effectsWereHalfSize_ = half;
-    stats_.effectsAtHalfSize = half;
-    if (half) beginEffectsLayer(list, viewProjection, width, height);
+    plan.half =
+        config_.samples <= 0 && config_.halfSizeEffectsCover > 0.0f && plan.cover.screens > limit;
+    effectsWereHalfSize_ = plan.half;
+    stats_.effectsAtHalfSize = plan.half;
+    return plan;
+}
+
+void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProjection, bool half) {
     const Quat& turn = list.view.rotation;
     glUseProgram(billboardProgram_);
     setMat4(billboardProgram_, "uViewProjection", viewProjection);
@@ -670,11 +675,6 @@ void Renderer::drawBillboards(const DrawList& list, const glm::mat4& viewProject
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
-    if (half) {
-        glEnable(GL_BLEND);
-        endEffectsLayer(cover, width, height);
-        glDisable(GL_BLEND);
-    }
 }
 
 void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int height) {
@@ -722,6 +722,15 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         shadow_.forget();
     }
     uploadInstances(list, viewProjection);
+    // The half-size effects layer needs nothing of the picture (its depth is the scene's
+    // models drawn again), so it is sent first: a software rasteriser fills it while the
+    // picture is sent, the shadow map is filled by the time the picture samples it, and the
+    // layer is ready when it is laid over the picture at the end.
+    const EffectsPlan effects = planEffects(list, viewProjection, width, height);
+    if (effects.half) {
+        beginEffectsLayer(list, viewProjection, width, height);
+        drawBillboards(list, viewProjection, true);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
     glViewport(0, 0, width, height);
@@ -750,7 +759,13 @@ void Renderer::draw(const DrawList& list, const Overlay& overlay, int width, int
         glUseProgram(scene);
         drawModels(list, Pass::Whole, particleOrder_);
     }
-    drawBillboards(list, viewProjection, width, height);
+    if (effects.half) {
+        glEnable(GL_BLEND);
+        endEffectsLayer(effects.cover, width, height);
+        glDisable(GL_BLEND);
+    } else if (effects.any) {
+        drawBillboards(list, viewProjection, false);
+    }
     // A software rasteriser builds a shader's code at its first draw: the half-size layer's
     // (its depth pass, its sprites' blend, its laying over) are built on the second picture
     // (the first counts for the start-up), not as a stall the first time smoke fills the

@@ -89,8 +89,8 @@ private:
     void setSceneUniforms(unsigned program, const DrawList& list, const glm::mat4& viewProjection,
                           const glm::mat4& lightViewProjection);
     void drawSky(const DrawList& list, const glm::mat4& viewProjection);
-    void drawBillboards(const DrawList& list, const glm::mat4& viewProjection, int width,
-                        int height);
+    /// The effects' sprites, sorted far to near, into the layer (`half`) or the picture.
+    void drawBillboards(const DrawList& list, const glm::mat4& viewProjection, bool half);
     /// How many screens the effects' sprites cover (their visible discs' areas summed, each
     /// at most the screen), and the box of pixels they may touch.
     struct EffectsCover {
@@ -99,6 +99,14 @@ private:
     };
     EffectsCover effectsCover(const DrawList& list, const glm::mat4& viewProjection, int width,
                               int height) const;
+    /// Whether this frame has sprites to draw, and whether they go through the half-size layer.
+    struct EffectsPlan {
+        EffectsCover cover;
+        bool any = false;
+        bool half = false;
+    };
+    EffectsPlan planEffects(const DrawList& list, const glm::mat4& viewProjection, int width,
+                            int height);
     /// Runs the half-size layer once over nothing but the scene's depth, so its shaders are
     /// built.
     void warmEffectsLayer(const DrawList& list, const glm::mat4& viewProjection, int width,
