@@ -8,6 +8,7 @@
 // Private to engine/physics.
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <cstdint>
 
 namespace engine::physics_detail {
 
@@ -29,6 +30,17 @@ RowSolvers ownRowSolvers();
 /// loops; a machine without the rows has only those.
 class ContactSolver : public btSequentialImpulseConstraintSolver {
 public:
+    /// Each manifold's points become a push-apart row and a friction row here, in a loop of
+    /// ours that works out only what the town's contacts use (no rolling friction, no contact
+    /// springs, no anisotropic friction, one friction direction), with the library's arithmetic
+    /// in the library's order: the same rows, bit for bit, on every build. A manifold that uses
+    /// more, or a solver mode the loop does not follow, goes through the library's own setup.
+    void convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                         const btContactSolverInfo& info) override;
+
+    /// How many manifolds the loop above has set up (the rest went to the library's setup).
+    std::uint64_t plainManifolds() const { return plainManifolds_; }
+
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
                                           btPersistentManifold** manifolds, int numManifolds,
                                           btTypedConstraint** constraints, int numConstraints,
@@ -48,6 +60,10 @@ public:
 private:
     bool ownLoops(const btContactSolverInfo& info) const;
 #endif
+private:
+    bool convertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
+
+    std::uint64_t plainManifolds_ = 0;
 };
 
 } // namespace engine::physics_detail
