@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
     if (!browser || !options->session.window) {
         // Under Node.js each write reaches the file through a system call of Node's own, so the
         // trace goes out in large blocks rather than a call a line (the run's end flushes it).
-        if (!browser) std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        // The block must be ours: the browser build's C library keeps its own 1 KB buffer when
+        // given none, whatever size is asked for, and a run then made a call a kilobyte.
+        static char traceBlock[1 << 16];
+        if (!browser) std::setvbuf(stdout, traceBlock, _IOFBF, sizeof traceBlock);
         return pondrage::runPlay(*options, std::cout, std::cerr);
     }
 
