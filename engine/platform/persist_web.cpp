@@ -6,6 +6,10 @@
 
 namespace engine {
 
+bool syncSavesFolder(const std::filesystem::path&) {
+    return true;
+}
+
 // The page (app/web/page.js) mounts the saves folder on IndexedDB and copies it back on
 // Module.persistSaves(); a failure, there or when the folder was loaded, waits in
 // Module.savesProblem until the game takes it.

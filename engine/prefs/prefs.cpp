@@ -112,12 +112,18 @@ void removeStaleTempFiles(const std::filesystem::path& file) {
 
 // Where the store's bytes really live: a prefs path that is a symbolic link (a player linking the
 // file into a synced folder) is followed to its target, so saves go there and the link stays.
-// A link to nowhere yet gives the path it names. Nullopt after too many hops (a loop).
-std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file) {
+// A link to nowhere yet gives the path it names. Nullopt after too many hops (a loop). `found`
+// gets what is at the path given back (all zero where nothing is), so a save needs no second look.
+std::optional<std::filesystem::path> followLinks(const std::filesystem::path& file,
+                                                 struct stat* found = nullptr) {
     std::filesystem::path at = file;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        if (::lstat(at.c_str(), &st) != 0) st = {};
+        if (!S_ISLNK(st.st_mode)) {
+            if (found) *found = st;
+            return at;
+        }
         std::error_code ec;
         const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
         if (ec) return at;
@@ -414,22 +420,19 @@ bool Prefs::save() {
                    "; values stay in memory");
         return false;
     };
-    const std::optional<std::filesystem::path> target = followLinks(*path_);
+    struct stat st {};
+    const std::optional<std::filesystem::path> target = followLinks(*path_, &st);
     if (!target) return fail("it is a loop of symbolic links");
     const std::filesystem::path& file = *target;
     // Whatever is at the path that is not a regular file (a folder, a device, a pipe, a socket) is
     // not ours to replace.
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (st.st_mode != 0 && !S_ISREG(st.st_mode))
         return fail(printable(file.string()) + " is not a regular file and is left untouched");
     if (heldAside_)
         return fail("it holds a damaged file that could not be moved aside and is left untouched");
 
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return fail("cannot create folder " + printable(dir.string()) + ": " + ec.message());
 
     // The new content goes to a temp file beside the real one and is renamed over it, so a crash
     // at any moment leaves either the old file or the new one, never a torn one.
@@ -438,8 +441,22 @@ bool Prefs::save() {
     const std::string shownTemp = printable(temp.string());
     const std::string text = serialize();
     {
-        FileDescriptor out(
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+        const auto createTemp = [&] {
+            return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          0644);
+        };
+        int fd = createTemp();
+        // The folder is made when it is missing (removed while the game ran), not looked at
+        // before every save: in a browser each look is a call out of the game's code.
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            std::error_code ec;
+            std::filesystem::create_directories(dir, ec);
+            if (ec)
+                return fail("cannot create folder " + printable(dir.string()) + ": " +
+                            ec.message());
+            fd = createTemp();
+        }
+        FileDescriptor out(fd);
         if (!out.valid()) return fail("cannot create " + shownTemp + ": " + errnoText(errno));
         std::string why;
         if (!writeAll(out.get(), text))
@@ -460,8 +477,7 @@ bool Prefs::save() {
         return fail("cannot replace it with " + shownTemp + ": " + errnoText(error));
     }
     // The rename lives in the folder; sync it so the new name survives a power loss.
-    FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid() || ::fsync(folder.get()) != 0)
+    if (!syncSavesFolder(dir))
         log_.warning("prefs: saved " + printable(file.string()) + " but could not sync folder " +
                      printable(dir.string()) + ": " + errnoText(errno));
     dirty_ = false;

@@ -433,6 +433,23 @@ TEST_F(PrefsTest, TempFileOfALiveProcessIsLeftAlone) {
     EXPECT_TRUE(fs::exists(other));
 }
 
+// A player clearing the saves folder while the game runs loses nothing the game saves later.
+TEST_F(PrefsTest, FolderRemovedWhileTheGameRunsIsMadeAgainByTheNextSave) {
+    const fs::path deep = dir.path() / "saves" / "pondrage" / "prefs.json";
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(deep));
+    prefs.setInt("unlockedLevels", 2);
+    ASSERT_TRUE(prefs.save());
+    fs::remove_all(dir.path() / "saves");
+    prefs.setInt("unlockedLevels", 3);
+    ASSERT_TRUE(prefs.save());
+    EXPECT_TRUE(sink.texts("error").empty());
+    EXPECT_EQ(fileNames(deep.parent_path()), std::vector<std::string>{"prefs.json"});
+    Prefs again(log);
+    ASSERT_TRUE(again.open(deep));
+    EXPECT_EQ(again.getInt("unlockedLevels"), 3);
+}
+
 TEST_F(PrefsTest, FolderInPlaceOfTheFileIsNotTouched) {
     fs::create_directories(file / "inside");
     Prefs prefs(log);
