@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -145,6 +146,65 @@ bool digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Powers of ten a float or double holds exactly (10^22 = 2^22 * 5^22, and 5^22 < 2^53; for
+// floats 5^10 < 2^24).
+template <class T>
+constexpr int kExactPow10 = std::is_same_v<T, float> ? 10 : 22;
+template <class T>
+constexpr std::uint64_t kExactDigits = std::is_same_v<T, float> ? (1u << 24) : (1ull << 53);
+
+template <class T>
+T exactPow10(int n) {
+    T p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// A number as scenes write them ("0.25", "-12", "1.5e3") read without the C library: a whole
+// number of few digits and a power of ten that T holds exactly give the correctly rounded value
+// in one multiplication or division, the value strtod would give. The C library the browser build
+// uses reads every number through its arbitrary-precision path, a scene's thousands of numbers
+// at each load. Nullopt where the shortcut is not exact; then strtod decides.
+template <class T>
+std::optional<T> readExactly(const char* p, const char* end, bool negative) {
+    std::uint64_t whole = 0;
+    int scale = 0; // the value is whole * 10^scale
+    int digits = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (!digit(*p)) break;
+        if (whole == 0 && *p == '0') {
+            if (point) --scale;
+            continue; // leading zeros are no digits
+        }
+        if (++digits > 19) return std::nullopt;
+        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (point) --scale;
+    }
+    if (p != end) { // the exponent
+        ++p;
+        const bool down = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        int e = 0;
+        for (; p != end; ++p) {
+            if (e > 1000) return std::nullopt;
+            e = e * 10 + (*p - '0');
+        }
+        scale += down ? -e : e;
+    }
+    if (whole > kExactDigits<T> || scale > kExactPow10<T> || scale < -kExactPow10<T>)
+        return std::nullopt;
+    T v = static_cast<T>(whole);
+    if (scale > 0) v *= exactPow10<T>(scale);
+    if (scale < 0) v /= exactPow10<T>(-scale);
+    return negative ? -v : v;
+}
+
 template <class T>
 std::from_chars_result fromChars(const char* first, const char* last, T& value) {
     const char* p = first;
@@ -184,6 +244,10 @@ std::from_chars_result fromChars(const char* first, const char* last, T& value) 
                 ++q;
             p = q;
         }
+    }
+    if (const std::optional<T> exact = readExactly<T>(negative ? first + 1 : first, p, negative)) {
+        value = *exact;
+        return {p, std::errc()};
     }
     const std::string number(first, p);
     errno = 0;

@@ -206,10 +206,54 @@ TEST(FloatText, PortableReadsWhatTheLibraryReads) {
         "1e-45",
         "7e-46",
         "6e-46",
+        // Where a short number's exact reading ends: whole numbers of 2^24 and 2^53 and one past
+        // them, the largest powers of ten a float and a double hold exactly and the next ones,
+        // zeros that are no digits, an exponent that cancels the point.
+        "16777216",
+        "16777217",
+        "-16777217e-3",
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740993e-22",
+        "1e10",
+        "1e11",
+        "3e-10",
+        "3e-11",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "0.000123",
+        "-0.0",
+        "0e999",
+        "0.1e1",
+        "1234.5e-2",
+        "1000000000000000000000",
+        "9999999999999999999",
+        "18446744073709551617",
     };
     for (const char* t : texts) {
         expectSameReading<float>(t);
         expectSameReading<double>(t);
+    }
+}
+
+// Numbers as scenes and saves write them, of every length up to past what a double holds, read
+// as the library reads them: the short ones take the exact shortcut, the rest the C library.
+TEST(FloatText, PortableReadsDecimalsOfEveryLengthAsTheLibrary) {
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + i % 21;
+        const int pointAt = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        std::string text = random() % 4 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+            if (d == pointAt) text += '.';
+            text += static_cast<char>('0' + pick(random));
+        }
+        if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        expectSameReading<float>(text);
+        expectSameReading<double>(text);
     }
 }
 
