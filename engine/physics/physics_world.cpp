@@ -7,6 +7,7 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/contacts.h"
+#include "engine/physics/damping.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/overlap.h"
 #include "engine/physics/rigid_body.h"
@@ -46,6 +47,13 @@ struct World : btDiscreteDynamicsWorld {
         }
         btDiscreteDynamicsWorld::createPredictiveContacts(dt);
     }
+
+    /// Bullet's damping and pose prediction, with each power of a drag worked out once.
+    void predictUnconstraintMotion(btScalar dt) override {
+        const int n = m_nonStaticRigidBodies.size();
+        if (n > 0) dampAndPredict(&m_nonStaticRigidBodies[0], n, dt, powers);
+    }
+    PowerMemo powers;
 
     /// Whether some body's motion this step comes near the length that has Bullet sweep it.
     /// Near, not over: Bullet's own test decides every case within a tenth of the length, so a
