@@ -36,6 +36,8 @@ inline constexpr int kGroupKinematic = 1 << 1;
 inline constexpr int kGroupStatic = 1 << 2;
 inline constexpr int kGroupStaticTrigger = 1 << 3;
 inline constexpr int kGroupMovingTrigger = 1 << 4;
+/// Every trigger is in one of these, and nothing else is.
+inline constexpr int kTriggerGroups = kGroupStaticTrigger | kGroupMovingTrigger;
 
 inline constexpr int kMaskDynamic =
     kGroupDynamic | kGroupKinematic | kGroupStatic | kGroupStaticTrigger | kGroupMovingTrigger;

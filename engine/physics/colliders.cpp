@@ -7,6 +7,7 @@
 #include "engine/physics/rigid_body.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 
@@ -24,6 +25,15 @@ float largest(float a, float b) {
     return std::max(std::abs(a), std::abs(b));
 }
 } // namespace
+
+/// A riding trigger is put where its body is before each step and again after it: most of those
+/// times the body has not moved since (a pushed car between steps, a carrier on rails during
+/// one), and the same poses would give the same bits again.
+struct Collider::Riding {
+    btTransform local;
+    btTransform from;
+    bool placed = false;
+};
 
 Collider::Collider() = default;
 
@@ -78,6 +88,10 @@ void Collider::join(PhysicsWorld& world) {
         if (!isTrigger_) return; // part of the body's compound shape
     }
     own_ = std::make_unique<btCollisionObject>();
+    if (body_) {
+        riding_ = std::make_unique<Riding>();
+        riding_->local = toBt(localPos_, localRot_);
+    }
     own_->setCollisionShape(shape_.get());
     own_->setUserPointer(this);
     own_->setUserIndex(kOwnerCollider);
@@ -113,6 +127,7 @@ void Collider::leave() {
     if (own_ && world_ && !body_ && !isTrigger_) wakeTouching(); // what it held up falls
     if (own_ && world_) world_->world_->removeCollisionObject(own_.get());
     own_.reset();
+    riding_.reset();
     if (body_) body_->detach(*this);
     body_ = nullptr;
     shape_.reset();
@@ -130,7 +145,11 @@ void Collider::computeLocalPose(const RigidBody& body) {
 void Collider::placeOwn() {
     if (!own_) return;
     if (body_) {
-        own_->setWorldTransform(body_->body_->getWorldTransform() * toBt(localPos_, localRot_));
+        const btTransform& carrier = body_->body_->getWorldTransform();
+        if (riding_->placed && std::memcmp(&riding_->from, &carrier, sizeof carrier) == 0) return;
+        own_->setWorldTransform(carrier * riding_->local);
+        riding_->from = carrier;
+        riding_->placed = true;
         return;
     }
     const Quat q = object().rotation();

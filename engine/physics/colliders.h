@@ -82,6 +82,9 @@ private:
     Quat localRot_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 lastPos_{0.0f};
     Quat lastRot_{1.0f, 0.0f, 0.0f, 0.0f};
+    /// A trigger riding a body: its pose on the body, and the body's pose it was last put at.
+    struct Riding;
+    std::unique_ptr<Riding> riding_;
 };
 
 /// A box of `size` (full edge lengths).

@@ -48,11 +48,15 @@ struct Core {
 
 [[gnu::always_inline]] inline std::optional<Core> coreOf(const btCollisionShape& s,
                                                          const btTransform& t) {
+    const int type = s.getShapeType();
+    if (type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE &&
+        type != SPHERE_SHAPE_PROXYTYPE)
+        return std::nullopt;
     Core c;
     c.centre = t.getOrigin();
     c.margin = s.getMargin();
     const btMatrix3x3& basis = t.getBasis();
-    switch (s.getShapeType()) {
+    switch (type) {
     case BOX_SHAPE_PROXYTYPE: {
         const btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithoutMargin();
         c.axes = 3;
@@ -161,8 +165,9 @@ float boundingRadius(const Core& c) {
 
 bool within(const btCollisionShape& a, const btTransform& ta, const btCollisionShape& b,
             const btTransform& tb, float limit) {
-    const std::optional<Core> ca = coreOf(a, ta);
+    // A trigger riding a body meets the ground plane every step: no cores to work out for it.
     const std::optional<Core> cb = coreOf(b, tb);
+    const std::optional<Core> ca = cb ? coreOf(a, ta) : std::nullopt;
     if (ca && cb) {
         const float reach = limit + ca->margin + cb->margin;
         // Most pairs a trigger is handed are plainly apart or plainly inside: each core lies

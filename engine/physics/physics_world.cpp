@@ -537,8 +537,13 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
     const int n = cache->getNumOverlappingPairs();
     const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
     for (int i = 0; i < n; ++i) {
-        const auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-        const auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        // Most pairs hold no trigger; their proxies' groups, at hand already, say so.
+        const btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
+        if (((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & kTriggerGroups) == 0)
+            continue;
+        const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
         Collider* t = triggerOf(o0);
         const btCollisionObject* other = o1;
         if (!t) {
@@ -553,9 +558,12 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
             const auto* b = static_cast<const RigidBody*>(other->getUserPointer());
             if (t->body_ == b) continue; // its own body
             const btTransform& bt = other->getWorldTransform();
-            const bool compound = other->getCollisionShape() == b->shape_.get();
-            for (Collider* c : b->solids_)
-                test(*t, *c, compound ? bt * toBt(c->localPos_, c->localRot_) : bt);
+            // A compound's children keep their poses on the body as the shape was built.
+            const btCompoundShape* compound =
+                other->getCollisionShape() == b->shape_.get() ? b->shape_.get() : nullptr;
+            for (std::size_t k = 0; k < b->solids_.size(); ++k)
+                test(*t, *b->solids_[k],
+                     compound ? bt * compound->getChildTransform(static_cast<int>(k)) : bt);
         }
     }
 }

@@ -89,6 +89,44 @@ TEST_F(PhysicsTest, ATriggerOnABodyRidesAlongAndMeetsStaticColliders) {
     EXPECT_EQ(sensor->of("enter").front().other, "Wall");
 }
 
+// A carrier that only turns keeps its position: its sensor must still swing round with it, and
+// one moved by code must carry its sensor along before and after the step.
+TEST_F(PhysicsTest, ATriggerOnAKinematicBodyFollowsItsTurnsAndMoves) {
+    Listener* sensor = nullptr;
+    load([&](engine::Scene& s) {
+        box(s, "Post", {2, 0, 0}, {0.4f, 0.4f, 0.4f}, 0.0f);
+        Object& crane = s.createObject("Crane");
+        crane.addComponent<engine::RigidBody>().setKinematic(true);
+        crane.addComponent<engine::SphereCollider>().setRadius(0.2f);
+        Object& hook = s.createObject("Hook", &crane);
+        auto& t = hook.addComponent<engine::BoxCollider>();
+        t.setTrigger(true);
+        t.setSize({0.5f, 0.5f, 0.5f});
+        t.setCenter({0, 0, 2});
+        sensor = &hook.addComponent<Listener>();
+    });
+    Object& crane = *engine.findObject("Crane");
+    steps(3);
+    EXPECT_TRUE(sensor->of("enter").empty());
+    // A quarter turn about the vertical brings the hook (2 m ahead) onto the post.
+    crane.setRotation(glm::angleAxis(glm::radians(90.0f), Vec3{0, 1, 0}));
+    steps(3);
+    ASSERT_EQ(sensor->of("enter").size(), 1u);
+    EXPECT_EQ(sensor->of("enter").front().other, "Post");
+    EXPECT_TRUE(sensor->of("exit").empty());
+    // Turned back: out again.
+    crane.setRotation(glm::angleAxis(0.0f, Vec3{0, 1, 0}));
+    steps(3);
+    ASSERT_EQ(sensor->of("exit").size(), 1u);
+    // Moved by code so that the unturned hook lies on the post, then away again.
+    crane.setPosition({2, 0, -2});
+    steps(3);
+    ASSERT_EQ(sensor->of("enter").size(), 2u);
+    crane.setPosition({2, 0, -4});
+    steps(3);
+    EXPECT_EQ(sensor->of("exit").size(), 2u);
+}
+
 enum class Leave { Deactivate, DisableCollider, Destroy };
 
 class LeavingInside : public PhysicsTest, public ::testing::WithParamInterface<Leave> {};
