@@ -120,6 +120,13 @@ public:
     /// How many times a pair has skipped the narrow phase so, since the world was made.
     std::uint64_t skippedPairCount() const;
 
+    /// A kinematic body moved by code has its broadphase box looked at by the step alone where
+    /// looking at it at once as well would change nothing (on unless switched off: tests compare
+    /// both ways).
+    void setDeferKinematicBoxes(bool on) { deferKinematicBoxes_ = on; }
+    /// How many times a moved kinematic body's box was left to the step so.
+    std::uint64_t deferredBoxCount() const { return deferredBoxes_; }
+
     /// Constraint solver passes a step: enough for stacks of a few bodies and a ramming goose.
     static constexpr int kSolverIterations = 4;
 
@@ -182,6 +189,8 @@ private:
     std::uint64_t nextSerial_ = 1;
     bool inStep_ = false;
     bool quiet_ = false; ///< a scene is unloading: pairs end without events
+    bool deferKinematicBoxes_ = true;
+    std::uint64_t deferredBoxes_ = 0;
 
     std::vector<RigidBody*> bodies_;      ///< in joining order
     std::vector<Collider*> colliders_;    ///< joined ones, by serial

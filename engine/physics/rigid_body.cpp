@@ -21,6 +21,24 @@ constexpr float kMinimumMass = 0.001f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 
+/// Whether Bullet's look at a kinematic body's box in the coming step is all the broadphase needs
+/// after the body was put somewhere new: the step works the box out from the same pose, and while
+/// the box stays inside the room the body's tree node keeps around it (the node in the moving
+/// set), an update takes note of the box and changes nothing else. A box outside that room makes
+/// the tree change and new pairs be found, which must happen now, in the order it always has.
+bool stepTakesNoteOfBox(const btCollisionObject& body) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(body.getBroadphaseHandle());
+    if (!proxy || !proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT) return false;
+    // The box as the step works it out (btCollisionWorld::updateSingleAabb).
+    btVector3 lo, hi;
+    body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    return proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi));
+}
+
 /// Bullet damps as v *= (1 - d)^dt; drag k per second means v *= e^(-k dt).
 float dampingFor(float drag) {
     return drag <= 0.0f ? 0.0f : 1.0f - fm::exp(-drag);
@@ -206,8 +224,12 @@ void RigidBody::syncFromObject() {
         lastRot_ = q;
         wake();
         // Asleep, the world would not look at its box again: a body put somewhere new finds its
-        // new neighbours in this step.
-        world_->world_->updateSingleAabb(body_.get());
+        // new neighbours in this step. A kinematic body is never asleep, and most moves of one
+        // (a car along its road) keep its box where the step's own look finds it.
+        if (isKinematic_ && world_->deferKinematicBoxes_ && stepTakesNoteOfBox(*body_))
+            ++world_->deferredBoxes_;
+        else
+            world_->world_->updateSingleAabb(body_.get());
     }
     awakeBeforeStep_ = body_->isActive();
     preStepVelocity_ = isKinematic_ ? Vec3{0.0f} : toVec(body_->getLinearVelocity());
