@@ -233,6 +233,20 @@ bool capsuleOnBox(const btCapsuleShape& capsule, const btTransform& tc, const bt
             if (d < best) best = d, onShaft = p, onBox = q;
         };
         consider(ends[1], nearestInBox(ends[1], half));
+        // An edge lies across two of the box's axes at fixed places, and every point of the
+        // shaft lies between its ends on each axis: the gaps there bound from below how near
+        // the edge can come. An edge bounded so beyond the nearest found so far cannot be the
+        // nearest and is passed over. The bound is shrunk by far more than the measures round,
+        // so no edge that could have been chosen is ever passed over.
+        btVector3 low, high, slack;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(ends[0][a], ends[1][a]);
+            high[a] = std::max(ends[0][a], ends[1][a]);
+            slack[a] = 1e-3f + 1e-5f * (std::abs(centre[a]) + h + half[a]);
+        }
+        auto gapAlong = [&](int a, float at) {
+            return std::max(0.0f, std::max(low[a] - at, at - high[a]) - slack[a]);
+        };
         for (int i = 0; i < 3; ++i) {
             const int j = (i + 1) % 3, k = (i + 2) % 3;
             btVector3 dir(0, 0, 0);
@@ -241,6 +255,8 @@ bool capsuleOnBox(const btCapsuleShape& capsule, const btTransform& tc, const bt
                 btVector3 mid(0, 0, 0);
                 mid[j] = corner & 1 ? half[j] : -half[j];
                 mid[k] = corner & 2 ? half[k] : -half[k];
+                const float gj = gapAlong(j, mid[j]), gk = gapAlong(k, mid[k]);
+                if (gj * gj + gk * gk > best) continue;
                 float s = 0.0f, t = 0.0f;
                 nearestOnSegments(centre, axis, h, mid, dir, half[i], s, t);
                 consider(centre + axis * s, mid + dir * t);

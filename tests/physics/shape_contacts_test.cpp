@@ -10,6 +10,8 @@
 #include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -218,3 +220,137 @@ TEST(ShapeContacts, PairsLeftToBulletGetNoPoint) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- a capsule against a box, every edge measured ----
+// The measure passes over box edges that plainly cannot be nearest. Passing over one that could
+// would change a contact point's bits, and with them the game: so the points must come out bit
+// for bit as when all twelve edges are measured, as below.
+
+void nearestOnSegmentsAll(const btVector3& a, const btVector3& u, float ha, const btVector3& b,
+                          const btVector3& v, float hb, float& s, float& t) {
+    const btVector3 w = a - b;
+    const float uv = u.dot(v), uw = u.dot(w), vw = v.dot(w);
+    const float parallel = 1.0f - uv * uv;
+    s = parallel > 1e-6f ? std::clamp((uv * vw - uw) / parallel, -ha, ha) : 0.0f;
+    t = std::clamp(vw + uv * s, -hb, hb);
+    s = std::clamp(uv * t - uw, -ha, ha);
+    t = std::clamp(vw + uv * s, -hb, hb);
+}
+
+btVector3 nearestInBoxAll(const btVector3& p, const btVector3& half) {
+    return btVector3(std::clamp(p.x(), -half.x(), half.x()), std::clamp(p.y(), -half.y(), half.y()),
+                     std::clamp(p.z(), -half.z(), half.z()));
+}
+
+bool segmentThroughBoxAll(const btVector3& p, const btVector3& q, const btVector3& half) {
+    float lo = 0.0f, hi = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = q[i] - p[i];
+        if (std::abs(d) < 1e-9f) {
+            if (std::abs(p[i]) > half[i]) return false;
+            continue;
+        }
+        float t0 = (-half[i] - p[i]) / d, t1 = (half[i] - p[i]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+/// Whether the capsule, apart from the box, is within reach; its point as the full search gives
+/// it. (Shafts through the box are measured the same way with or without passing over edges.)
+bool capsuleApartFromBox(const btCapsuleShape& capsule, const btTransform& tc,
+                         const btBoxShape& box, const btTransform& tb, float reach, bool& through,
+                         ShapeContact& out) {
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btMatrix3x3& basis = tb.getBasis();
+    const btVector3 offset = tc.getOrigin() - tb.getOrigin();
+    const btVector3 centre(basis.tdotx(offset), basis.tdoty(offset), basis.tdotz(offset));
+    const btVector3 worldAxis = tc.getBasis().getColumn(capsule.getUpAxis());
+    const btVector3 axis(basis.tdotx(worldAxis), basis.tdoty(worldAxis), basis.tdotz(worldAxis));
+    const float h = capsule.getHalfHeight();
+    const btVector3 ends[2] = {centre - axis * h, centre + axis * h};
+    through = segmentThroughBoxAll(ends[0], ends[1], half);
+    if (through) return false;
+    btVector3 onShaft = ends[0], onBox = nearestInBoxAll(ends[0], half);
+    float best = (onShaft - onBox).length2();
+    auto consider = [&](const btVector3& p, const btVector3& q) {
+        const float d = (p - q).length2();
+        if (d < best) best = d, onShaft = p, onBox = q;
+    };
+    consider(ends[1], nearestInBoxAll(ends[1], half));
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        btVector3 dir(0, 0, 0);
+        dir[i] = 1.0f;
+        for (int corner = 0; corner < 4; ++corner) {
+            btVector3 mid(0, 0, 0);
+            mid[j] = corner & 1 ? half[j] : -half[j];
+            mid[k] = corner & 2 ? half[k] : -half[k];
+            float s = 0.0f, t = 0.0f;
+            nearestOnSegmentsAll(centre, axis, h, mid, dir, half[i], s, t);
+            consider(centre + axis * s, mid + dir * t);
+        }
+    }
+    const float far = capsule.getRadius() + reach;
+    if (best > far * far) return false;
+    const float gap = std::sqrt(best);
+    if (gap <= 1e-6f) {
+        through = true; // touching the skin: measured as through
+        return false;
+    }
+    out.normal = basis * ((onShaft - onBox) / gap);
+    out.onB = tb * onBox;
+    out.depth = gap - capsule.getRadius();
+    return true;
+}
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+} // namespace
+
+TEST(ShapeContacts, ACapsuleBesideABoxGetsThePointOfTheFullSearch) {
+    std::mt19937 rng(20261227);
+    int apart = 0, missed = 0;
+    for (int n = 0; n < 60000; ++n) {
+        const btBoxShape box(btVector3(uniform(rng, 0.05f, 3.0f), uniform(rng, 0.05f, 3.0f),
+                                       uniform(rng, 0.05f, 3.0f)));
+        const btCapsuleShape capsule(uniform(rng, 0.05f, 0.8f), uniform(rng, 0.0f, 4.0f));
+        // Near and far, small and large coordinates, turned every way; the box away from the
+        // origin too, as in a town.
+        const float spread = n % 3 == 0 ? 2.0f : 6.0f;
+        btTransform tb = randomPose(rng, n % 5 == 0 ? 200.0f : 3.0f);
+        btTransform tc = randomPose(rng, spread);
+        tc.setOrigin(tb.getOrigin() + tc.getOrigin());
+        const float reach = n % 2 ? 0.02f : uniform(rng, 0.0f, 3.0f);
+        bool through = false;
+        ShapeContact want;
+        const bool near = capsuleApartFromBox(capsule, tc, box, tb, reach, through, want);
+        if (through) continue;
+        ++apart;
+        ShapeContact got;
+        ASSERT_EQ(shapeContact(capsule, tc, box, tb, reach, got), near) << "placement " << n;
+        if (!near) {
+            ++missed;
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(bitsOf(got.normal.m_floats[i]), bitsOf(want.normal.m_floats[i]))
+                << "normal[" << i << "], placement " << n;
+            ASSERT_EQ(bitsOf(got.onB.m_floats[i]), bitsOf(want.onB.m_floats[i]))
+                << "point[" << i << "], placement " << n;
+        }
+        ASSERT_EQ(bitsOf(got.depth), bitsOf(want.depth)) << "placement " << n;
+    }
+    // Both answers were met often: points near and beyond reach.
+    EXPECT_GT(apart - missed, 10000);
+    EXPECT_GT(missed, 5000);
+}
