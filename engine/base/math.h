@@ -35,6 +35,9 @@ Quat lookRotation(const Vec3& direction, const Vec3& up = kUp);
 float wrapDegrees(float degrees);
 
 /// The very same bits (not only equal: -0 differs from 0), for answers kept against their input.
+inline bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 inline bool sameBits(const Vec3& a, const Vec3& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }

@@ -156,21 +156,19 @@ void ParticleSystem::simulate(float dt) {
 
     PhysicsWorld* world = collision ? engine().service<PhysicsWorld>() : nullptr;
     const Vec3 g = (world ? world->gravity() : Vec3{0.0f, -9.81f, 0.0f}) * gravityModifier;
-    const float slow = drag > 0.0f ? fm::exp(-drag * dt) : 1.0f;
+    // Frames of one length and a drag that stays put give the same slowing: worked out again
+    // only when either changes (the same bits either way).
+    if (!sameBits(drag, slowDrag_) || !sameBits(dt, slowDt_)) {
+        slowDrag_ = drag;
+        slowDt_ = dt;
+        slow_ = drag > 0.0f ? fm::exp(-drag * dt) : 1.0f;
+    }
+    const float slow = slow_;
 
-    // Where every particle goes this update, and the box around all their paths. Written out
-    // per axis: hundreds of drops a frame, each the same sums as (v + g dt) slow and p + v dt,
-    // and the box grows as glm::min / glm::max would grow it (the new value only when smaller).
+    // Every particle's move this update: written out per axis (hundreds of drops a frame), each
+    // the same sums as (v + g dt) slow and p + v dt.
     const float gx = g.x * dt, gy = g.y * dt, gz = g.z * dt;
-    float lox = std::numeric_limits<float>::max(), loy = lox, loz = lox;
-    float hix = std::numeric_limits<float>::lowest(), hiy = hix, hiz = hix;
-    auto grow = [](float& lo, float& hi, float a, float b) {
-        const float small = b < a ? b : a;
-        const float large = a < b ? b : a;
-        if (small < lo) lo = small;
-        if (hi < large) hi = large;
-    };
-    for (Particle& p : particles_) {
+    auto move = [&](Particle& p) {
         p.from = p.position;
         p.struck = false;
         Vec3& v = p.velocity;
@@ -182,6 +180,37 @@ void ParticleSystem::simulate(float dt) {
         at.y += v.y * dt;
         at.z += v.z * dt;
         p.age += dt;
+    };
+    if (!world) {
+        // Nothing to strike (a fireball, smoke, flames: most particles of a level): no paths to
+        // test and no box around them, so each particle moves, and those whose life is over go,
+        // in one pass over the list.
+        std::size_t kept = 0;
+        const std::size_t n = particles_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Particle& p = particles_[i];
+            move(p);
+            if (!(p.age < p.lifetime)) continue;
+            if (kept != i) particles_[kept] = p;
+            ++kept;
+        }
+        particles_.resize(kept);
+        return;
+    }
+
+    // The box around all the paths, grown as glm::min / glm::max would grow it (the new value
+    // only when smaller): the world is asked only for the colliders in it.
+    float lox = std::numeric_limits<float>::max(), loy = lox, loz = lox;
+    float hix = std::numeric_limits<float>::lowest(), hiy = hix, hiz = hix;
+    auto grow = [](float& lo, float& hi, float a, float b) {
+        const float small = b < a ? b : a;
+        const float large = a < b ? b : a;
+        if (small < lo) lo = small;
+        if (hi < large) hi = large;
+    };
+    for (Particle& p : particles_) {
+        move(p);
+        const Vec3& at = p.position;
         grow(lox, hix, p.from.x, at.x);
         grow(loy, hiy, p.from.y, at.y);
         grow(loz, hiz, p.from.z, at.z);
@@ -190,7 +219,7 @@ void ParticleSystem::simulate(float dt) {
     const Vec3 hi{hix, hiy, hiz};
 
     struck_.clear();
-    if (world) {
+    {
         const PhysicsWorld::SegmentQuery query(*world, lo, hi);
         if (query.candidateCount() > 0) {
             for (Particle& p : particles_) {

@@ -132,6 +132,10 @@ private:
     float emitDebt_ = 0.0f;     ///< fractional particles owed by the emission rate
     std::uint64_t spawned_ = 0; ///< particles ever emitted, for each one's flicker beat
     float onFor_ = 0.0f;        ///< game seconds since the object was last switched on
+    /// The slowing of the last update, and the drag and step it was worked out for.
+    float slowDrag_ = 0.0f;
+    float slowDt_ = 0.0f;
+    float slow_ = 1.0f;
     bool awake_ = false;
     std::uint64_t reports_ = 0;
 };

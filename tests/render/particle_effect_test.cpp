@@ -2,6 +2,7 @@
 // its duration, drag that slows them, and frozen game time that holds them; none strike anything
 // with collision off.
 
+#include "engine/base/fmath.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/particles/particle_system.h"
@@ -76,6 +77,31 @@ TEST_F(Effect, DragSlowsTheBlastAndFrozenTimeHoldsIt) {
     EXPECT_NEAR(speed, 5.0f * std::exp(-1.5f), 0.05f);
     EXPECT_LT(glm::length(system->particles()[0].position - at), 5.0f * 0.5f);
     EXPECT_EQ(system->reportCount(), 0u);
+}
+
+// The slowing follows the drag and the step as they are at each update: a drag changed in play
+// (or a longer frame) slows the blast by the new amount from that update on.
+TEST_F(Effect, DragAndStepChangedInPlayTakeHoldAtOnce) {
+    struct Step {
+        float drag;
+        float dt;
+    };
+    const Step steps[] = {{3.0f, 1.0f / 60.0f}, {3.0f, 1.0f / 60.0f}, {3.0f, 1.0f / 30.0f},
+                          {0.0f, 1.0f / 30.0f}, {1.5f, 1.0f / 30.0f}, {1.5f, 1.0f / 60.0f},
+                          {3.0f, 1.0f / 60.0f}, {-0.0f, 1.0f / 60.0f}};
+    system->lifetime = 100.0f;
+    object->setActive(true);
+    engine::Vec3 expected = system->particles()[0].velocity;
+    for (const Step& s : steps) {
+        system->drag = s.drag;
+        system->simulate(s.dt);
+        const float slow = s.drag > 0.0f ? engine::fm::exp(-s.drag * s.dt) : 1.0f;
+        expected = expected * slow; // no gravity: only the drag changes the velocity
+        const engine::Vec3 v = system->particles()[0].velocity;
+        EXPECT_EQ(v.x, expected.x) << "drag " << s.drag << " step " << s.dt;
+        EXPECT_EQ(v.y, expected.y) << "drag " << s.drag << " step " << s.dt;
+        EXPECT_EQ(v.z, expected.z) << "drag " << s.drag << " step " << s.dt;
+    }
 }
 
 TEST(ParticleLook, NamesTheWaysToDraw) {
