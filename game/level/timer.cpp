@@ -42,11 +42,9 @@ float Timer::limitForLevel(int level) {
 }
 
 namespace {
-/// Writes `value` rounded half away from zero (std::llround, as the display wants), with at least
-/// `width` digits, at `out`; returns the end. Into a buffer on the stack: the countdown is drawn
-/// every frame.
-char* putPadded(char* out, float value, int width) {
-    const long long n = std::llround(value);
+/// Writes the figure `n` with at least `width` digits at `out`; returns the end. Into a buffer on
+/// the stack: the countdown is drawn every frame.
+char* putPadded(char* out, long long n, int width) {
     // Unsigned, so the most negative figure (a NaN or an overflow rounds to it) has its digits.
     const unsigned long long m =
         n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
@@ -61,7 +59,12 @@ char* putPadded(char* out, float value, int width) {
 /// Room for two figures of up to 20 digits, their signs and the colon.
 constexpr std::size_t kShownRoom = 48;
 
-std::string_view formatInto(char (&room)[kShownRoom], float minutes, float seconds) {
+/// The figures shown: each rounded half away from zero (std::llround, as the display wants).
+long long shownFigure(float value) {
+    return std::llround(value);
+}
+
+std::string_view formatInto(char (&room)[kShownRoom], long long minutes, long long seconds) {
     char* end = putPadded(room, minutes, 1);
     *end++ = ':';
     end = putPadded(end, seconds, 2);
@@ -71,7 +74,7 @@ std::string_view formatInto(char (&room)[kShownRoom], float minutes, float secon
 
 std::string Timer::format(float minutes, float seconds) {
     char room[kShownRoom];
-    return std::string(formatInto(room, minutes, seconds));
+    return std::string(formatInto(room, shownFigure(minutes), shownFigure(seconds)));
 }
 
 void Timer::start() {
@@ -113,9 +116,22 @@ void Timer::draw() {
     // From the fail moment on the time is up for the player: the display says so rather than
     // freezing at a rounded 0:01 under the failed screen.
     if (!text) return;
+    const bool up = timeLeft <= kFailAt;
+    const long long m = up ? 0 : shownFigure(minutes);
+    const long long s = up ? 0 : shownFigure(seconds);
+    // The figures change once a second and the count is drawn every frame: while they stay what
+    // this label was last given, and it still shows that, there is nothing to write.
+    if (shown_.label == text && shown_.up == up && shown_.minutes == m && shown_.seconds == s &&
+        text->text() == shown_.text)
+        return;
     char room[kShownRoom];
-    text->setText(timeLeft <= kFailAt ? std::string_view("0:00")
-                                      : formatInto(room, minutes, seconds));
+    const std::string_view line = up ? std::string_view("0:00") : formatInto(room, m, s);
+    text->setText(line);
+    shown_.label = text;
+    shown_.up = up;
+    shown_.minutes = m;
+    shown_.seconds = s;
+    shown_.text.assign(line);
 }
 
 engine::Routine Timer::redraw() {

@@ -45,6 +45,16 @@ private:
     engine::Routine redraw();
 
     bool failAsked_ = false; ///< the fail's reason was given (once per count)
+    /// What the count last wrote, and to which label: the shown figures (0 and 0 once the time is
+    /// up) and the line they made.
+    struct Shown {
+        const engine::Label* label = nullptr;
+        bool up = false;
+        long long minutes = 0;
+        long long seconds = 0;
+        std::string text;
+    };
+    Shown shown_;
 };
 
 } // namespace game

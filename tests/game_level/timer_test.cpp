@@ -155,6 +155,41 @@ TEST(TimerStop, PassingZeroStopsForGoodAndEndsRedraw) {
     EXPECT_EQ(scene.engine.routineCount(), 0u);
 }
 
+// Frame by frame across a minute's turn and into the last second, the display always reads the
+// count as it stands; and a label written over by something else shows the count again at the
+// next frame.
+TEST(TimerDisplayFollows, EveryFrameAndAfterAnotherWriter) {
+    LevelScene scene(testName());
+    scene.open(1);
+    scene.engine.time().timeScale = 0.0f;
+    scene.frame();
+    scene.timer().startTimer(61.0f);
+    scene.engine.time().timeScale = 1.0f;
+    const Timer& t = scene.timer();
+    auto expected = [&] {
+        return t.timeLeft <= Timer::kFailAt ? std::string("0:00")
+                                            : Timer::format(t.minutes, t.seconds);
+    };
+    int changes = 0;
+    std::string last = scene.label("TimerShow");
+    for (int i = 0; i < 90; ++i) { // 61 s down to 59.5 s: "1:01", "1:00", "0:59"
+        scene.frame();
+        ASSERT_EQ(scene.label("TimerShow"), expected()) << "frame " << i << " at " << t.timeLeft;
+        if (scene.label("TimerShow") != last) ++changes;
+        last = scene.label("TimerShow");
+    }
+    EXPECT_GE(changes, 2) << "the minute turned while it was watched";
+    for (const char* other : {"1:00", "", "something else"}) {
+        scene.obj("TimerShow").getComponent<engine::Label>()->setText(other);
+        scene.frame();
+        EXPECT_EQ(scene.label("TimerShow"), expected()) << "after \"" << other << "\"";
+    }
+    // Into the last second: the time is up on the display.
+    scene.timer().startTimer(Timer::kFailAt + 0.5f * level_test::kFrame);
+    scene.frame();
+    EXPECT_EQ(scene.label("TimerShow"), "0:00");
+}
+
 TEST(TimerRestart, SecondStartRunsASecondRedraw) {
     LevelScene scene(testName());
     scene.open(1);
