@@ -299,4 +299,64 @@ bool ContactSolver::convertPlain(btPersistentManifold& manifold, const btContact
     return true;
 }
 
+namespace {
+
+/// The change of a body's spin over a step of `h` from the turning term, in world axes: one
+/// Newton step of the implicit form of Euler's equations, I dw/dt = -w x I w, in the body's own
+/// axes, where its inertia is the diagonal `inertia`. Nothing for an evenly shaped body (the
+/// term is zero there), nor where the step cannot be solved.
+V turningChange(const btMatrix3x3& basis, V inertia, V w, float h) {
+    const float a = inertia.z - inertia.y;
+    const float b = inertia.x - inertia.z;
+    const float c = inertia.y - inertia.x;
+    if (a == 0.0f && b == 0.0f && c == 0.0f) return kZero;
+    // The spin in body axes: the basis turns body axes into the world's.
+    const V col0{basis[0].x(), basis[1].x(), basis[2].x()};
+    const V col1{basis[0].y(), basis[1].y(), basis[2].y()};
+    const V col2{basis[0].z(), basis[1].z(), basis[2].z()};
+    const V s{dot(col0, w), dot(col1, w), dot(col2, w)};
+    // The residual h (s x I s) and its Jacobian I + h (skew(s) I - skew(I s)), written out.
+    const V f{h * a * s.y * s.z, h * b * s.z * s.x, h * c * s.x * s.y};
+    const float j01 = h * a * s.z, j02 = h * a * s.y;
+    const float j10 = h * b * s.z, j12 = h * b * s.x;
+    const float j20 = h * c * s.y, j21 = h * c * s.x;
+    const float m00 = inertia.y * inertia.z - j12 * j21;
+    const float m01 = j10 * inertia.z - j12 * j20;
+    const float m02 = j10 * j21 - inertia.y * j20;
+    const float det = inertia.x * m00 - j01 * m01 + j02 * m02;
+    if (!(det > 0.0f) || !std::isfinite(det)) return kZero;
+    const float inv = 1.0f / det;
+    // Cramer's rule for J d = f.
+    const V d{
+        (f.x * m00 - j01 * (f.y * inertia.z - j12 * f.z) + j02 * (f.y * j21 - inertia.y * f.z)) *
+            inv,
+        (inertia.x * (f.y * inertia.z - j12 * f.z) - f.x * m01 + j02 * (j10 * f.z - f.y * j20)) *
+            inv,
+        (inertia.x * (inertia.y * f.z - f.y * j21) - j01 * (j10 * f.z - f.y * j20) + f.x * m02) *
+            inv};
+    // The new spin is s - d in body axes; its change, back in the world's.
+    return -times(basis, d);
+}
+
+} // namespace
+
+void ContactSolver::convertBodies(btCollisionObject** bodies, int numBodies,
+                                  const btContactSolverInfo& info) {
+    btSequentialImpulseConstraintSolver::convertBodies(bodies, numBodies, info);
+    if (!ownTurning_) return;
+    for (int i = 0; i < numBodies; ++i) {
+        const btRigidBody* body = btRigidBody::upcast(bodies[i]);
+        if (!body || body->getInvMass() == 0.0f || body->getCompanionId() < 0) continue;
+        // The term couples turning about all three axes: a body held from turning about some (a
+        // goose kept upright) takes none, or it would be tipped about an axis it may not turn.
+        const btVector3& free = body->getAngularFactor();
+        if (free.x() != 1.0f || free.y() != 1.0f || free.z() != 1.0f) continue;
+        const V change =
+            turningChange(body->getWorldTransform().getBasis(), of(body->getLocalInertia()),
+                          of(body->getAngularVelocity()), info.m_timeStep);
+        btSolverBody& solver = m_tmpSolverBodyPool[body->getCompanionId()];
+        put(solver.m_externalTorqueImpulse, of(solver.m_externalTorqueImpulse) + change);
+    }
+}
+
 } // namespace engine::physics_detail

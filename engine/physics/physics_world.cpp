@@ -180,6 +180,8 @@ PhysicsWorld::PhysicsWorld(const Vec3& gravity)
     // moved (RigidBody and Collider teleports update their own), is looked at again.
     world_->setForceUpdateAllAabbs(false);
     world_->getSolverInfo().m_numIterations = kSolverIterations;
+    // A spinning body's turning term worked out where it is needed: not for balls and cubes.
+    bullet_->solver.setOwnTurning(true);
 }
 
 PhysicsWorld::~PhysicsWorld() {

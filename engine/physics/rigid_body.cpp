@@ -143,7 +143,9 @@ void RigidBody::applyFlags() {
                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
     if (isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body_->setCollisionFlags(flags);
-    body_->setFlags(body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // The world's solver adds the turning term of a spinning body itself (ContactSolver).
+    body_->setFlags((body_->getFlags() | BT_DISABLE_WORLD_GRAVITY) &
+                    ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     // Dynamic bodies may sleep (see rigid_body.h), starting awake. Kinematic ones never do: each
     // is moved by code and wakes what it pushes.
     if (isKinematic_) {

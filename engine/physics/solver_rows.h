@@ -38,6 +38,16 @@ public:
     void convertContacts(btPersistentManifold** manifolds, int numManifolds,
                          const btContactSolverInfo& info) override;
 
+    /// A body spinning about an axis that is not one of its own principal axes feels a turning
+    /// term (the reason a flat crate settles flat instead of wobbling into the ground). When on,
+    /// the solver adds it itself to every moving body that is not evenly shaped (a ball or a
+    /// cube has none) and free to turn every way, with one implicit step of Euler's equations
+    /// in the body's own axes. Bodies then keep the library's own term off (it tips a body held
+    /// upright). Off, a world keeps whatever its bodies ask of the library.
+    void setOwnTurning(bool on) { ownTurning_ = on; }
+    void convertBodies(btCollisionObject** bodies, int numBodies,
+                       const btContactSolverInfo& info) override;
+
     /// How many manifolds the loop above has set up (the rest went to the library's setup).
     std::uint64_t plainManifolds() const { return plainManifolds_; }
 
@@ -64,6 +74,7 @@ private:
     bool convertPlain(btPersistentManifold& manifold, const btContactSolverInfo& info);
 
     std::uint64_t plainManifolds_ = 0;
+    bool ownTurning_ = false;
 };
 
 } // namespace engine::physics_detail
