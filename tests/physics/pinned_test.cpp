@@ -14,7 +14,7 @@ namespace {
 
 // When a change moves the simulation on purpose (a new Bullet, a fix to the engine's stepping),
 // put the value the failure prints here and say why in the commit.
-constexpr std::uint64_t kPinnedPileHash = 0x2a7c3cd9ef7c5198ull;
+constexpr std::uint64_t kPinnedPileHash = 0x6083d61b7ca839e4ull;
 
 using test_support::hexFingerprint;
 

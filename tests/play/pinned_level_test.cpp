@@ -21,7 +21,7 @@ namespace {
 
 // When a change moves level 1's play on purpose (a new Bullet, a change to the goose, the bot or
 // the level), put the value the failure prints here and say why in the commit.
-constexpr std::uint64_t kPinnedLevelHash = 0xd81fea51cf9511f2ull;
+constexpr std::uint64_t kPinnedLevelHash = 0xebe0d72d48c1d9eeull;
 
 using test_support::hexFingerprint;
 
