@@ -18,6 +18,12 @@ namespace {
 // kUnseen: half of half a level of 255).
 constexpr float kUnseenShare = 0.25f / 255.0f;
 
+// The side of the squares the half-size layer is laid over in, in pixels.
+constexpr int kCoverCell = 32;
+// How far past a sprite's box the layer may differ from "nothing": its half-size pixels reach a
+// picture's pixel further, and the laying over blends the four nearest of them.
+constexpr float kCoverMargin = 5.0f;
+
 // World matrix, a colour per slot, the share of pixels drawn (and three bytes of padding).
 constexpr std::size_t kInstanceStride = sizeof(float) * 16 + kMaxMaterialSlots * 4 + 4;
 
@@ -127,10 +133,10 @@ Renderer::~Renderer() {
         glDeleteTextures(1, &t.id);
     const unsigned textures[] = {resolveColor_, whiteTexture_, layerColor_};
     glDeleteTextures(3, textures);
-    const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_, billboardVbo_};
-    glDeleteBuffers(4, buffers);
-    const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_, billboardVao_};
-    glDeleteVertexArrays(4, vaos);
+    const unsigned buffers[] = {meshVbo_, instanceVbo_, overlayVbo_, billboardVbo_, coverVbo_};
+    glDeleteBuffers(5, buffers);
+    const unsigned vaos[] = {meshVao_, emptyVao_, overlayVao_, billboardVao_, coverVao_};
+    glDeleteVertexArrays(5, vaos);
     const unsigned fbos[] = {frameFbo_, resolveFbo_, layerFbo_};
     glDeleteFramebuffers(3, fbos);
     const unsigned rbs[] = {frameColor_, frameDepth_, layerDepth_};
@@ -232,6 +238,14 @@ bool Renderer::init(std::string& error) {
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Billboard),
                           reinterpret_cast<void*>(offsetof(Billboard, color)));
     glVertexAttribDivisor(1, 1);
+    glBindVertexArray(0);
+
+    glGenVertexArrays(1, &coverVao_);
+    glBindVertexArray(coverVao_);
+    glGenBuffers(1, &coverVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, coverVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(float) * 2, nullptr);
     glBindVertexArray(0);
 
     glGenVertexArrays(1, &overlayVao_);
@@ -458,8 +472,11 @@ void Renderer::drawBillboardBatch(const std::vector<Billboard>& batch) {
 }
 
 Renderer::EffectsCover Renderer::effectsCover(const DrawList& list, const glm::mat4& viewProjection,
-                                              int width, int height) const {
+                                              int width, int height) {
     EffectsCover cover;
+    coverColumns_ = (width + kCoverCell - 1) / kCoverCell;
+    coverRows_ = (height + kCoverCell - 1) / kCoverCell;
+    coverCells_.assign(static_cast<std::size_t>(coverColumns_) * coverRows_, 0);
     cover.x0 = width;
     cover.y0 = height;
     const ViewSetup& v = list.view;
@@ -494,6 +511,14 @@ Renderer::EffectsCover Renderer::effectsCover(const DrawList& list, const glm::m
             cover.y0 = std::min(cover.y0, clampTo(std::floor(y - reach), height));
             cover.x1 = std::max(cover.x1, clampTo(std::ceil(x + reach), width));
             cover.y1 = std::max(cover.y1, clampTo(std::ceil(y + reach), height));
+            const float wide = reach + kCoverMargin;
+            const int cx0 = clampTo(std::floor(x - wide), width) / kCoverCell;
+            const int cy0 = clampTo(std::floor(y - wide), height) / kCoverCell;
+            const int cx1 = (clampTo(std::ceil(x + wide), width) + kCoverCell - 1) / kCoverCell;
+            const int cy1 = (clampTo(std::ceil(y + wide), height) + kCoverCell - 1) / kCoverCell;
+            for (int cy = cy0; cy < cy1; ++cy)
+                std::fill_n(coverCells_.begin() + cy * coverColumns_ + cx0, cx1 - cx0,
+                            std::uint8_t{1});
         }
     };
     add(list.blended);
@@ -521,7 +546,7 @@ void Renderer::warmEffectsLayer(const DrawList& list, const glm::mat4& viewProje
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
-    endEffectsLayer(EffectsCover{}, width, height);
+    endEffectsLayer(EffectsCover{}, width, height, true);
     glDisable(GL_BLEND);
     stats_ = kept;
 }
@@ -591,7 +616,7 @@ void Renderer::beginEffectsLayer(const DrawList& list, const glm::mat4& viewProj
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void Renderer::endEffectsLayer(const EffectsCover& cover, int width, int height) {
+void Renderer::endEffectsLayer(const EffectsCover& cover, int width, int height, bool warming) {
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -606,9 +631,42 @@ void Renderer::endEffectsLayer(const EffectsCover& cover, int width, int height)
                 1.0f / static_cast<float>(height));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerColor_);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    // Only over the squares some sprite reaches: each pixel laid over costs a software
+    // rasteriser a filtered lookup and a blend, and a cloud seldom covers its whole box.
+    coverVertices_.clear();
+    auto ndc = [](int at, int size) {
+        return static_cast<float>(std::min(at * kCoverCell, size)) / static_cast<float>(size) *
+                   2.0f -
+               1.0f;
+    };
+    for (int cy = 0; cy < coverRows_; ++cy)
+        for (int cx = 0; cx < coverColumns_;) {
+            if (!coverCells_[static_cast<std::size_t>(cy * coverColumns_ + cx)]) {
+                ++cx;
+                continue;
+            }
+            int end = cx;
+            while (end < coverColumns_ &&
+                   coverCells_[static_cast<std::size_t>(cy * coverColumns_ + end)])
+                ++end;
+            const float x0 = ndc(cx, width), x1 = ndc(end, width);
+            const float y0 = ndc(cy, height), y1 = ndc(cy + 1, height);
+            for (float f : {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1})
+                coverVertices_.push_back(f);
+            cx = end;
+        }
+    if (warming) {
+        // Nothing is laid over (the box is empty), but the shaders are built.
+        for (float f : {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f})
+            coverVertices_.push_back(f);
+    }
+    glBindVertexArray(coverVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, coverVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(coverVertices_.size() * sizeof(float)),
+                 coverVertices_.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(coverVertices_.size() / 2));
     ++stats_.drawCalls;
+    glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);

@@ -97,8 +97,10 @@ private:
         double screens = 0.0;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0; ///< ends excluded
     };
+    /// Also marks, in `coverCells_`, the squares of the screen a sprite may change once laid
+    /// over from the half-size layer.
     EffectsCover effectsCover(const DrawList& list, const glm::mat4& viewProjection, int width,
-                              int height) const;
+                              int height);
     /// Whether this frame has sprites to draw, and whether they go through the half-size layer.
     struct EffectsPlan {
         EffectsCover cover;
@@ -116,7 +118,7 @@ private:
     void beginEffectsLayer(const DrawList& list, const glm::mat4& viewProjection, int width,
                            int height, bool warming = false);
     /// Lays the layer over the picture, within the box.
-    void endEffectsLayer(const EffectsCover& cover, int width, int height);
+    void endEffectsLayer(const EffectsCover& cover, int width, int height, bool warming = false);
     void drawBillboardBatch(const std::vector<Billboard>& batch);
     void drawOverlay(const Overlay& overlay, int width, int height);
     void bindInstances(std::size_t firstInstance);
@@ -157,6 +159,13 @@ private:
     /// The scene's depth alone, whole and thinned out, for the half-size layer.
     unsigned depthProgram_ = 0, depthFadedProgram_ = 0;
     int layerWidth_ = 0, layerHeight_ = 0;
+    /// The laying over touches only these squares of the screen (kCoverCell pixels a side, in
+    /// rows from the bottom): where no sprite reaches, the layer shows the picture as it is.
+    std::vector<std::uint8_t> coverCells_;
+    int coverColumns_ = 0, coverRows_ = 0;
+    /// The squares' rows of runs, as triangles in clip space.
+    std::vector<float> coverVertices_;
+    unsigned coverVao_ = 0, coverVbo_ = 0;
     bool effectsWereHalfSize_ = false; ///< the last frame's effects went through the layer
     std::uint64_t picturesDrawn_ = 0;
     std::size_t billboardCapacity_ = 0;

@@ -220,9 +220,9 @@ void main() {
 /// the picture: its colour is what the sprites added (already weighted by their alpha) and its
 /// alpha what still shows through of the picture behind.
 inline constexpr const char* kLayerVertex = R"(
+layout(location = 0) in vec2 aPosition;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(aPosition, 0.0, 1.0);
 }
 )";
 

@@ -873,6 +873,77 @@ TEST_F(LookTest, SmokeFillingTheScreenLooksTheSameAtHalfSizeAndStaysBehindAPost)
         << "smoke over the drops in front of it";
 }
 
+// The half-size layer is laid over only where some sprite reaches: a thick cloud high on the
+// left and a lone puff low on the right, with bare picture between and around them, look at
+// half size as they do at full size, the lone puff whole, and the rest of the picture as it was.
+TEST_F(LookTest, SmokeOverPartOfTheScreenAtHalfSizeLeavesTheRestAsItWas) {
+    const engine::Vec3 cloudAt(-0.9f, 1.6f, 0.2f), loneAt(1.0f, 0.35f, -0.6f);
+    constexpr int kCloud = 30;
+    build = [&](engine::Scene& s) {
+        stage(s);
+        for (int i = 0; i < kCloud; ++i)
+            stillPuff(s, "Cloud" + std::to_string(i),
+                      cloudAt + engine::Vec3(0.02f * float(i % 5), 0.02f * float(i / 5), 0.0f),
+                      1.4f, engine::Vec4(0.35f, 0.33f, 0.3f, 0.5f), false);
+        stillPuff(s, "Lone", loneAt, 0.5f, engine::Vec4(0.95f, 0.55f, 0.2f, 0.75f), false);
+    };
+    ASSERT_TRUE(engine.loadSceneNow("Look"));
+    setShadows(false);
+    const engine::RgbaImage bare = shoot();
+    for (int i = 0; i < kCloud; ++i)
+        engine.findObject("Cloud" + std::to_string(i))->setActive(true);
+    engine.findObject("Lone")->setActive(true);
+    engine::Renderer& r = *render->renderer();
+    const engine::RgbaImage half = shoot();
+    ASSERT_TRUE(r.stats().effectsAtHalfSize);
+    r.setHalfSizeEffectsCover(0.0f);
+    const engine::RgbaImage full = shoot();
+    r.setHalfSizeEffectsCover(engine::RendererConfig{}.halfSizeEffectsCover);
+
+    // Each puff's disc on the screen (its centre's depth sets its size).
+    const engine::ViewSetup& v = render->drawList().view;
+    const float focal = 0.5f * kHeight / std::tan(glm::radians(v.fieldOfView) * 0.5f);
+    auto radius = [&](engine::Vec3 at, float size) {
+        return 0.5f * size * focal / glm::dot(at - v.position, v.rotation * engine::kForward);
+    };
+    const engine::Vec2 cloud = onScreen(cloudAt), lone = onScreen(loneAt);
+    const float cloudReach = radius(cloudAt, 1.4f) + 8.0f, loneRadius = radius(loneAt, 0.5f);
+    // Apart, both in the picture, the cloud above the lone puff.
+    ASSERT_GT(glm::length(cloud - lone), cloudReach + loneRadius + 40.0f);
+    ASSERT_LT(cloud.y + 40.0f, lone.y);
+    for (engine::Vec2 c : {cloud, lone}) {
+        ASSERT_GT(c.x, 0.0f);
+        ASSERT_LT(c.x, float(kWidth));
+        ASSERT_GT(c.y, 0.0f);
+        ASSERT_LT(c.y, float(kHeight));
+    }
+    int worst = 0, outsideChanged = 0, loneShown = 0;
+    double sum = 0.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = (std::size_t(y) * kWidth + x) * 4;
+            int d = 0, fromBare = 0;
+            for (int k = 0; k < 3; ++k) {
+                d = std::max(d, std::abs(int(full.pixels[i + k]) - int(half.pixels[i + k])));
+                fromBare =
+                    std::max(fromBare, std::abs(int(bare.pixels[i + k]) - int(half.pixels[i + k])));
+            }
+            worst = std::max(worst, d);
+            sum += d;
+            const engine::Vec2 at(x + 0.5f, y + 0.5f);
+            const float toLone = glm::length(at - lone);
+            if (toLone < 0.5f * loneRadius && fromBare > 40) ++loneShown;
+            if (glm::length(at - cloud) > cloudReach + 8.0f && toLone > loneRadius + 8.0f &&
+                fromBare != 0)
+                ++outsideChanged;
+        }
+    EXPECT_GT(loneShown, int(0.5f * loneRadius * 0.5f * loneRadius * 3.0f))
+        << "the lone puff shows at half size";
+    EXPECT_LE(worst, 10) << "the smoke as at full size";
+    EXPECT_LT(sum / (kWidth * kHeight), 1.0);
+    EXPECT_EQ(outsideChanged, 0) << "pixels no puff reaches stay as they were";
+}
+
 // The hose's drops are drawn after the rest of the scene and its sky: still hidden by what
 // stands in front of them, still shown against the sky.
 TEST_F(LookTest, DropsHideBehindAWallAndShowAgainstTheSky) {
