@@ -143,7 +143,7 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(3, rbs);
     for (unsigned p : {sceneProgram_, shadowedProgram_, fadedProgram_, shadowedFadedProgram_,
                        shadowProgram_, skyProgram_, overlayProgram_, billboardProgram_,
-                       layerProgram_, depthProgram_, depthFadedProgram_})
+                       layerProgram_, depthProgram_, depthFadedProgram_, depthPointProgram_})
         if (p) glDeleteProgram(p);
 }
 
@@ -174,6 +174,8 @@ bool Renderer::init(std::string& error) {
     depthFadedProgram_ =
         program(shaders::kDepthVertex, shaders::kDepthFragment, error, "#define FADE 1\n");
     if (!depthFadedProgram_) return false;
+    depthPointProgram_ = program(shaders::kDepthPointVertex, shaders::kDepthFragment, error);
+    if (!depthPointProgram_) return false;
 
     // Every part of every model in one buffer: position, normal, slot.
     struct Packed {
@@ -422,6 +424,37 @@ void Renderer::drawModels(const DrawList& list, Pass pass, const std::vector<std
     glBindVertexArray(0);
 }
 
+void Renderer::drawParticleDepth(const DrawList& list, const glm::mat4& viewProjection,
+                                 int layerHeight) {
+    glUseProgram(depthPointProgram_);
+    setMat4(depthPointProgram_, "uViewProjection", viewProjection);
+    const float pixelsAtOneMetre = 0.5f * static_cast<float>(layerHeight) /
+                                   std::tan(glm::radians(list.view.fieldOfView) * 0.5f);
+#if !defined(PONDRAGE_GLES)
+    // The shader sets each square's size (ES always lets it).
+    glEnable(GL_PROGRAM_POINT_SIZE);
+#endif
+    glBindVertexArray(meshVao_);
+    for (std::size_t g : particleOrder_) {
+        const DrawGroup& group = list.groups[g];
+        const InstanceRun& run = runs_[g].whole;
+        if (run.count == 0 || group.partId < 0 ||
+            static_cast<std::size_t>(group.partId) >= boxes_.size())
+            continue;
+        // A square of the area of a round drop of the model's size seen from the side.
+        const PartBox& box = boxes_[static_cast<std::size_t>(group.partId)];
+        const float side = 1.6f * std::sqrt(box.half.x * box.half.y);
+        glUniform1f(loc(depthPointProgram_, "uPointScale"), side * pixelsAtOneMetre);
+        bindInstances(run.first);
+        glDrawArraysInstanced(GL_POINTS, 0, 1, static_cast<GLsizei>(run.count));
+        ++stats_.drawCalls;
+    }
+    glBindVertexArray(0);
+#if !defined(PONDRAGE_GLES)
+    glDisable(GL_PROGRAM_POINT_SIZE);
+#endif
+}
+
 void Renderer::setSceneUniforms(unsigned p, const DrawList& list, const glm::mat4& viewProjection,
                                 const glm::mat4& lightViewProjection) {
     const ViewSetup& v = list.view;
@@ -579,15 +612,15 @@ void Renderer::beginEffectsLayer(const DrawList& list, const glm::mat4& viewProj
     glViewport(0, 0, w, h);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // What stands in front of the smoke still hides it: the scene's models (the drops too)
-    // drawn again into the layer's own depth. Copying the picture's depth down instead would
-    // wait for the picture to be filled first, and a software rasteriser copies a scaled depth
-    // slowly, a pixel at a time.
+    // What stands in front of the smoke still hides it: the scene's models (the drops too, as
+    // squares) drawn again into the layer's own depth. Copying the picture's depth down instead
+    // would wait for the picture to be filled first, and a software rasteriser copies a scaled
+    // depth slowly, a pixel at a time.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glUseProgram(depthProgram_);
     setMat4(depthProgram_, "uViewProjection", viewProjection);
     drawModels(list, Pass::Whole, drawOrder_);
-    drawModels(list, Pass::Whole, particleOrder_);
+    drawParticleDepth(list, viewProjection, h);
     if (anyFaded(list) || warming) {
         glUseProgram(depthFadedProgram_);
         setMat4(depthFadedProgram_, "uViewProjection", viewProjection);
@@ -611,6 +644,11 @@ void Renderer::beginEffectsLayer(const DrawList& list, const glm::mat4& viewProj
             glUseProgram(p);
             glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
         }
+        // And the drops' squares: one of a pixel at the world's origin, in the layer's depth
+        // only (cleared before its next use).
+        glUseProgram(depthPointProgram_);
+        glUniform1f(loc(depthPointProgram_, "uPointScale"), 0.0f);
+        glDrawArraysInstanced(GL_POINTS, 0, 1, 1);
         glBindVertexArray(0);
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -81,6 +81,8 @@ private:
     /// Which instances of each group a pass draws.
     enum class Pass { Whole, Faded };
     void drawModels(const DrawList& list, Pass pass, const std::vector<std::size_t>& order);
+    /// The particle groups' instances as squares into the half-size layer's depth.
+    void drawParticleDepth(const DrawList& list, const glm::mat4& viewProjection, int layerHeight);
     struct InstanceRun {
         std::size_t first = 0; ///< in the instance buffer
         std::size_t count = 0;
@@ -158,6 +160,8 @@ private:
     unsigned layerProgram_ = 0, layerFbo_ = 0, layerColor_ = 0, layerDepth_ = 0;
     /// The scene's depth alone, whole and thinned out, for the half-size layer.
     unsigned depthProgram_ = 0, depthFadedProgram_ = 0;
+    /// The particles drawn as models, as squares, into the half-size layer's depth.
+    unsigned depthPointProgram_ = 0;
     int layerWidth_ = 0, layerHeight_ = 0;
     /// The laying over touches only these squares of the screen (kCoverCell pixels a side, in
     /// rows from the bottom): where no sprite reaches, the layer shows the picture as it is.

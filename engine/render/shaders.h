@@ -115,6 +115,20 @@ void main() {
 }
 )";
 
+/// Depth alone for the layer, of an effect's particles drawn as models (the hose's drops): each
+/// a square about its centre, at its centre's depth, of about the area its model covers. At the
+/// layer's half size a drop is a few pixels: one vertex each, where its model takes two dozen.
+inline constexpr const char* kDepthPointVertex = R"(
+layout(location = 3) in mat4 iWorld;
+uniform mat4 uViewProjection;
+// The square's side in pixels at one metre's depth.
+uniform float uPointScale;
+void main() {
+    gl_Position = uViewProjection * vec4(iWorld[3].xyz, 1.0);
+    gl_PointSize = clamp(uPointScale / gl_Position.w, 1.0, 64.0);
+}
+)";
+
 /// Depth from the sun. The corners are rounded onto the sun's own grid of texels, to the
 /// rasteriser's sub-texel step, before the square is placed over them: the subtraction and the
 /// scaling are then exact, so a caster lands on the same texels with the same depths wherever
