@@ -4,17 +4,95 @@
 // directions) and on working velocities out twice. The rows must come out with the library's
 // bits, or the desktop and the browser build would play different games from a save: every sum
 // below is written out in the order the library's vector code adds (a dot product as
-// (x + y) + z, a cross product's terms as it takes them), in plain floats, the same on every
-// build.
+// (x + y) + z, a cross product's terms as it takes them). The desktop works the three axes in
+// the lanes of one four-lane register, each lane doing what the browser build (no four-lane
+// floats) does in plain floats.
 #include "engine/physics/solver_rows.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::physics_detail {
 
 namespace {
+
+#if defined(__SSE2__)
+
+// Four lanes, the first three holding x, y and z (the fourth kept at zero where it is stored):
+// each lane does the other build's scalar arithmetic, operation for operation.
+struct V {
+    __m128 m;
+};
+
+V of(const btVector3& v) {
+    return {_mm_loadu_ps(v.m_floats)};
+}
+
+void put(btVector3& out, V v) {
+    _mm_storeu_ps(out.m_floats, _mm_and_ps(v.m, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
+}
+
+V operator+(V a, V b) {
+    return {_mm_add_ps(a.m, b.m)};
+}
+
+V operator-(V a, V b) {
+    return {_mm_sub_ps(a.m, b.m)};
+}
+
+V operator-(V a) {
+    return {_mm_xor_ps(a.m, _mm_set1_ps(-0.0f))};
+}
+
+/// Component by component.
+V operator*(V a, V b) {
+    return {_mm_mul_ps(a.m, b.m)};
+}
+
+V operator*(V a, float s) {
+    return {_mm_mul_ps(a.m, _mm_set1_ps(s))};
+}
+
+float dot(V a, V b) {
+    const __m128 p = _mm_mul_ps(a.m, b.m);
+    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(p, p)));
+}
+
+/// y z x of each lane's vector.
+__m128 yzx(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+}
+
+V cross(V a, V b) {
+    // (a * b.yzx - a.yzx * b) holds z, x, y: each the same two products as the scalar form.
+    return {yzx(_mm_sub_ps(_mm_mul_ps(a.m, yzx(b.m)), _mm_mul_ps(yzx(a.m), b.m)))};
+}
+
+/// A matrix's rows each dotted with `v`.
+V times(const btMatrix3x3& m, V v) {
+    const __m128 p0 = _mm_mul_ps(_mm_loadu_ps(m[0].m_floats), v.m);
+    const __m128 p1 = _mm_mul_ps(_mm_loadu_ps(m[1].m_floats), v.m);
+    const __m128 p2 = _mm_mul_ps(_mm_loadu_ps(m[2].m_floats), v.m);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lo01 = _mm_unpacklo_ps(p0, p1);  // x0 x1 y0 y1
+    const __m128 hi01 = _mm_unpackhi_ps(p0, p1);  // z0 z1 . .
+    const __m128 lo2 = _mm_unpacklo_ps(p2, zero); // x2 0 y2 0
+    const __m128 hi2 = _mm_unpackhi_ps(p2, zero); // z2 0 . 0
+    const __m128 xs = _mm_movelh_ps(lo01, lo2);
+    const __m128 ys = _mm_movehl_ps(lo2, lo01);
+    const __m128 zs = _mm_movelh_ps(hi01, hi2);
+    return {_mm_add_ps(_mm_add_ps(xs, ys), zs)};
+}
+
+const V kZero{_mm_setzero_ps()};
+
+#else
 
 struct V {
     float x, y, z;
@@ -63,6 +141,8 @@ V times(const btMatrix3x3& m, V v) {
 }
 
 constexpr V kZero{0.0f, 0.0f, 0.0f};
+
+#endif
 
 /// What a row needs of one side of a contact: the body (none for the static world), and its
 /// velocity with this step's forces in.
@@ -301,22 +381,35 @@ bool ContactSolver::convertPlain(btPersistentManifold& manifold, const btContact
 
 namespace {
 
+/// Plain floats for the turning term, worked once a body a step (the same on every build).
+struct F3 {
+    float x, y, z;
+};
+
+F3 f3(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+float dot(F3 a, F3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
 /// The change of a body's spin over a step of `h` from the turning term, in world axes: one
 /// Newton step of the implicit form of Euler's equations, I dw/dt = -w x I w, in the body's own
 /// axes, where its inertia is the diagonal `inertia`. Nothing for an evenly shaped body (the
 /// term is zero there), nor where the step cannot be solved.
-V turningChange(const btMatrix3x3& basis, V inertia, V w, float h) {
+btVector3 turningChange(const btMatrix3x3& basis, F3 inertia, F3 w, float h) {
     const float a = inertia.z - inertia.y;
     const float b = inertia.x - inertia.z;
     const float c = inertia.y - inertia.x;
-    if (a == 0.0f && b == 0.0f && c == 0.0f) return kZero;
+    if (a == 0.0f && b == 0.0f && c == 0.0f) return btVector3(0, 0, 0);
     // The spin in body axes: the basis turns body axes into the world's.
-    const V col0{basis[0].x(), basis[1].x(), basis[2].x()};
-    const V col1{basis[0].y(), basis[1].y(), basis[2].y()};
-    const V col2{basis[0].z(), basis[1].z(), basis[2].z()};
-    const V s{dot(col0, w), dot(col1, w), dot(col2, w)};
+    const F3 col0{basis[0].x(), basis[1].x(), basis[2].x()};
+    const F3 col1{basis[0].y(), basis[1].y(), basis[2].y()};
+    const F3 col2{basis[0].z(), basis[1].z(), basis[2].z()};
+    const F3 s{dot(col0, w), dot(col1, w), dot(col2, w)};
     // The residual h (s x I s) and its Jacobian I + h (skew(s) I - skew(I s)), written out.
-    const V f{h * a * s.y * s.z, h * b * s.z * s.x, h * c * s.x * s.y};
+    const F3 f{h * a * s.y * s.z, h * b * s.z * s.x, h * c * s.x * s.y};
     const float j01 = h * a * s.z, j02 = h * a * s.y;
     const float j10 = h * b * s.z, j12 = h * b * s.x;
     const float j20 = h * c * s.y, j21 = h * c * s.x;
@@ -324,10 +417,10 @@ V turningChange(const btMatrix3x3& basis, V inertia, V w, float h) {
     const float m01 = j10 * inertia.z - j12 * j20;
     const float m02 = j10 * j21 - inertia.y * j20;
     const float det = inertia.x * m00 - j01 * m01 + j02 * m02;
-    if (!(det > 0.0f) || !std::isfinite(det)) return kZero;
+    if (!(det > 0.0f) || !std::isfinite(det)) return btVector3(0, 0, 0);
     const float inv = 1.0f / det;
     // Cramer's rule for J d = f.
-    const V d{
+    const F3 d{
         (f.x * m00 - j01 * (f.y * inertia.z - j12 * f.z) + j02 * (f.y * j21 - inertia.y * f.z)) *
             inv,
         (inertia.x * (f.y * inertia.z - j12 * f.z) - f.x * m01 + j02 * (j10 * f.z - f.y * j20)) *
@@ -335,7 +428,7 @@ V turningChange(const btMatrix3x3& basis, V inertia, V w, float h) {
         (inertia.x * (inertia.y * f.z - f.y * j21) - j01 * (j10 * f.z - f.y * j20) + f.x * m02) *
             inv};
     // The new spin is s - d in body axes; its change, back in the world's.
-    return -times(basis, d);
+    return btVector3(-dot(f3(basis[0]), d), -dot(f3(basis[1]), d), -dot(f3(basis[2]), d));
 }
 
 } // namespace
@@ -351,11 +444,11 @@ void ContactSolver::convertBodies(btCollisionObject** bodies, int numBodies,
         // goose kept upright) takes none, or it would be tipped about an axis it may not turn.
         const btVector3& free = body->getAngularFactor();
         if (free.x() != 1.0f || free.y() != 1.0f || free.z() != 1.0f) continue;
-        const V change =
-            turningChange(body->getWorldTransform().getBasis(), of(body->getLocalInertia()),
-                          of(body->getAngularVelocity()), info.m_timeStep);
+        const btVector3 change =
+            turningChange(body->getWorldTransform().getBasis(), f3(body->getLocalInertia()),
+                          f3(body->getAngularVelocity()), info.m_timeStep);
         btSolverBody& solver = m_tmpSolverBodyPool[body->getCompanionId()];
-        put(solver.m_externalTorqueImpulse, of(solver.m_externalTorqueImpulse) + change);
+        put(solver.m_externalTorqueImpulse, of(solver.m_externalTorqueImpulse) + of(change));
     }
 }
 
