@@ -5,6 +5,8 @@
 # loop), the whole process's wall clock (start-up and, for Node.js, compiling the WebAssembly
 # included) and its CPU time. Ends with the medians and Node.js's share of the desktop's speed.
 # Both runs must print the same trace; a figure from two different games would mean nothing.
+# The machine's speed swings from one minute to the next, so each round's two runs, made back to
+# back, also give a ratio of their own; the median of those is the steadier side-by-side figure.
 # Each round also times a short run of each (level 1 for a twentieth of a second): what a start
 # costs, the browser build's compile and content loading and its shutdown included.
 #
@@ -65,6 +67,7 @@ start() {
 untimed() { sed -E 's/; real seconds [0-9.]+; speed [0-9.]+x$//' "$1"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+: >"$work/pairs.all"
 : >"$work/native.all"
 : >"$work/node.all"
 printf '%-6s %-7s %9s %9s %9s %9s\n' round build "wall s" "cpu s" "loop x" "start s"
@@ -81,6 +84,8 @@ for ((r = 1; r <= rounds; r++)); do
         echo "node_speed: Node.js and the desktop played different games (seed $seed)" >&2
         exit 1
     fi
+    awk -v j="$(awk '{ print $3 }' "$work/node.fig")" -v n="$(awk '{ print $3 }' "$work/native.fig")" \
+        'BEGIN { print j / n }' >>"$work/pairs.all"
 done
 col() { awk -v c="$2" '{ print $c }' "$work/$1.all" | median; }
 nw="$(col native 1)" nc="$(col native 2)" ns="$(col native 3)" nb="$(col native 4)"
@@ -90,3 +95,6 @@ printf 'median  native: wall %.3f s, cpu %.3f s, loop %.0fx; node: wall %.3f s, 
 printf 'median  short run: native %.3f s, node %.3f s\n' "$nb" "$jb"
 awk -v js="$js" -v ns="$ns" -v nw="$nw" -v jw="$jw" \
     'BEGIN { printf "node/native: loop %.2fx, whole process (wall) %.2fx\n", js / ns, nw / jw }'
+printf 'node/native round by round: loop median %.2fx (lowest %.2fx, highest %.2fx)\n' \
+    "$(median <"$work/pairs.all")" "$(sort -g "$work/pairs.all" | head -n 1)" \
+    "$(sort -g "$work/pairs.all" | tail -n 1)"
