@@ -174,7 +174,7 @@ bool Renderer::init(std::string& error) {
     depthFadedProgram_ =
         program(shaders::kDepthVertex, shaders::kDepthFragment, error, "#define FADE 1\n");
     if (!depthFadedProgram_) return false;
-    depthPointProgram_ = program(shaders::kDepthPointVertex, shaders::kDepthFragment, error);
+    depthPointProgram_ = program(shaders::kDepthPointVertex, shaders::kShadowFragment, error);
     if (!depthPointProgram_) return false;
 
     // Every part of every model in one buffer: position, normal, slot.
