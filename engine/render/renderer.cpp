@@ -465,7 +465,10 @@ void Renderer::setSceneUniforms(unsigned p, const DrawList& list, const glm::mat
     setVec3(p, "uAmbient", list.sun.ambient);
     setVec3(p, "uCameraPosition", v.position);
     setVec3(p, "uFogColor", config_.horizon);
-    glUniform2f(loc(p, "uFog"), config_.fogStart, std::min(config_.fogEnd, v.farPlane));
+    const float fogEnd = std::min(config_.fogEnd, v.farPlane);
+    const float span = fogEnd - config_.fogStart;
+    const float perMetre = span != 0.0f ? 1.0f / span : 1e6f;
+    glUniform2f(loc(p, "uFog"), perMetre, -config_.fogStart * perMetre);
     glUniform1f(loc(p, "uNormalOffset"),
                 1.5f * config_.shadowRange / static_cast<float>(config_.shadowMapSize));
     glUniform1i(loc(p, "uShadowMap"), 0);

@@ -24,10 +24,12 @@ uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform float uNormalOffset;
+uniform vec3 uCameraPosition;
 flat out vec3 vAmbient;
 flat out vec3 vSun;
 out vec3 vShadow;
-out vec3 vWorld;
+// From the camera: the fog's distance per pixel (the ground is a few huge triangles).
+out vec3 vFromCamera;
 flat out float vFade;
 void main() {
     vec4 world = iWorld * vec4(aPosition, 1.0);
@@ -44,7 +46,7 @@ void main() {
     // Moving the lookup point out along the normal keeps lit faces free of self-shadowing.
     vec4 ls = uLightViewProjection * vec4(world.xyz + n * uNormalOffset, 1.0);
     vShadow = ls.xyz * 0.5 + 0.5;
-    vWorld = world.xyz;
+    vFromCamera = world.xyz - uCameraPosition;
     vFade = iFade;
     gl_Position = uViewProjection * world;
 }
@@ -54,10 +56,10 @@ inline constexpr const char* kSceneFragment = R"(
 flat in vec3 vAmbient;
 flat in vec3 vSun;
 in vec3 vShadow;
-in vec3 vWorld;
+in vec3 vFromCamera;
 flat in float vFade;
 uniform mediump sampler2DShadow uShadowMap;
-uniform vec3 uCameraPosition;
+// The fog's share at a distance d is d * x + y (clamped): the ramp from its start to its end.
 uniform vec2 uFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
@@ -82,8 +84,7 @@ void main() {
     if (vSun != vec3(0.0)) lit = texture(uShadowMap, vShadow);
 #endif
     vec3 color = vAmbient + vSun * lit;
-    // Per pixel: the ground and the roads are a few huge triangles.
-    float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    float fog = clamp(length(vFromCamera) * uFog.x + uFog.y, 0.0, 1.0);
     fragColor = vec4(mix(color, uFogColor, fog), 1.0);
 }
 )";
