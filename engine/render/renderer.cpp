@@ -19,8 +19,8 @@ namespace {
 constexpr float kUnseenShare = 0.25f / 255.0f;
 
 // The side of the squares the half-size layer is laid over in, in pixels.
-constexpr int kCoverCell = 32;
-// How far past a sprite's box the layer may differ from "nothing": its half-size pixels reach a
+constexpr int kCoverCell = 16;
+// How far past a sprite's reach the layer may differ from "nothing": its half-size pixels reach a
 // picture's pixel further, and the laying over blends the four nearest of them.
 constexpr float kCoverMargin = 5.0f;
 
@@ -547,14 +547,23 @@ Renderer::EffectsCover Renderer::effectsCover(const DrawList& list, const glm::m
             cover.y0 = std::min(cover.y0, clampTo(std::floor(y - reach), height));
             cover.x1 = std::max(cover.x1, clampTo(std::ceil(x + reach), width));
             cover.y1 = std::max(cover.y1, clampTo(std::ceil(y + reach), height));
+            // The squares the disc about the octagon reaches, row by row: a big puff's box
+            // corners hold nothing of it.
             const float wide = reach + kCoverMargin;
-            const int cx0 = clampTo(std::floor(x - wide), width) / kCoverCell;
             const int cy0 = clampTo(std::floor(y - wide), height) / kCoverCell;
-            const int cx1 = (clampTo(std::ceil(x + wide), width) + kCoverCell - 1) / kCoverCell;
             const int cy1 = (clampTo(std::ceil(y + wide), height) + kCoverCell - 1) / kCoverCell;
-            for (int cy = cy0; cy < cy1; ++cy)
-                std::fill_n(coverCells_.begin() + cy * coverColumns_ + cx0, cx1 - cx0,
-                            std::uint8_t{1});
+            for (int cy = cy0; cy < cy1; ++cy) {
+                // The row's nearest line to the centre, and the disc's reach along it.
+                const float rowLo = static_cast<float>(cy * kCoverCell);
+                const float dy = std::max({rowLo - y, y - (rowLo + kCoverCell), 0.0f});
+                const float across = std::sqrt(std::max(wide * wide - dy * dy, 0.0f));
+                const int cx0 = clampTo(std::floor(x - across), width) / kCoverCell;
+                const int cx1 =
+                    (clampTo(std::ceil(x + across), width) + kCoverCell - 1) / kCoverCell;
+                if (cx1 > cx0)
+                    std::fill_n(coverCells_.begin() + cy * coverColumns_ + cx0, cx1 - cx0,
+                                std::uint8_t{1});
+            }
         }
     };
     add(list.blended);
