@@ -296,6 +296,7 @@ std::vector<std::int16_t> synthesise(std::string_view name) {
 std::vector<std::uint8_t> wavFile(const std::vector<std::int16_t>& samples, int rate) {
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     std::vector<std::uint8_t> w;
+    w.reserve(44 + std::size_t{dataBytes}); // the header's 44 bytes and the samples
     auto put = [&](const void* p, std::size_t n) {
         const auto* b = static_cast<const std::uint8_t*>(p);
         w.insert(w.end(), b, b + n);
