@@ -14,6 +14,7 @@
 #include "engine/physics/solver_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -355,6 +356,7 @@ void PhysicsWorld::roomForPairs() {
     for (auto* list : {&begins_, &exits_, &enters_, &stays_})
         list->reserve(pairRoom_);
     inflight_.reserve(2 * pairRoom_);
+    inside_.reserve(std::bit_ceil(2 * pairRoom_));
     exitsToSend_.reserve(64);
     moving_.reserve(64);
     pending_.reserve(std::max(pending_.capacity(), std::size_t{64}));
@@ -510,6 +512,41 @@ void PhysicsWorld::collectPairs() {
     }
 }
 
+namespace {
+std::size_t insideSlot(std::uint64_t a, std::uint64_t b, std::size_t mask) {
+    std::uint64_t h = a * 0x9e3779b97f4a7c15ull ^ b * 0xc2b2ae3d27d4eb4full;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h) & mask;
+}
+} // namespace
+
+void PhysicsWorld::fillInside() const {
+    std::size_t triggers = 0;
+    for (const Pair& p : pairs_)
+        triggers += p.trigger ? 1 : 0;
+    // At most half full; the table is kept from step to step and grows with the level.
+    std::size_t size = std::max<std::size_t>(64, inside_.size());
+    while (size < 2 * triggers)
+        size *= 2;
+    inside_.assign(size, InsideSlot{});
+    const std::size_t mask = size - 1;
+    for (const Pair& p : pairs_) {
+        if (!p.trigger) continue;
+        std::size_t i = insideSlot(p.a, p.b, mask);
+        while (inside_[i].a != 0)
+            i = (i + 1) & mask;
+        inside_[i] = {p.a, p.b};
+    }
+}
+
+bool PhysicsWorld::wasInside(std::uint64_t a, std::uint64_t b) const {
+    const std::size_t mask = inside_.size() - 1;
+    for (std::size_t i = insideSlot(a, b, mask);; i = (i + 1) & mask) {
+        if (inside_[i].a == 0) return false;
+        if (inside_[i].a == a && inside_[i].b == b) return true;
+    }
+}
+
 void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
     // Triggers riding on bodies are tested where their bodies ended up.
     for (RigidBody* b : bodies_)
@@ -529,12 +566,11 @@ void PhysicsWorld::collectTriggerPairs(std::vector<Pair>& out) const {
         p.cb = t.serial_ < c.serial_ ? &c : &t;
         p.trigger = true;
         // Inside from real overlap on; out once clearly apart, so a body on the edge does not
-        // flicker in and out.
-        const float limit = std::binary_search(pairs_.begin(), pairs_.end(), p)
-                                ? kTouchDistance + kTriggerRelease
-                                : kTouchDistance;
+        // flicker in and out. (Serials make a pair; one with a trigger is a trigger pair.)
+        const float limit = wasInside(p.a, p.b) ? kTouchDistance + kTriggerRelease : kTouchDistance;
         if (within(*t.shape_, t.own_->getWorldTransform(), *c.shape_, ct, limit)) out.push_back(p);
     };
+    fillInside();
     btOverlappingPairCache* cache = world_->getPairCache();
     const int n = cache->getNumOverlappingPairs();
     const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();

@@ -234,6 +234,14 @@ private:
     std::vector<Pair> exitsToSend_;
     /// The segment queries' list of candidates, lent to one query at a time.
     mutable std::vector<SegmentQuery::Candidate> queryScratch_;
+    /// The trigger pairs of the last step, by their serials, for the trigger tests to ask which
+    /// were inside already: open addressing, a power of two long, a = 0 an empty slot.
+    struct InsideSlot {
+        std::uint64_t a = 0, b = 0;
+    };
+    mutable std::vector<InsideSlot> inside_;
+    void fillInside() const;
+    bool wasInside(std::uint64_t a, std::uint64_t b) const;
 };
 
 } // namespace engine

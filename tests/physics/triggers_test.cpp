@@ -1,5 +1,8 @@
 #include "physics_fixture.h"
 
+#include <string>
+#include <vector>
+
 using namespace physicstest;
 using engine::Object;
 using engine::Vec3;
@@ -125,6 +128,74 @@ TEST_F(PhysicsTest, ATriggerOnAKinematicBodyFollowsItsTurnsAndMoves) {
     crane.setPosition({2, 0, -4});
     steps(3);
     EXPECT_EQ(sensor->of("exit").size(), 2u);
+}
+
+// Inside from a touch on, out only once clearly apart: a collider resting on a zone's edge does
+// not flicker in and out, and one that comes back near the edge from outside is not in yet.
+TEST_F(PhysicsTest, AZoneLetsGoOnlyOnceClearlyApart) {
+    Listener* zone = nullptr;
+    load([&](engine::Scene& s) {
+        zone = &trigger(s, "Zone", {0, 0, 0}, {2, 2, 2}).addComponent<Listener>();
+        Object& ball = s.createObject("Ball");
+        ball.setLocalPosition({3, 0, 0});
+        ball.addComponent<engine::RigidBody>().setKinematic(true);
+        ball.addComponent<engine::SphereCollider>().setRadius(0.25f);
+    });
+    Object& ball = *engine.findObject("Ball");
+    // The ball's gap to the zone's face at x = 1, and what the zone has heard so far.
+    auto at = [&](float gap) {
+        ball.setPosition({1.0f + 0.25f + gap, 0, 0});
+        steps(2);
+        return zone->kinds();
+    };
+    using Kinds = std::vector<std::string>;
+    EXPECT_EQ(at(-0.05f), (Kinds{"enter", "stay"}));
+    // Between the touch and the release distance: still inside.
+    EXPECT_EQ(at(0.02f), (Kinds{"enter", "stay", "stay", "stay"}));
+    EXPECT_EQ(at(0.05f), (Kinds{"enter", "stay", "stay", "stay", "exit"}));
+    // Back near the edge from outside, not touching: not in.
+    EXPECT_EQ(at(0.02f).size(), 5u);
+    EXPECT_EQ(at(0.005f).back(), "stay");
+    EXPECT_EQ(zone->of("enter").size(), 2u);
+}
+
+// The same for many colliders at once on the edges of many zones (more pairs than fill the
+// world's first table of who was inside).
+TEST_F(PhysicsTest, ManyCollidersOnZoneEdgesStayInsideTogether) {
+    std::vector<Listener*> zones;
+    constexpr int kZones = 6, kBalls = 12;
+    load([&](engine::Scene& s) {
+        for (int z = 0; z < kZones; ++z) {
+            const Vec3 centre{10.0f * static_cast<float>(z), 0, 0};
+            zones.push_back(&trigger(s, "Zone" + std::to_string(z), centre, {2, 2, 2})
+                                 .addComponent<Listener>());
+            for (int b = 0; b < kBalls; ++b) {
+                Object& ball = s.createObject("Ball" + std::to_string(z * kBalls + b));
+                ball.setLocalPosition(centre +
+                                      Vec3{-1.0f + 0.16f * static_cast<float>(b), 0, 1.2f});
+                ball.addComponent<engine::RigidBody>().setKinematic(true);
+                ball.addComponent<engine::SphereCollider>().setRadius(0.25f);
+            }
+        }
+    });
+    auto place = [&](float gap) {
+        for (int z = 0; z < kZones; ++z)
+            for (int b = 0; b < kBalls; ++b)
+                engine.findObject("Ball" + std::to_string(z * kBalls + b))
+                    ->setPosition(
+                        {10.0f * static_cast<float>(z) - 1.0f + 0.16f * static_cast<float>(b), 0,
+                         1.0f + 0.25f + gap});
+        steps(2);
+    };
+    place(-0.05f);
+    place(0.02f); // in the release band: every one still inside
+    for (Listener* z : zones) {
+        EXPECT_EQ(z->of("enter").size(), static_cast<std::size_t>(kBalls));
+        EXPECT_TRUE(z->of("exit").empty());
+    }
+    place(0.05f);
+    for (Listener* z : zones)
+        EXPECT_EQ(z->of("exit").size(), static_cast<std::size_t>(kBalls));
 }
 
 enum class Leave { Deactivate, DisableCollider, Destroy };
