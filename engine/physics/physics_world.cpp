@@ -49,6 +49,17 @@ struct World : btDiscreteDynamicsWorld {
         btDiscreteDynamicsWorld::createPredictiveContacts(dt);
     }
 
+    /// Bullet looks through every object in the world for the kinematic bodies; they are all
+    /// among its non-static bodies (a body becomes kinematic only by leaving the world and
+    /// joining it again), and each is worked out on its own, so the order does not matter.
+    void saveKinematicState(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isKinematicObject() && body->getActivationState() != ISLAND_SLEEPING)
+                body->saveKinematicState(dt);
+        }
+    }
+
     /// Bullet's damping and pose prediction, with each power of a drag worked out once.
     void predictUnconstraintMotion(btScalar dt) override {
         const int n = m_nonStaticRigidBodies.size();
