@@ -535,10 +535,9 @@ void PhysicsWorld::fillInside() const {
     std::size_t triggers = 0;
     for (const Pair& p : pairs_)
         triggers += p.trigger ? 1 : 0;
-    // At most half full; the table is kept from step to step and grows with the level.
-    std::size_t size = std::max<std::size_t>(64, inside_.size());
-    while (size < 2 * triggers)
-        size *= 2;
+    // At most half full, and no larger: a level's streets hold a handful of trigger pairs, a
+    // busy scene hundreds. The storage is kept from step to step.
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(8, 2 * triggers));
     inside_.assign(size, InsideSlot{});
     const std::size_t mask = size - 1;
     for (const Pair& p : pairs_) {
