@@ -153,19 +153,19 @@ bool Bot::listedBefore(const engine::Object& a, const engine::Object& b) const {
     return ka != kb ? ka < kb : view_.scene->precedes(a, b);
 }
 
-std::string Bot::shownButton(const std::string& op) const {
+std::string Bot::shownButton(std::string_view op) const {
     const engine::Button* b =
         shown_ && view_.scene ? shown_->findButton(*view_.scene, op) : nullptr;
     return b ? b->object().path() : std::string();
 }
 
-std::string Bot::shownButton(const std::string& op, int arg) const {
+std::string Bot::shownButton(std::string_view op, int arg) const {
     const engine::Button* b =
         shown_ && view_.scene ? shown_->findButton(*view_.scene, op, arg) : nullptr;
     return b ? b->object().path() : std::string();
 }
 
-bool Bot::pressAfterReading(const std::string& op, const std::optional<int>& arg) {
+bool Bot::pressAfterReading(std::string_view op, const std::optional<int>& arg) {
     const std::string button = arg ? shownButton(op, *arg) : shownButton(op);
     if (button.empty()) return false;
     if (button != reading_) {
@@ -189,7 +189,7 @@ bool Bot::navigateMenus() {
         return false;
     }
     if (menuPressed_) return true; // on its way to the next screen
-    auto press = [&](const std::string& op, const std::optional<int>& arg = std::nullopt) {
+    auto press = [&](std::string_view op, const std::optional<int>& arg = std::nullopt) {
         if (pressAfterReading(op, arg)) menuPressed_ = true;
     };
     const bool freeMode = level_ >= game::LevelManager::kFreeModeLevel;
@@ -232,7 +232,7 @@ bool Bot::navigateMenus() {
     return true;
 }
 
-bool Bot::shownText(const std::string& text) const {
+bool Bot::shownText(std::string_view text) const {
     return shown_ && view_.scene && shown_->showsText(*view_.scene, text);
 }
 
@@ -271,7 +271,9 @@ bool Bot::handlePanels() {
         return false;
     }
     // The objective box and the tutorial are read for a moment, then closed.
-    for (const char* op : {"hideObjBox", "endTutorial"}) {
+    // Names as views: read every frame, they are not copied into strings first.
+    for (const std::string_view op :
+         {std::string_view("hideObjBox"), std::string_view("endTutorial")}) {
         const std::string button = shownButton(op);
         if (button.empty()) continue;
         setDrive(0.0f, 0.0f);

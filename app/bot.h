@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,7 @@ private:
     bool navigateMenus();
     /// Presses the shown button bound to `op` (with `arg`, when given) after looking at the
     /// screen for a moment; true once pressed.
-    bool pressAfterReading(const std::string& op, const std::optional<int>& arg = std::nullopt);
+    bool pressAfterReading(std::string_view op, const std::optional<int>& arg = std::nullopt);
     void drive();
     void steerTowards(const engine::Object& goose, const engine::Vec3& target, float throttle);
     void setDrive(float throttle, float steer);
@@ -90,11 +91,11 @@ private:
     /// Holds still on purpose: not stuck.
     void holdStill(const engine::Object& goose);
     /// Path of a shown button bound to `op`, or empty.
-    std::string shownButton(const std::string& op) const;
+    std::string shownButton(std::string_view op) const;
     /// Path of a shown button bound to `op` with the int argument `arg`, or empty.
-    std::string shownButton(const std::string& op, int arg) const;
+    std::string shownButton(std::string_view op, int arg) const;
     /// True when a shown label reads exactly `text`.
-    bool shownText(const std::string& text) const;
+    bool shownText(std::string_view text) const;
 
     /// What the bot sees this frame (its buttons and labels it asks the UI's index for).
     struct View {
