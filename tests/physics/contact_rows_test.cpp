@@ -4,6 +4,7 @@
 // must get right: the static world on one side, a kinematic pusher, bounce, frozen axes, deep
 // overlaps for the push-out, slow and fast sliding, and bodies whose contacts ask for more than
 // our loop works out (rolling friction, anisotropic friction), which the library sets up.
+#include "bullet_bits.h"
 #include "engine/physics/solver_rows.h"
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -17,31 +18,13 @@
 #include <random>
 #include <vector>
 
+using bullet_bits::bits;
+using bullet_bits::expectSame;
+using bullet_bits::uniform;
+using bullet_bits::vec;
 using engine::physics_detail::ContactSolver;
 
 namespace {
-
-/// Uniform in [lo, hi) from the engine's raw output alone (the standard distributions draw
-/// differently in another standard library).
-float uniform(std::mt19937& rng, float lo, float hi) {
-    return lo + (hi - lo) * static_cast<float>(rng() >> 8) * (1.0f / 16777216.0f);
-}
-
-btVector3 vec(std::mt19937& rng, float spread) {
-    return btVector3(uniform(rng, -spread, spread), uniform(rng, -spread, spread),
-                     uniform(rng, -spread, spread));
-}
-
-std::uint32_t bits(float f) {
-    std::uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-void expectSame(const btVector3& a, const btVector3& b, const char* what, int row) {
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(bits(a.m_floats[i]), bits(b.m_floats[i])) << what << "[" << i << "], row " << row;
-}
 
 struct Mode {
     const char* name;

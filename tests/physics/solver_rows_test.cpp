@@ -3,6 +3,7 @@
 // random rows of every kind (limits hit and not, a side with no body, a push-out with and
 // without an overlap to push out of). One bit apart and the desktop would play another game
 // than the browser build, which keeps the library's rows.
+#include "bullet_bits.h"
 #include "engine/physics/solver_rows.h"
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -15,6 +16,10 @@
 #include <random>
 #include <vector>
 
+using bullet_bits::bits;
+using bullet_bits::expectSame;
+using bullet_bits::uniform;
+using bullet_bits::vec;
 using engine::physics_detail::ContactSolver;
 using engine::physics_detail::ownRowSolvers;
 using engine::physics_detail::RowSolvers;
@@ -28,28 +33,6 @@ struct LibraryRows : btSequentialImpulseConstraintSolver {
                 m_resolveSplitPenetrationImpulse};
     }
 };
-
-/// Uniform in [lo, hi) from the engine's raw output alone (the standard distributions draw
-/// differently in another standard library).
-float uniform(std::mt19937& rng, float lo, float hi) {
-    return lo + (hi - lo) * static_cast<float>(rng() >> 8) * (1.0f / 16777216.0f);
-}
-
-btVector3 vec(std::mt19937& rng, float spread) {
-    return btVector3(uniform(rng, -spread, spread), uniform(rng, -spread, spread),
-                     uniform(rng, -spread, spread));
-}
-
-std::uint32_t bits(float f) {
-    std::uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-void expectSame(const btVector3& a, const btVector3& b, const char* what, int row) {
-    for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(bits(a.m_floats[i]), bits(b.m_floats[i])) << what << "[" << i << "], row " << row;
-}
 
 btSolverBody randomBody(std::mt19937& rng, btRigidBody* original) {
     btSolverBody b;
